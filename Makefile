@@ -1,0 +1,30 @@
+# The two commands of the README: `make run` and `make test`.
+JOBS ?= $(shell nproc)
+
+.PHONY: run test deps release testbuild clean
+
+deps:
+	scripts/install-deps
+
+release: deps
+	cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release
+	cmake --build build/release -j $(JOBS)
+
+testbuild: deps
+	cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DV_SANITIZE=ON
+	cmake --build build/test -j $(JOBS)
+
+run: release
+	scripts/run-station build/release/bin
+
+# The tests run without the capability to set the clock, so none of them can change it.
+test: testbuild
+	cd build/test && setpriv --bounding-set=-sys_time --inh-caps=-sys_time \
+	  env QT_QPA_PLATFORM=offscreen \
+	      ASAN_OPTIONS=detect_leaks=1 \
+	      LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp \
+	      UBSAN_OPTIONS=print_stacktrace=1 \
+	  ctest --output-on-failure -j $(JOBS) --timeout 300
+
+clean:
+	rm -rf build
