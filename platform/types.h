@@ -9,6 +9,7 @@
 
 using BOOL = int;
 using BYTE = uint8_t;
+using BOOLEAN = BYTE;
 using WORD = uint16_t;
 using DWORD = uint32_t;
 using UINT = unsigned int;
@@ -30,6 +31,7 @@ using LPCWSTR = const char16_t*;
 using LPOLESTR = OLECHAR*;
 using LPCOLESTR = const OLECHAR*;
 using LPVOID = void*;
+using PVOID = void*;
 using LPCVOID = const void*;
 using WPARAM = uintptr_t;
 using LPARAM = intptr_t;
@@ -47,6 +49,11 @@ using MEMBERID = DISPID;
 using VARTYPE = uint16_t;
 using VARIANT_BOOL = int16_t;
 using DATE = double;
+
+// Kernel object handles (events, threads, timers) are opaque pointers, as the programs store them.
+using HANDLE = void*;
+using PHANDLE = HANDLE*;
+inline const HANDLE INVALID_HANDLE_VALUE = reinterpret_cast<HANDLE>(static_cast<intptr_t>(-1));
 
 #ifndef TRUE
 #define TRUE 1
