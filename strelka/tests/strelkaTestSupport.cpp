@@ -1,0 +1,131 @@
+#include "strelka/tests/strelkaTestSupport.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace strelkatest {
+
+LogCapture::LogCapture()
+{
+    m_handler.set(&LogCapture::onLog, this);
+}
+
+void LogCapture::onLog(void* user, int level, const char* format, va_list arguments)
+{
+    auto* self = static_cast<LogCapture*>(user);
+    // Formatted as a caller does it.
+    char text[4096];
+    std::vsnprintf(text, sizeof text, format, arguments);
+    std::lock_guard<std::mutex> guard(self->m_lock);
+    self->m_lines.push_back({level, format, text});
+}
+
+std::vector<LogLine> LogCapture::lines() const
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_lines;
+}
+
+int LogCapture::count(const std::string& text) const
+{
+    int n = 0;
+    for (const LogLine& line : lines())
+        n += line.text == text;
+    return n;
+}
+
+std::vector<int> LogCapture::levels(const std::string& text) const
+{
+    std::vector<int> found;
+    for (const LogLine& line : lines())
+        if (line.text == text)
+            found.push_back(line.level);
+    return found;
+}
+
+bool FakeClock::createTimer(HANDLE* timer, WAITORTIMERCALLBACK tick, void* parameter, DWORD,
+                            DWORD period)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    if (m_tick)
+        return false;
+    m_tick = tick;
+    m_parameter = parameter;
+    m_period = period;
+    ++m_created;
+    *timer = &m_handle;
+    return true;
+}
+
+bool FakeClock::deleteTimer(HANDLE timer)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    if (timer != &m_handle || !m_tick)
+        return false;
+    m_tick = nullptr;
+    m_parameter = nullptr;
+    return true;
+}
+
+bool FakeClock::tick()
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    if (!m_tick)
+        return false;
+    m_tick(m_parameter, TRUE);
+    return true;
+}
+
+bool FakeClock::timerRunning() const
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    return m_tick != nullptr;
+}
+
+DWORD FakeClock::period() const
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    return m_period;
+}
+
+int FakeClock::timersCreated() const
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    return m_created;
+}
+
+void FakeSource::getNextFrame(std::vector<unsigned char>& to, afterGettingFunc afterGetting,
+                              void* afterGettingClientData, onCloseFunc onClose,
+                              void* onCloseClientData)
+{
+    m_to = &to;
+    m_afterGetting = afterGetting;
+    m_afterGettingClientData = afterGettingClientData;
+    m_onClose = onClose;
+    m_onCloseClientData = onCloseClientData;
+}
+
+bool FakeSource::deliver(const std::vector<uint8_t>& nal, unsigned numTruncatedBytes)
+{
+    if (!m_to)
+        return false;
+    std::vector<unsigned char>& to = *m_to;
+    m_to = nullptr;
+    if (to.size() < nal.size())
+        to.resize(nal.size());
+    std::copy(nal.begin(), nal.end(), to.begin());
+    m_afterGetting(m_afterGettingClientData, static_cast<unsigned>(nal.size()),
+                   numTruncatedBytes);
+    return true;
+}
+
+bool FakeSource::close()
+{
+    if (!m_to)
+        return false;
+    m_to = nullptr;
+    m_onClose(m_onCloseClientData);
+    return true;
+}
+
+} // namespace strelkatest

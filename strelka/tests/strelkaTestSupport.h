@@ -1,0 +1,95 @@
+#pragma once
+
+// Fixtures shared by Strelka's tests: a log callback that keeps every line, a clock whose
+// counter and timer ticks the test drives, and a NAL source the test feeds by hand.
+
+#include "strelka/CLogHandler.h"
+#include "strelka/CPublisherClock.h"
+#include "strelka/FramedSource.h"
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace strelkatest {
+
+struct LogLine {
+    int level;
+    std::string format;
+    std::string text;
+};
+
+class LogCapture {
+public:
+    LogCapture();
+
+    CLogHandler* handler() { return &m_handler; }
+    std::vector<LogLine> lines() const;
+    // Lines whose text equals `text`.
+    int count(const std::string& text) const;
+    // Levels of the lines whose text equals `text`, in order.
+    std::vector<int> levels(const std::string& text) const;
+    bool contains(const std::string& text) const { return count(text) > 0; }
+
+private:
+    static void onLog(void* user, int level, const char* format, va_list arguments);
+
+    CLogHandler m_handler;
+    mutable std::mutex m_lock;
+    std::vector<LogLine> m_lines;
+};
+
+class FakeClock final : public CPublisherClock {
+public:
+    int64_t counter() override { return m_counter; }
+    int64_t frequency() override { return 1000; }
+    void sleepMs(unsigned) override { ++m_sleeps; }
+    bool createTimer(HANDLE* timer, WAITORTIMERCALLBACK tick, void* parameter, DWORD dueTime,
+                     DWORD period) override;
+    bool deleteTimer(HANDLE timer) override;
+
+    // Milliseconds, since the frequency is 1000.
+    void advance(int64_t ms) { m_counter += ms; }
+    // Runs one tick of the live timer on the calling thread; false when none runs.
+    bool tick();
+    bool timerRunning() const;
+    DWORD period() const;
+    int timersCreated() const;
+    int sleeps() const { return m_sleeps; }
+
+private:
+    std::atomic<int64_t> m_counter{1000000};
+    std::atomic<int> m_sleeps{0};
+    // Held through a tick, so deleting the timer waits for it, as with the real one.
+    mutable std::recursive_mutex m_lock;
+    WAITORTIMERCALLBACK m_tick = nullptr;
+    void* m_parameter = nullptr;
+    DWORD m_period = 0;
+    int m_created = 0;
+    int m_handle = 0;
+};
+
+// Hands the sink one NAL unit per deliver(), as the depayloader does on the event loop.
+class FakeSource final : public FramedSource {
+public:
+    void getNextFrame(std::vector<unsigned char>& to, afterGettingFunc afterGetting,
+                      void* afterGettingClientData, onCloseFunc onClose,
+                      void* onCloseClientData) override;
+    void stopGettingFrames() override { m_to = nullptr; }
+
+    // False when the sink has not asked for a unit.
+    bool deliver(const std::vector<uint8_t>& nal, unsigned numTruncatedBytes = 0);
+    bool close();
+    bool pending() const { return m_to != nullptr; }
+
+private:
+    std::vector<unsigned char>* m_to = nullptr;
+    afterGettingFunc m_afterGetting = nullptr;
+    void* m_afterGettingClientData = nullptr;
+    onCloseFunc m_onClose = nullptr;
+    void* m_onCloseClientData = nullptr;
+};
+
+} // namespace strelkatest
