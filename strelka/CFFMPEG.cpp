@@ -158,12 +158,10 @@ void CFFMPEG::threadDecode()
 void CFFMPEG::pushPacket(const uint8_t* data, uint32_t size, uint64_t filePosition)
 {
     Packet packet;
-    // The parser may read a little past the end of its input.
-    packet.data.reset(new (std::nothrow) uint8_t[size + AV_INPUT_BUFFER_PADDING_SIZE]);
+    packet.data.reset(new (std::nothrow) uint8_t[size]);
     if (!packet.data)
         return;
     std::memcpy(packet.data.get(), data, size);
-    std::memset(packet.data.get() + size, 0, AV_INPUT_BUFFER_PADDING_SIZE);
     packet.size = size;
     packet.filePosition = filePosition;
     std::lock_guard<std::mutex> guard(m_packetLock);
@@ -180,8 +178,12 @@ void CFFMPEG::setFrameCallback(RtspLib::_cbFrame callback, void* user)
 uint64_t CFFMPEG::decode(const uint8_t* data, uint32_t size, uint64_t filePosition,
                          bool updateTiming)
 {
-    if (!m_c || !m_frame || !m_packet || !m_parser)
+    if (!m_c || !m_frame || !m_packet || !m_parser || !data)
         return 0;
+    // The parser reads a little past the end of its input: it gets a padded copy.
+    m_input.assign(data, data + size);
+    m_input.resize(static_cast<size_t>(size) + AV_INPUT_BUFFER_PADDING_SIZE, 0);
+    data = m_input.data();
     const uint32_t chunkSize = size;
     uint64_t result = 0;
     while (size > 0) {

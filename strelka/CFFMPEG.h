@@ -17,6 +17,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 struct AVCodec;
 struct AVCodecContext;
@@ -99,6 +100,8 @@ private:
     AVFrame* m_frame = nullptr;
     AVCodecParserContext* m_parser = nullptr;
     AVPacket* m_packet = nullptr;
+    // The chunk being decoded, padded for the parser; only the decoding thread uses it.
+    std::vector<uint8_t> m_input;
 
     std::atomic<bool> m_publisherEnabled{true};
 

@@ -3,6 +3,7 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/frame.h>
+#include <libavutil/log.h>
 #include <libavutil/opt.h>
 }
 
@@ -76,6 +77,21 @@ Bytes H264Stream::parameterSetBlock() const
     return block;
 }
 
+Bytes chunkOf(const Bytes& nal)
+{
+    Bytes chunk{0, 0, 0, 1};
+    chunk.insert(chunk.end(), nal.begin(), nal.end());
+    return chunk;
+}
+
+std::vector<Bytes> H264Stream::chunks() const
+{
+    std::vector<Bytes> all{parameterSetBlock()};
+    for (const Bytes& nal : nalUnits())
+        all.push_back(chunkOf(nal));
+    return all;
+}
+
 std::string base64(const Bytes& bytes)
 {
     static const char alphabet[] =
@@ -106,6 +122,13 @@ std::string base64(const Bytes& bytes)
 
 std::optional<H264Stream> makeH264Stream(const H264StreamOptions& options)
 {
+    // The encoder's statistics would bury the test output.
+    struct QuietEncoder {
+        int level = av_log_get_level();
+        QuietEncoder() { av_log_set_level(AV_LOG_ERROR); }
+        ~QuietEncoder() { av_log_set_level(level); }
+    } quiet;
+
     const AVCodec* codec = avcodec_find_encoder_by_name("libx264");
     if (!codec)
         return std::nullopt;
@@ -136,6 +159,9 @@ std::optional<H264Stream> makeH264Stream(const H264StreamOptions& options)
                          ":scenecut=0:rc-lookahead=0:sync-lookahead=0:qp=20";
     if (options.accessUnitDelimiters)
         params += ":aud=1";
+    // x264 cannot weight P-pictures of interlaced frames and says so otherwise.
+    if (options.interlaced)
+        params += ":weightp=0";
     av_opt_set(c->priv_data, "preset", "veryfast", 0);
     av_opt_set(c->priv_data, "x264-params", params.c_str(), 0);
     if (avcodec_open2(c, codec, nullptr) < 0)

@@ -43,7 +43,13 @@ struct H264Stream {
     std::vector<Bytes> nalUnits() const;
     // The parameter-set block: start code and set, for SPS then PPS.
     Bytes parameterSetBlock() const;
+    // What a sink hands its decoder from the start of the stream: the parameter-set block,
+    // then each NAL unit behind a start code.
+    std::vector<Bytes> chunks() const;
 };
+
+// A NAL unit behind the start code 00 00 00 01.
+Bytes chunkOf(const Bytes& nal);
 
 // Empty when the encoder is missing or refuses the options.
 std::optional<H264Stream> makeH264Stream(const H264StreamOptions& options);

@@ -43,6 +43,53 @@ std::vector<int> LogCapture::levels(const std::string& text) const
     return found;
 }
 
+double Published::brightness() const
+{
+    double sum = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            sum += brightnessAt(x, y);
+    return width > 0 && height > 0 ? sum / (width * height) : 0;
+}
+
+int Published::brightnessAt(int x, int y) const
+{
+    const uint8_t* p = pixels.data() + static_cast<size_t>(y) * stride + static_cast<size_t>(x) * 4;
+    return (p[0] + p[1] + p[2]) / 3;
+}
+
+void FrameRecorder::onFrame(void* user, unsigned char* picture, int stride, int width, int height,
+                            RtspLib::_eSCANNING_TYPE scanningType,
+                            RtspLib::_eAVPictureType pictureType, uint64_t frameNumber)
+{
+    auto* self = static_cast<FrameRecorder*>(user);
+    Published p{frameNumber, scanningType, pictureType, width, height, stride, {}};
+    // The buffer is only valid during the call.
+    p.pixels.assign(picture, picture + static_cast<size_t>(stride) * height);
+    std::lock_guard<std::mutex> guard(self->m_lock);
+    self->m_pictures.push_back(std::move(p));
+}
+
+std::vector<Published> FrameRecorder::pictures() const
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_pictures;
+}
+
+size_t FrameRecorder::size() const
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_pictures.size();
+}
+
+std::vector<uint64_t> FrameRecorder::frameNumbers() const
+{
+    std::vector<uint64_t> numbers;
+    for (const Published& p : pictures())
+        numbers.push_back(p.frameNumber);
+    return numbers;
+}
+
 bool FakeClock::createTimer(HANDLE* timer, WAITORTIMERCALLBACK tick, void* parameter, DWORD,
                             DWORD period)
 {

@@ -6,6 +6,7 @@
 #include "strelka/CLogHandler.h"
 #include "strelka/CPublisherClock.h"
 #include "strelka/FramedSource.h"
+#include "strelka/RtspLibTypes.h"
 
 #include <atomic>
 #include <cstdint>
@@ -69,6 +70,36 @@ private:
     DWORD m_period = 0;
     int m_created = 0;
     int m_handle = 0;
+};
+
+struct Published {
+    uint64_t frameNumber;
+    RtspLib::_eSCANNING_TYPE scanningType;
+    RtspLib::_eAVPictureType pictureType;
+    int width;
+    int height;
+    int stride;
+    std::vector<uint8_t> pixels;
+
+    // Mean of the blue, green and red bytes over the picture.
+    double brightness() const;
+    // Mean of blue, green and red at one pixel.
+    int brightnessAt(int x, int y) const;
+};
+
+// Keeps every picture the frame callback delivers.
+class FrameRecorder {
+public:
+    static void onFrame(void* user, unsigned char* picture, int stride, int width, int height,
+                        RtspLib::_eSCANNING_TYPE scanningType,
+                        RtspLib::_eAVPictureType pictureType, uint64_t frameNumber);
+    std::vector<Published> pictures() const;
+    size_t size() const;
+    std::vector<uint64_t> frameNumbers() const;
+
+private:
+    mutable std::mutex m_lock;
+    std::vector<Published> m_pictures;
 };
 
 // Hands the sink one NAL unit per deliver(), as the depayloader does on the event loop.
