@@ -55,13 +55,12 @@ TEST(LogHandler, EachInstanceLogsToItsOwnCallback)
 
 TEST(LogHandler, RecordLivesFromRegistrationToRemoval)
 {
-    const void* gone = nullptr;
-    {
-        Instance instance;
-        gone = &instance;
-        EXPECT_NE(CLogHandlerTable::lookup(gone), nullptr);
-    }
-    EXPECT_EQ(CLogHandlerTable::lookup(gone), nullptr);
+    static const int instance = 0;
+    EXPECT_EQ(CLogHandlerTable::lookup(&instance), nullptr);
+    CLogHandler* record = CLogHandlerTable::registerInstance(&instance);
+    EXPECT_EQ(CLogHandlerTable::lookup(&instance), record);
+    CLogHandlerTable::unregisterInstance(&instance);
+    EXPECT_EQ(CLogHandlerTable::lookup(&instance), nullptr);
     // No record, no delivery and no failure.
     log(nullptr, 0, "nobody listens");
 }

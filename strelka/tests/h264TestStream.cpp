@@ -7,6 +7,7 @@ extern "C" {
 #include <libavutil/opt.h>
 }
 
+#include <algorithm>
 #include <cstring>
 
 namespace strelkatest {
@@ -69,18 +70,17 @@ std::vector<Bytes> H264Stream::nalUnits() const
 
 Bytes H264Stream::parameterSetBlock() const
 {
-    Bytes block;
-    for (const Bytes* set : {&sps, &pps}) {
-        block.insert(block.end(), {0, 0, 0, 1});
-        block.insert(block.end(), set->begin(), set->end());
-    }
+    Bytes block = chunkOf(sps);
+    const Bytes second = chunkOf(pps);
+    block.insert(block.end(), second.begin(), second.end());
     return block;
 }
 
 Bytes chunkOf(const Bytes& nal)
 {
-    Bytes chunk{0, 0, 0, 1};
-    chunk.insert(chunk.end(), nal.begin(), nal.end());
+    Bytes chunk(nal.size() + 4, 0);
+    chunk[3] = 1;
+    std::copy(nal.begin(), nal.end(), chunk.begin() + 4);
     return chunk;
 }
 

@@ -1,0 +1,353 @@
+#include "strelka/CLive555H264VideoFileSink.h"
+
+#include "strelka/CIndexFile.h"
+#include "strelka/CLive555UsageEnv.h"
+#include "strelka/tests/h264TestStream.h"
+#include "strelka/tests/strelkaTestSupport.h"
+#include "tests/support/tempDir.h"
+#include "tests/support/waitFor.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include <sys/stat.h>
+
+using strelkatest::Bytes;
+using strelkatest::FakeClock;
+using strelkatest::FakeSource;
+using strelkatest::FrameRecorder;
+using strelkatest::H264Stream;
+using strelkatest::H264StreamOptions;
+using strelkatest::LogCapture;
+
+namespace {
+
+std::string text(const Bytes& bytes)
+{
+    return std::string(bytes.begin(), bytes.end());
+}
+
+bool exists(const std::string& path)
+{
+    struct stat info;
+    return ::stat(path.c_str(), &info) == 0;
+}
+
+size_t sizeOf(const std::string& path)
+{
+    struct stat info;
+    return ::stat(path.c_str(), &info) == 0 ? static_cast<size_t>(info.st_size) : 0;
+}
+
+std::string le(uint64_t value, int bytes)
+{
+    std::string out;
+    for (int i = 0; i < bytes; ++i)
+        out += static_cast<char>((value >> (8 * i)) & 0xFF);
+    return out;
+}
+
+class StreamSinkTest : public testing::Test {
+protected:
+    ~StreamSinkTest() override
+    {
+        sink.reset();
+        if (env)
+            env->reclaim();
+    }
+
+    void open(const H264StreamOptions& options, unsigned bufferSize,
+              CPublisherClock& publisherClock)
+    {
+        auto made = strelkatest::makeH264Stream(options);
+        ASSERT_TRUE(made) << "the H.264 encoder is missing";
+        stream = *made;
+        env = CLive555UsageEnv::createNew(log.handler());
+        sink.reset(CLive555H264VideoFileSink::createNew(*env, stream.spropParameterSets.c_str(),
+                                                        bufferSize, log.handler(), false,
+                                                        publisherClock));
+        ASSERT_TRUE(sink);
+        sink->setFrameCallback(&FrameRecorder::onFrame, &frames);
+        ASSERT_TRUE(sink->startPlaying(source, &StreamSinkTest::afterPlaying, this));
+    }
+
+    void open(const H264StreamOptions& options = {})
+    {
+        open(options, CLive555H264VideoFileSink::kReceiveBufferSize, clock);
+    }
+
+    // Delivers the NAL units of access units [first, last).
+    void deliver(size_t first, size_t last)
+    {
+        for (size_t au = first; au < last && au < stream.accessUnits.size(); ++au)
+            for (const Bytes& nal : stream.accessUnits[au])
+                ASSERT_TRUE(source.deliver(nal));
+    }
+
+    // Waits until the decoder has written `entries` index entries.
+    bool waitForEntries(const std::string& index, size_t entries)
+    {
+        return vtest::waitFor([&] { return sizeOf(index) >= 20 + 28 * entries; });
+    }
+
+    static void afterPlaying(void* self) { static_cast<StreamSinkTest*>(self)->closed = true; }
+
+    LogCapture log;
+    FakeClock clock;
+    FakeSource source;
+    FrameRecorder frames;
+    H264Stream stream;
+    CLive555UsageEnv* env = nullptr;
+    std::unique_ptr<CLive555H264VideoFileSink> sink;
+    bool closed = false;
+};
+
+} // namespace
+
+// The recording is the parameter-set block and every NAL unit behind a start code; each
+// picture's index entry names the chunk during which the decoder gave it out: the first chunk
+// of the next access unit, since the parser only sees a picture end when the next one begins.
+TEST_F(StreamSinkTest, RecordingIsTheStreamAndItsIndex)
+{
+    struct Row {
+        const char* name;
+        bool accessUnitDelimiters;
+        bool interlaced;
+        unsigned bufferSize;
+    };
+    const Row rows[] = {
+        {"plain", false, false, CLive555H264VideoFileSink::kReceiveBufferSize},
+        {"with delimiters", true, false, CLive555H264VideoFileSink::kReceiveBufferSize},
+        {"interlaced", true, true, CLive555H264VideoFileSink::kReceiveBufferSize},
+        // Units larger than the receive buffer still arrive and are recorded whole.
+        {"tiny receive buffer", false, false, 64},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        H264StreamOptions options;
+        options.frames = 24;
+        options.gop = 7;
+        options.accessUnitDelimiters = row.accessUnitDelimiters;
+        options.interlaced = row.interlaced;
+        LogCapture rowLog;
+        FakeClock rowClock;
+        FakeSource rowSource;
+        auto made = strelkatest::makeH264Stream(options);
+        ASSERT_TRUE(made);
+        const H264Stream& s = *made;
+        CLive555UsageEnv* rowEnv = CLive555UsageEnv::createNew(rowLog.handler());
+        std::unique_ptr<CLive555H264VideoFileSink> rowSink(CLive555H264VideoFileSink::createNew(
+            *rowEnv, s.spropParameterSets.c_str(), row.bufferSize, rowLog.handler(), false,
+            rowClock));
+        ASSERT_TRUE(rowSink->startPlaying(rowSource, nullptr, nullptr));
+
+        ASSERT_EQ(rowSink->recordingStart("clip.h264"), RtspLib::RET_OK);
+        for (const Bytes& nal : s.nalUnits())
+            ASSERT_TRUE(rowSource.deliver(nal));
+        // The last access unit stays in the parser until a next one begins.
+        const size_t pictures = s.accessUnits.size() - 1;
+        ASSERT_TRUE(waitForEntries("clip.idx", pictures));
+        EXPECT_EQ(rowSink->recordingStop(), RtspLib::RET_OK);
+
+        // Byte for byte what arrived.
+        Bytes expected = s.parameterSetBlock();
+        std::vector<uint64_t> firstChunkOffset;
+        std::vector<uint64_t> firstChunkLength;
+        for (const auto& accessUnit : s.accessUnits) {
+            firstChunkOffset.push_back(expected.size());
+            firstChunkLength.push_back(accessUnit.front().size() + 4);
+            for (const Bytes& nal : accessUnit) {
+                const Bytes chunk = strelkatest::chunkOf(nal);
+                expected.insert(expected.end(), chunk.begin(), chunk.end());
+            }
+        }
+        EXPECT_EQ(vtest::readFile("clip.h264"), text(expected));
+
+        const std::string index = vtest::readFile("clip.idx");
+        ASSERT_EQ(index.size(), 20 + 28 * pictures);
+        EXPECT_EQ(index.substr(0, 20),
+                  le(1, 4) + le(0, 8) + le(s.parameterSetBlock().size(), 8));
+        for (size_t n = 1; n <= pictures; ++n) {
+            SCOPED_TRACE(n);
+            EXPECT_EQ(index.substr(CIndexFile::entryOffset(n), 28),
+                      le(n, 8) + le(static_cast<uint32_t>(s.pictureTypes[n - 1]), 4) +
+                          le(firstChunkOffset[n], 8) + le(firstChunkLength[n], 8));
+        }
+
+        EXPECT_EQ(rowLog.levels("First frame"), std::vector<int>{0});
+        EXPECT_EQ(rowLog.levels("Success writing index file header! 0 " +
+                                std::to_string(s.parameterSetBlock().size())),
+                  std::vector<int>{0});
+        EXPECT_EQ(rowLog.levels("CLive555H264VideoFileSink::recordingStart() recording=true"),
+                  std::vector<int>{20});
+        EXPECT_FALSE(rowLog.contains("index file repaired!"));
+        rowSink.reset();
+        rowEnv->reclaim();
+    }
+}
+
+TEST_F(StreamSinkTest, WithDecodingOffTheIndexHasOnlyItsHeader)
+{
+    open();
+    sink->setDecoding(false);
+    ASSERT_EQ(sink->recordingStart("clip.h264"), RtspLib::RET_OK);
+    deliver(0, stream.accessUnits.size());
+    EXPECT_EQ(sink->recordingStop(), RtspLib::RET_OK);
+
+    EXPECT_EQ(vtest::readFile("clip.idx"),
+              le(1, 4) + le(0, 8) + le(stream.parameterSetBlock().size(), 8));
+    size_t recorded = 0;
+    for (const Bytes& chunk : stream.chunks())
+        recorded += chunk.size();
+    EXPECT_EQ(sizeOf("clip.h264"), recorded);
+    EXPECT_FALSE(clock.timerRunning());
+}
+
+TEST_F(StreamSinkTest, LiveStreamStartsWithTheParameterSets)
+{
+    open();
+    // The stream carries its parameter sets only in the session description: pictures come
+    // out only if the block went to the decoder ahead of the first unit.
+    deliver(0, 15);
+    EXPECT_EQ(log.levels("First frame"), std::vector<int>{0});
+    ASSERT_TRUE(vtest::waitFor([&] {
+        clock.tick();
+        return frames.size() >= 2;
+    }));
+    EXPECT_EQ(frames.frameNumbers().front(), 1u);
+    EXPECT_FALSE(exists("clip.h264"));
+}
+
+TEST_F(StreamSinkTest, FrameNumbersRestartWithARecording)
+{
+    H264StreamOptions options;
+    options.frames = 40;
+    open(options);
+    deliver(0, 15);
+    ASSERT_TRUE(vtest::waitFor([&] {
+        clock.tick();
+        return frames.size() >= 2;
+    }));
+    const size_t liveFrames = frames.size();
+
+    ASSERT_EQ(sink->recordingStart("clip.h264"), RtspLib::RET_OK);
+    deliver(15, 40);
+    ASSERT_TRUE(waitForEntries("clip.idx", 12));
+    clock.tick();
+    clock.tick();
+    const std::vector<uint64_t> numbers = frames.frameNumbers();
+    ASSERT_EQ(numbers.size(), liveFrames + 2);
+    EXPECT_EQ(numbers[liveFrames], 1u);
+    EXPECT_EQ(numbers[liveFrames + 1], 2u);
+    // The parameter sets went out again, this time into the recording.
+    EXPECT_EQ(log.levels("First frame"), (std::vector<int>{0, 0}));
+    sink->recordingStop();
+    EXPECT_EQ(vtest::readFile("clip.h264").substr(0, stream.parameterSetBlock().size()),
+              text(stream.parameterSetBlock()));
+}
+
+TEST_F(StreamSinkTest, RecordingPublishesThroughTheSystemTimer)
+{
+    open({}, CLive555H264VideoFileSink::kReceiveBufferSize, CPublisherClock::system());
+    ASSERT_EQ(sink->recordingStart("clip.h264"), RtspLib::RET_OK);
+    deliver(0, stream.accessUnits.size());
+    ASSERT_TRUE(vtest::waitFor([&] { return frames.size() >= 3; }));
+    const std::vector<uint64_t> numbers = frames.frameNumbers();
+    for (size_t i = 1; i < numbers.size(); ++i)
+        EXPECT_GT(numbers[i], numbers[i - 1]);
+    EXPECT_EQ(frames.pictures().front().width, 64);
+    sink->recordingStop();
+}
+
+TEST_F(StreamSinkTest, ASecondStartClosesTheRunningRecording)
+{
+    open();
+    ASSERT_EQ(sink->recordingStart("first.h264"), RtspLib::RET_OK);
+    deliver(0, 3);
+    ASSERT_EQ(sink->recordingStart("second.h264"), RtspLib::RET_OK);
+    deliver(3, 6);
+    sink->recordingStop();
+
+    auto recordingOf = [&](size_t first, size_t last) {
+        Bytes bytes = stream.parameterSetBlock();
+        for (size_t au = first; au < last; ++au)
+            for (const Bytes& nal : stream.accessUnits[au]) {
+                const Bytes chunk = strelkatest::chunkOf(nal);
+                bytes.insert(bytes.end(), chunk.begin(), chunk.end());
+            }
+        return text(bytes);
+    };
+    // The first recording was closed whole before the second began.
+    EXPECT_EQ(vtest::readFile("first.h264"), recordingOf(0, 3));
+    EXPECT_EQ(vtest::readFile("second.h264"), recordingOf(3, 6));
+    EXPECT_EQ(vtest::readFile("second.idx").substr(0, 20),
+              le(1, 4) + le(0, 8) + le(stream.parameterSetBlock().size(), 8));
+}
+
+TEST_F(StreamSinkTest, RefusedStarts)
+{
+    open();
+    struct Row {
+        const char* name;
+        const char* file;
+        int expected;
+        const char* createdStream;
+    };
+    ASSERT_EQ(::mkdir("taken.idx", 0700), 0);
+    const Row rows[] = {
+        {"other extension", "clip.mp4", RtspLib::RET_BAD_EXTENSION, nullptr},
+        {"upper case", "clip.H264", RtspLib::RET_BAD_EXTENSION, nullptr},
+        {"no name", nullptr, RtspLib::RET_BAD_EXTENSION, nullptr},
+        {"no such folder", "missing/clip.h264", RtspLib::RET_RECORD_OPEN, nullptr},
+        // The index cannot be made; the stream file stays open, unwritten, until the stop.
+        {"index blocked", "taken.h264", RtspLib::RET_RECORD_OPEN, "taken.h264"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(sink->recordingStart(row.file), row.expected);
+        deliver(0, 2);
+        EXPECT_EQ(sink->recordingStop(), RtspLib::RET_OK);
+        if (row.createdStream) {
+            EXPECT_EQ(vtest::readFile(row.createdStream), "");
+        }
+    }
+    EXPECT_FALSE(exists("clip.mp4"));
+    EXPECT_FALSE(exists("clip.H264"));
+    EXPECT_FALSE(exists("clip.idx"));
+    EXPECT_FALSE(log.contains("CLive555H264VideoFileSink::recordingStart() recording=true"));
+}
+
+TEST_F(StreamSinkTest, StopBeforeAnyUnitLeavesEmptyFiles)
+{
+    open();
+    ASSERT_EQ(sink->recordingStart("clip.h264"), RtspLib::RET_OK);
+    EXPECT_EQ(sink->recordingStop(), RtspLib::RET_OK);
+    EXPECT_TRUE(exists("clip.h264"));
+    EXPECT_EQ(vtest::readFile("clip.h264"), "");
+    EXPECT_EQ(vtest::readFile("clip.idx"), "");
+}
+
+TEST_F(StreamSinkTest, TruncatedUnitIsLoggedAndWrittenAsReceived)
+{
+    open();
+    ASSERT_EQ(sink->recordingStart("clip.h264"), RtspLib::RET_OK);
+    const Bytes cut = {0x41, 0x9A, 0x02, 0x03};
+    ASSERT_TRUE(source.deliver(cut, 5));
+    sink->recordingStop();
+    EXPECT_EQ(log.levels("Error: numTruncatedBytes=5"), std::vector<int>{0});
+    Bytes expected = stream.parameterSetBlock();
+    const Bytes chunk = strelkatest::chunkOf(cut);
+    expected.insert(expected.end(), chunk.begin(), chunk.end());
+    EXPECT_EQ(vtest::readFile("clip.h264"), text(expected));
+}
+
+TEST_F(StreamSinkTest, SourceClosureEndsThePlaying)
+{
+    open();
+    deliver(0, 1);
+    EXPECT_TRUE(source.pending());
+    ASSERT_TRUE(source.close());
+    EXPECT_TRUE(closed);
+    EXPECT_FALSE(source.pending());
+}
