@@ -303,3 +303,32 @@ TEST_F(LiveDecoderTest, FirstPictureAheadOfTheHeaderRepairsTheIndex)
     EXPECT_EQ(entry.pictureType, RtspLib::PIC_P);
     EXPECT_EQ(vtest::readFile("clip.h264.idx").size(), 76u);
 }
+
+// A new frame rate restarts the timer with nothing published since; the first tick after it
+// must not take the whole uptime for lateness and throw the queue away.
+TEST_F(LiveDecoderTest, ATimingChangeRestartsThePublisherWithoutDrops)
+{
+    H264StreamOptions options;
+    options.frames = 20;
+    open(options, false);
+    ASSERT_EQ(decodeFrames(12), 12u);
+    clock.tick();
+    clock.advance(40);
+    clock.tick();
+    ASSERT_EQ(frames.frameNumbers(), (std::vector<uint64_t>{1, 2}));
+
+    H264StreamOptions faster = options;
+    faster.timeBaseDen = 50;
+    const H264Stream second = makeStream(faster);
+    std::vector<Bytes> secondChunks = second.chunks();
+    chunks.insert(chunks.end(), secondChunks.begin(), secondChunks.end());
+    ASSERT_NE(decodeFrames(12), 0u);
+    ASSERT_EQ(decoder->picturePublisherPeriod(), 20u);
+    EXPECT_EQ(clock.timersCreated(), 2);
+
+    clock.advance(20);
+    clock.tick();
+    EXPECT_EQ(frames.frameNumbers(), (std::vector<uint64_t>{1, 2, 3}));
+    for (const auto& line : log.lines())
+        EXPECT_EQ(line.text.find("### Picture discard"), std::string::npos) << line.text;
+}
