@@ -1,9 +1,9 @@
 #include "strelka/CFFMPEG.h"
 
+#include "platform/sys/debugLog.h"
 #include "strelka/CLogHandler.h"
 #include "strelka/CPictureConverter.h"
 #include "strelka/recordingFileName.h"
-#include "platform/sys/debugLog.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
