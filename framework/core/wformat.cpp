@@ -1,0 +1,390 @@
+#include "framework/core/wformat.h"
+
+#include "framework/core/internal/clocale.h"
+
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <type_traits>
+
+namespace vcore {
+
+namespace {
+
+// Writes what fits and counts everything, so the caller learns the size it would need.
+template <typename C>
+class Sink {
+public:
+    Sink(C* out, size_t capacity) : out_(out), capacity_(out ? capacity : 0) {}
+
+    void put(char16_t c)
+    {
+        if (pos_ + 1 < capacity_)
+            out_[pos_] = unit(c);
+        ++pos_;
+    }
+
+    void repeat(char16_t c, size_t n)
+    {
+        for (size_t i = 0; i < n && pos_ + i + 1 < capacity_; ++i)
+            out_[pos_ + i] = unit(c);
+        pos_ += n;
+    }
+
+    formatResult finish()
+    {
+        formatResult r;
+        r.needed = pos_;
+        if (capacity_ == 0)
+            return r;
+        r.length = pos_ < capacity_ ? pos_ : capacity_ - 1;
+        out_[r.length] = 0;
+        return r;
+    }
+
+private:
+    static C unit(char16_t c)
+    {
+        if constexpr (sizeof(C) == 1)
+            return static_cast<C>(c > 0xFF ? u'?' : c);
+        else
+            return c;
+    }
+
+    C* out_;
+    size_t capacity_;
+    size_t pos_ = 0;
+};
+
+enum class Size { None, H, L, LL, BigL, Z };
+
+struct Spec {
+    bool minus = false;
+    bool plus = false;
+    bool space = false;
+    bool hash = false;
+    bool zero = false;
+    size_t width = 0;
+    int precision = -1;
+    Size size = Size::None;
+    char conv = 0;
+};
+
+// Width and precision digits, saturated so that an absurd number cannot overflow.
+template <typename F>
+int readNumber(const F*& p)
+{
+    int n = 0;
+    for (; *p >= '0' && *p <= '9'; ++p)
+        n = n > (INT_MAX - 9) / 10 ? INT_MAX : n * 10 + (*p - '0');
+    return n;
+}
+
+template <typename C>
+void pad(Sink<C>& sink, char16_t c, size_t textLength, size_t width)
+{
+    if (width > textLength)
+        sink.repeat(c, width - textLength);
+}
+
+// Writes a number that the C library formatted without width, then pads it to the width.
+// Zeros go after the sign and a "0x" prefix, as printf puts them.
+template <typename C>
+void putNumber(Sink<C>& sink, const std::string& body, const Spec& spec, bool zeroAllowed)
+{
+    const size_t n = body.size();
+    if (spec.minus) {
+        for (char c : body)
+            sink.put(static_cast<unsigned char>(c));
+        pad(sink, u' ', n, spec.width);
+        return;
+    }
+    if (spec.zero && zeroAllowed) {
+        size_t prefix = 0;
+        if (prefix < n && (body[0] == '-' || body[0] == '+' || body[0] == ' '))
+            ++prefix;
+        if (spec.hash && (spec.conv == 'x' || spec.conv == 'X') && prefix + 1 < n &&
+            body[prefix] == '0' && (body[prefix + 1] == 'x' || body[prefix + 1] == 'X'))
+            prefix += 2;
+        for (size_t i = 0; i < prefix; ++i)
+            sink.put(static_cast<unsigned char>(body[i]));
+        pad(sink, u'0', n, spec.width);
+        for (size_t i = prefix; i < n; ++i)
+            sink.put(static_cast<unsigned char>(body[i]));
+        return;
+    }
+    pad(sink, u' ', n, spec.width);
+    for (char c : body)
+        sink.put(static_cast<unsigned char>(c));
+}
+
+// The C library formats the digits; the flags that change them travel along, width does not.
+template <typename T>
+std::string cFormat(const Spec& spec, const char* size, T value)
+{
+    std::string f = "%";
+    if (spec.plus)
+        f += '+';
+    if (spec.space)
+        f += ' ';
+    if (spec.hash)
+        f += '#';
+    if (spec.precision >= 0)
+        f += '.' + std::to_string(spec.precision);
+    f += size;
+    f += spec.conv;
+    internal::CLocaleScope cLocale;
+    char small[128];
+    const int n = std::snprintf(small, sizeof small, f.c_str(), value);
+    if (n < 0)
+        return std::string();
+    if (static_cast<size_t>(n) < sizeof small)
+        return std::string(small, static_cast<size_t>(n));
+    std::string big(static_cast<size_t>(n) + 1, '\0');
+    std::snprintf(big.data(), big.size(), f.c_str(), value);
+    big.resize(static_cast<size_t>(n));
+    return big;
+}
+
+template <typename C>
+void putText(Sink<C>& sink, const Spec& spec, const void* text, bool wideText)
+{
+    static const char null[] = "(null)";
+    bool wide = wideText;
+    if (!text) {
+        text = null;
+        wide = false;
+    }
+    const size_t max = spec.precision >= 0 ? static_cast<size_t>(spec.precision) : SIZE_MAX;
+    size_t n = 0;
+    if (wide) {
+        const auto* t = static_cast<const char16_t*>(text);
+        while (n < max && t[n])
+            ++n;
+    } else {
+        const auto* t = static_cast<const unsigned char*>(text);
+        while (n < max && t[n])
+            ++n;
+    }
+    if (!spec.minus)
+        pad(sink, spec.zero ? u'0' : u' ', n, spec.width);
+    for (size_t i = 0; i < n; ++i)
+        sink.put(wide ? static_cast<const char16_t*>(text)[i]
+                      : static_cast<const unsigned char*>(text)[i]);
+    if (spec.minus)
+        pad(sink, u' ', n, spec.width);
+}
+
+template <typename C>
+void putChar(Sink<C>& sink, const Spec& spec, char16_t c)
+{
+    if (!spec.minus)
+        pad(sink, spec.zero ? u'0' : u' ', 1, spec.width);
+    sink.put(c);
+    if (spec.minus)
+        pad(sink, u' ', 1, spec.width);
+}
+
+// Wide or 8-bit argument for c, s, C and S: h and l decide, else the case of the conversion
+// against the width of the format.
+bool wideArgument(const Spec& spec, bool wideFormat)
+{
+    if (spec.size == Size::H)
+        return false;
+    if (spec.size == Size::L)
+        return true;
+    const bool lower = spec.conv == 'c' || spec.conv == 's';
+    return lower == wideFormat;
+}
+
+template <typename F, typename C>
+formatResult run(C* out, size_t capacity, const F* format, va_list args)
+{
+    constexpr bool wideFormat = sizeof(F) == 2;
+    Sink<C> sink(out, capacity);
+    if (!format)
+        return sink.finish();
+    for (const F* p = format; *p;) {
+        if (*p != '%') {
+            sink.put(static_cast<std::make_unsigned_t<F>>(*p++));
+            continue;
+        }
+        const F* start = p++;
+        Spec spec;
+        for (;; ++p) {
+            if (*p == '-')
+                spec.minus = true;
+            else if (*p == '+')
+                spec.plus = true;
+            else if (*p == ' ')
+                spec.space = true;
+            else if (*p == '#')
+                spec.hash = true;
+            else if (*p == '0')
+                spec.zero = true;
+            else
+                break;
+        }
+        if (*p == '*') {
+            ++p;
+            const long long w = va_arg(args, int);
+            if (w < 0)
+                spec.minus = true;
+            spec.width = static_cast<size_t>(w < 0 ? -w : w);
+        } else {
+            spec.width = static_cast<size_t>(readNumber(p));
+        }
+        if (*p == '.') {
+            ++p;
+            if (*p == '*') {
+                ++p;
+                const int precision = va_arg(args, int);
+                spec.precision = precision < 0 ? -1 : precision;
+            } else {
+                spec.precision = readNumber(p);
+            }
+        }
+        if (*p == 'h') {
+            spec.size = Size::H;
+            ++p;
+        } else if (*p == 'l') {
+            ++p;
+            spec.size = Size::L;
+            if (*p == 'l') {
+                spec.size = Size::LL;
+                ++p;
+            }
+        } else if (*p == 'L') {
+            spec.size = Size::BigL;
+            ++p;
+        } else if (*p == 'z') {
+            spec.size = Size::Z;
+            ++p;
+        } else if (p[0] == 'I' && p[1] == '6' && p[2] == '4') {
+            spec.size = Size::LL;
+            p += 3;
+        }
+        const F conv = *p;
+        if (conv)
+            ++p;
+        spec.conv = conv > 0 && conv < 0x80 ? static_cast<char>(conv) : 0;
+        switch (spec.conv) {
+        case 'd':
+        case 'i': {
+            long long v;
+            if (spec.size == Size::H)
+                v = static_cast<short>(va_arg(args, int));
+            else if (spec.size == Size::LL)
+                v = va_arg(args, long long);
+            else if (spec.size == Size::Z)
+                v = va_arg(args, ptrdiff_t);
+            else
+                v = va_arg(args, int);
+            putNumber(sink, cFormat(spec, "ll", v), spec, spec.precision < 0);
+            break;
+        }
+        case 'u':
+        case 'o':
+        case 'x':
+        case 'X': {
+            unsigned long long v;
+            if (spec.size == Size::H)
+                v = static_cast<unsigned short>(va_arg(args, unsigned));
+            else if (spec.size == Size::LL)
+                v = va_arg(args, unsigned long long);
+            else if (spec.size == Size::Z)
+                v = va_arg(args, size_t);
+            else
+                v = va_arg(args, unsigned);
+            Spec unsignedSpec = spec;
+            unsignedSpec.plus = unsignedSpec.space = false;
+            putNumber(sink, cFormat(unsignedSpec, "ll", v), spec, spec.precision < 0);
+            break;
+        }
+        case 'f':
+        case 'F':
+        case 'e':
+        case 'E':
+        case 'g':
+        case 'G': {
+            const double v = va_arg(args, double);
+            putNumber(sink, cFormat(spec, "", v), spec, std::isfinite(v));
+            break;
+        }
+        case 'p': {
+            const auto v = reinterpret_cast<uintptr_t>(va_arg(args, void*));
+            Spec pointer;
+            pointer.precision = static_cast<int>(2 * sizeof(void*));
+            pointer.conv = 'X';
+            Spec layout = spec;
+            layout.zero = false;
+            putNumber(sink, cFormat(pointer, "ll", static_cast<unsigned long long>(v)), layout,
+                      false);
+            break;
+        }
+        case 'c':
+        case 'C': {
+            const int v = va_arg(args, int);
+            putChar(sink, spec,
+                    wideArgument(spec, wideFormat) ? static_cast<char16_t>(v)
+                                                   : static_cast<unsigned char>(v));
+            break;
+        }
+        case 's':
+        case 'S':
+            putText(sink, spec, va_arg(args, const void*), wideArgument(spec, wideFormat));
+            break;
+        case '%':
+            sink.put(u'%');
+            break;
+        default:
+            // Not a format we know: it stays as written.
+            for (const F* q = start; q < p; ++q)
+                sink.put(static_cast<std::make_unsigned_t<F>>(*q));
+            break;
+        }
+    }
+    return sink.finish();
+}
+
+} // namespace
+
+formatResult vformatW(char16_t* out, size_t capacity, const char16_t* format, va_list args)
+{
+    va_list copy;
+    va_copy(copy, args);
+    const formatResult r = run(out, capacity, format, copy);
+    va_end(copy);
+    return r;
+}
+
+formatResult formatW(char16_t* out, size_t capacity, const char16_t* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    const formatResult r = run(out, capacity, format, args);
+    va_end(args);
+    return r;
+}
+
+formatResult vformatA(char* out, size_t capacity, const char* format, va_list args)
+{
+    va_list copy;
+    va_copy(copy, args);
+    const formatResult r = run(out, capacity, format, copy);
+    va_end(copy);
+    return r;
+}
+
+formatResult formatA(char* out, size_t capacity, const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    const formatResult r = run(out, capacity, format, args);
+    va_end(args);
+    return r;
+}
+
+} // namespace vcore
