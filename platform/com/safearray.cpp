@@ -235,8 +235,11 @@ extern "C" HRESULT SafeArrayCopy(SAFEARRAY* source, SAFEARRAY** copy)
     *copy = nullptr;
     if (!source)
         return S_OK;
+    // createArray makes at most 64 dimensions; anything else is no array of ours.
+    if (source->cDims == 0 || source->cDims > 64)
+        return E_INVALIDARG;
     const VARTYPE vt = blockOf(source)->vt;
-    SAFEARRAYBOUND bounds[64];
+    SAFEARRAYBOUND bounds[64] = {};
     for (USHORT d = 0; d < source->cDims; ++d)
         bounds[d] = source->rgsabound[source->cDims - 1 - d];
     SAFEARRAY* fresh = createArray(vt, source->cDims, bounds);
