@@ -133,16 +133,16 @@ void str::time(const char16_t* format, const struct tm* tm)
             out += *p++;
             continue;
         }
-        std::string spec = "%";
+        std::string directive = "%";
         ++p;
         while (*p == u'#' || *p == u'E' || *p == u'O')
-            spec += static_cast<char>(*p++);
+            directive += static_cast<char>(*p++);
         if (!*p)
             break;
-        spec += static_cast<char>(*p < 0x80 ? *p : u'?');
+        directive += static_cast<char>(*p < 0x80 ? *p : u'?');
         ++p;
         char piece[128];
-        const size_t n = strftime_l(piece, sizeof piece, spec.c_str(), tm, internal::cLocale());
+        const size_t n = strftime_l(piece, sizeof piece, directive.c_str(), tm, internal::cLocale());
         for (size_t i = 0; i < n; ++i)
             out += static_cast<unsigned char>(piece[i]);
     }

@@ -60,7 +60,7 @@ private:
 
 enum class Size { None, H, L, LL, BigL, Z };
 
-struct Spec {
+struct Directive {
     bool minus = false;
     bool plus = false;
     bool space = false;
@@ -92,49 +92,49 @@ void pad(Sink<C>& sink, char16_t c, size_t textLength, size_t width)
 // Writes a number that the C library formatted without width, then pads it to the width.
 // Zeros go after the sign and a "0x" prefix, as printf puts them.
 template <typename C>
-void putNumber(Sink<C>& sink, const std::string& body, const Spec& spec, bool zeroAllowed)
+void putNumber(Sink<C>& sink, const std::string& body, const Directive& directive, bool zeroAllowed)
 {
     const size_t n = body.size();
-    if (spec.minus) {
+    if (directive.minus) {
         for (char c : body)
             sink.put(static_cast<unsigned char>(c));
-        pad(sink, u' ', n, spec.width);
+        pad(sink, u' ', n, directive.width);
         return;
     }
-    if (spec.zero && zeroAllowed) {
+    if (directive.zero && zeroAllowed) {
         size_t prefix = 0;
         if (prefix < n && (body[0] == '-' || body[0] == '+' || body[0] == ' '))
             ++prefix;
-        if (spec.hash && (spec.conv == 'x' || spec.conv == 'X') && prefix + 1 < n &&
+        if (directive.hash && (directive.conv == 'x' || directive.conv == 'X') && prefix + 1 < n &&
             body[prefix] == '0' && (body[prefix + 1] == 'x' || body[prefix + 1] == 'X'))
             prefix += 2;
         for (size_t i = 0; i < prefix; ++i)
             sink.put(static_cast<unsigned char>(body[i]));
-        pad(sink, u'0', n, spec.width);
+        pad(sink, u'0', n, directive.width);
         for (size_t i = prefix; i < n; ++i)
             sink.put(static_cast<unsigned char>(body[i]));
         return;
     }
-    pad(sink, u' ', n, spec.width);
+    pad(sink, u' ', n, directive.width);
     for (char c : body)
         sink.put(static_cast<unsigned char>(c));
 }
 
 // The C library formats the digits; the flags that change them travel along, width does not.
 template <typename T>
-std::string cFormat(const Spec& spec, const char* size, T value)
+std::string cFormat(const Directive& directive, const char* size, T value)
 {
     std::string f = "%";
-    if (spec.plus)
+    if (directive.plus)
         f += '+';
-    if (spec.space)
+    if (directive.space)
         f += ' ';
-    if (spec.hash)
+    if (directive.hash)
         f += '#';
-    if (spec.precision >= 0)
-        f += '.' + std::to_string(spec.precision);
+    if (directive.precision >= 0)
+        f += '.' + std::to_string(directive.precision);
     f += size;
-    f += spec.conv;
+    f += directive.conv;
     internal::CLocaleScope cLocale;
     char small[128];
     const int n = std::snprintf(small, sizeof small, f.c_str(), value);
@@ -149,7 +149,7 @@ std::string cFormat(const Spec& spec, const char* size, T value)
 }
 
 template <typename C>
-void putText(Sink<C>& sink, const Spec& spec, const void* text, bool wideText)
+void putText(Sink<C>& sink, const Directive& directive, const void* text, bool wideText)
 {
     static const char null[] = "(null)";
     bool wide = wideText;
@@ -157,7 +157,7 @@ void putText(Sink<C>& sink, const Spec& spec, const void* text, bool wideText)
         text = null;
         wide = false;
     }
-    const size_t max = spec.precision >= 0 ? static_cast<size_t>(spec.precision) : SIZE_MAX;
+    const size_t max = directive.precision >= 0 ? static_cast<size_t>(directive.precision) : SIZE_MAX;
     size_t n = 0;
     if (wide) {
         const auto* t = static_cast<const char16_t*>(text);
@@ -168,34 +168,34 @@ void putText(Sink<C>& sink, const Spec& spec, const void* text, bool wideText)
         while (n < max && t[n])
             ++n;
     }
-    if (!spec.minus)
-        pad(sink, spec.zero ? u'0' : u' ', n, spec.width);
+    if (!directive.minus)
+        pad(sink, directive.zero ? u'0' : u' ', n, directive.width);
     for (size_t i = 0; i < n; ++i)
         sink.put(wide ? static_cast<const char16_t*>(text)[i]
                       : static_cast<const unsigned char*>(text)[i]);
-    if (spec.minus)
-        pad(sink, u' ', n, spec.width);
+    if (directive.minus)
+        pad(sink, u' ', n, directive.width);
 }
 
 template <typename C>
-void putChar(Sink<C>& sink, const Spec& spec, char16_t c)
+void putChar(Sink<C>& sink, const Directive& directive, char16_t c)
 {
-    if (!spec.minus)
-        pad(sink, spec.zero ? u'0' : u' ', 1, spec.width);
+    if (!directive.minus)
+        pad(sink, directive.zero ? u'0' : u' ', 1, directive.width);
     sink.put(c);
-    if (spec.minus)
-        pad(sink, u' ', 1, spec.width);
+    if (directive.minus)
+        pad(sink, u' ', 1, directive.width);
 }
 
 // Wide or 8-bit argument for c, s, C and S: h and l decide, else the case of the conversion
 // against the width of the format.
-bool wideArgument(const Spec& spec, bool wideFormat)
+bool wideArgument(const Directive& directive, bool wideFormat)
 {
-    if (spec.size == Size::H)
+    if (directive.size == Size::H)
         return false;
-    if (spec.size == Size::L)
+    if (directive.size == Size::L)
         return true;
-    const bool lower = spec.conv == 'c' || spec.conv == 's';
+    const bool lower = directive.conv == 'c' || directive.conv == 's';
     return lower == wideFormat;
 }
 
@@ -212,18 +212,18 @@ formatResult run(C* out, size_t capacity, const F* format, va_list args)
             continue;
         }
         const F* start = p++;
-        Spec spec;
+        Directive directive;
         for (;; ++p) {
             if (*p == '-')
-                spec.minus = true;
+                directive.minus = true;
             else if (*p == '+')
-                spec.plus = true;
+                directive.plus = true;
             else if (*p == ' ')
-                spec.space = true;
+                directive.space = true;
             else if (*p == '#')
-                spec.hash = true;
+                directive.hash = true;
             else if (*p == '0')
-                spec.zero = true;
+                directive.zero = true;
             else
                 break;
         }
@@ -231,58 +231,58 @@ formatResult run(C* out, size_t capacity, const F* format, va_list args)
             ++p;
             const long long w = va_arg(args, int);
             if (w < 0)
-                spec.minus = true;
-            spec.width = static_cast<size_t>(w < 0 ? -w : w);
+                directive.minus = true;
+            directive.width = static_cast<size_t>(w < 0 ? -w : w);
         } else {
-            spec.width = static_cast<size_t>(readNumber(p));
+            directive.width = static_cast<size_t>(readNumber(p));
         }
         if (*p == '.') {
             ++p;
             if (*p == '*') {
                 ++p;
                 const int precision = va_arg(args, int);
-                spec.precision = precision < 0 ? -1 : precision;
+                directive.precision = precision < 0 ? -1 : precision;
             } else {
-                spec.precision = readNumber(p);
+                directive.precision = readNumber(p);
             }
         }
         if (*p == 'h') {
-            spec.size = Size::H;
+            directive.size = Size::H;
             ++p;
         } else if (*p == 'l') {
             ++p;
-            spec.size = Size::L;
+            directive.size = Size::L;
             if (*p == 'l') {
-                spec.size = Size::LL;
+                directive.size = Size::LL;
                 ++p;
             }
         } else if (*p == 'L') {
-            spec.size = Size::BigL;
+            directive.size = Size::BigL;
             ++p;
         } else if (*p == 'z') {
-            spec.size = Size::Z;
+            directive.size = Size::Z;
             ++p;
         } else if (p[0] == 'I' && p[1] == '6' && p[2] == '4') {
-            spec.size = Size::LL;
+            directive.size = Size::LL;
             p += 3;
         }
         const F conv = *p;
         if (conv)
             ++p;
-        spec.conv = conv > 0 && conv < 0x80 ? static_cast<char>(conv) : 0;
-        switch (spec.conv) {
+        directive.conv = conv > 0 && conv < 0x80 ? static_cast<char>(conv) : 0;
+        switch (directive.conv) {
         case 'd':
         case 'i': {
             long long v;
-            if (spec.size == Size::H)
+            if (directive.size == Size::H)
                 v = static_cast<short>(va_arg(args, int));
-            else if (spec.size == Size::LL)
+            else if (directive.size == Size::LL)
                 v = va_arg(args, long long);
-            else if (spec.size == Size::Z)
+            else if (directive.size == Size::Z)
                 v = va_arg(args, ptrdiff_t);
             else
                 v = va_arg(args, int);
-            putNumber(sink, cFormat(spec, "ll", v), spec, spec.precision < 0);
+            putNumber(sink, cFormat(directive, "ll", v), directive, directive.precision < 0);
             break;
         }
         case 'u':
@@ -290,17 +290,17 @@ formatResult run(C* out, size_t capacity, const F* format, va_list args)
         case 'x':
         case 'X': {
             unsigned long long v;
-            if (spec.size == Size::H)
+            if (directive.size == Size::H)
                 v = static_cast<unsigned short>(va_arg(args, unsigned));
-            else if (spec.size == Size::LL)
+            else if (directive.size == Size::LL)
                 v = va_arg(args, unsigned long long);
-            else if (spec.size == Size::Z)
+            else if (directive.size == Size::Z)
                 v = va_arg(args, size_t);
             else
                 v = va_arg(args, unsigned);
-            Spec unsignedSpec = spec;
-            unsignedSpec.plus = unsignedSpec.space = false;
-            putNumber(sink, cFormat(unsignedSpec, "ll", v), spec, spec.precision < 0);
+            Directive unsignedDirective = directive;
+            unsignedDirective.plus = unsignedDirective.space = false;
+            putNumber(sink, cFormat(unsignedDirective, "ll", v), directive, directive.precision < 0);
             break;
         }
         case 'f':
@@ -310,15 +310,15 @@ formatResult run(C* out, size_t capacity, const F* format, va_list args)
         case 'g':
         case 'G': {
             const double v = va_arg(args, double);
-            putNumber(sink, cFormat(spec, "", v), spec, std::isfinite(v));
+            putNumber(sink, cFormat(directive, "", v), directive, std::isfinite(v));
             break;
         }
         case 'p': {
             const auto v = reinterpret_cast<uintptr_t>(va_arg(args, void*));
-            Spec pointer;
+            Directive pointer;
             pointer.precision = static_cast<int>(2 * sizeof(void*));
             pointer.conv = 'X';
-            Spec layout = spec;
+            Directive layout = directive;
             layout.zero = false;
             putNumber(sink, cFormat(pointer, "ll", static_cast<unsigned long long>(v)), layout,
                       false);
@@ -327,14 +327,14 @@ formatResult run(C* out, size_t capacity, const F* format, va_list args)
         case 'c':
         case 'C': {
             const int v = va_arg(args, int);
-            putChar(sink, spec,
-                    wideArgument(spec, wideFormat) ? static_cast<char16_t>(v)
+            putChar(sink, directive,
+                    wideArgument(directive, wideFormat) ? static_cast<char16_t>(v)
                                                    : static_cast<unsigned char>(v));
             break;
         }
         case 's':
         case 'S':
-            putText(sink, spec, va_arg(args, const void*), wideArgument(spec, wideFormat));
+            putText(sink, directive, va_arg(args, const void*), wideArgument(directive, wideFormat));
             break;
         case '%':
             sink.put(u'%');
