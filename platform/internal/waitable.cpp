@@ -1,0 +1,108 @@
+#include "platform/internal/waitable.h"
+
+#include "platform/sys/kernel.h"
+
+#include <algorithm>
+
+namespace platform::internal {
+
+std::mutex& systemLock()
+{
+    // Never destroyed: threads may still wait or signal while the process exits.
+    static std::mutex* lock = new std::mutex;
+    return *lock;
+}
+
+void Waitable::removeWaiter(Waiter* w)
+{
+    waiters_.erase(std::remove(waiters_.begin(), waiters_.end(), w), waiters_.end());
+}
+
+void Waitable::signalWaiters()
+{
+    for (Waiter* w : waiters_)
+        w->cv.notify_all();
+}
+
+namespace {
+
+std::optional<DWORD> tryTake(Waitable* const* objects, size_t count, bool all, Waitable* extra,
+                             DWORD tid)
+{
+    if (!all) {
+        for (size_t i = 0; i < count; ++i) {
+            if (objects[i]->ready(tid)) {
+                const bool abandoned = objects[i]->take(tid);
+                return (abandoned ? WAIT_ABANDONED_0 : WAIT_OBJECT_0) + static_cast<DWORD>(i);
+            }
+        }
+        if (extra && extra->ready(tid)) {
+            extra->take(tid);
+            return WAIT_OBJECT_0 + static_cast<DWORD>(count);
+        }
+        return std::nullopt;
+    }
+    for (size_t i = 0; i < count; ++i)
+        if (!objects[i]->ready(tid))
+            return std::nullopt;
+    if (extra && !extra->ready(tid))
+        return std::nullopt;
+    bool abandoned = false;
+    for (size_t i = 0; i < count; ++i)
+        abandoned = objects[i]->take(tid) || abandoned;
+    if (extra)
+        extra->take(tid);
+    return abandoned ? WAIT_ABANDONED_0 : WAIT_OBJECT_0;
+}
+
+} // namespace
+
+DWORD waitForObjects(SystemGuard& guard, Waitable* const* objects, size_t count, bool all, DWORD ms,
+                     Waitable* extra)
+{
+    const DWORD tid = GetCurrentThreadId();
+    const bool limited = ms != INFINITE;
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(limited ? ms : 0);
+
+    Waiter waiter;
+    bool registered = false;
+    auto forEachObject = [&](auto&& f) {
+        for (size_t i = 0; i < count; ++i)
+            f(objects[i]);
+        if (extra)
+            f(extra);
+    };
+
+    DWORD result;
+    for (;;) {
+        if (std::optional<DWORD> taken = tryTake(objects, count, all, extra, tid)) {
+            result = *taken;
+            break;
+        }
+        const Clock::time_point now = Clock::now();
+        if (limited && now >= deadline) {
+            result = WAIT_TIMEOUT;
+            break;
+        }
+        std::optional<Clock::time_point> wakeAt;
+        if (limited)
+            wakeAt = deadline;
+        forEachObject([&](Waitable* w) {
+            if (std::optional<Clock::time_point> change = w->nextChange())
+                wakeAt = wakeAt ? std::min(*wakeAt, *change) : *change;
+        });
+        if (!registered) {
+            forEachObject([&](Waitable* w) { w->addWaiter(&waiter); });
+            registered = true;
+        }
+        if (wakeAt)
+            waiter.cv.wait_until(guard, *wakeAt);
+        else
+            waiter.cv.wait(guard);
+    }
+    if (registered)
+        forEachObject([&](Waitable* w) { w->removeWaiter(&waiter); });
+    return result;
+}
+
+} // namespace platform::internal

@@ -1,0 +1,68 @@
+#pragma once
+
+// The wait machinery shared by kernel objects and message queues. One lock guards the state of
+// every waitable object, every message queue and every window record, so a wait can look at any
+// set of them atomically: a wait for any object takes exactly one, a wait for all takes all or
+// none. A blocked thread sleeps on its own condition variable and the objects it waits for wake it.
+
+#include "platform/types.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+namespace platform::internal {
+
+using Clock = std::chrono::steady_clock; // every timed wait runs on the monotonic clock
+
+// The one lock. Never held while a window procedure, a timer procedure or the backend runs.
+std::mutex& systemLock();
+using SystemGuard = std::unique_lock<std::mutex>;
+
+// One blocked thread.
+struct Waiter {
+    std::condition_variable cv; // waited on with systemLock()
+};
+
+class Waitable {
+public:
+    virtual ~Waitable() = default;
+
+    // Under systemLock(): thread tid could take the object now.
+    virtual bool ready(DWORD tid) = 0;
+    // Under systemLock(), right after ready(tid): takes the object for tid (an auto-reset event
+    // resets, a semaphore counts down, a mutex gets its owner). True when it was abandoned.
+    virtual bool take(DWORD tid) = 0;
+    // Under systemLock(): when ready() may turn true with nobody signalling (a timer coming due).
+    virtual std::optional<Clock::time_point> nextChange() { return std::nullopt; }
+
+    // Under systemLock().
+    void addWaiter(Waiter* w) { waiters_.push_back(w); }
+    void removeWaiter(Waiter* w);
+    // Under systemLock(): wakes every thread blocked on the object; each looks again.
+    void signalWaiters();
+
+private:
+    std::vector<Waiter*> waiters_; // borrowed: each waiter removes itself before it returns
+};
+
+// Waits under `guard` (which holds systemLock()) for one (all = false) or every (all = true) of
+// `objects`, up to `ms` milliseconds (INFINITE: no limit). `extra`, when given, is one more object
+// at index `count` that is never taken by an all-wait but must be ready for it too (the calling
+// thread's message queue). Answers WAIT_OBJECT_0 + i, WAIT_ABANDONED_0 + i or WAIT_TIMEOUT; the
+// caller has checked the arguments.
+DWORD waitForObjects(SystemGuard& guard, Waitable* const* objects, size_t count, bool all, DWORD ms,
+                     Waitable* extra);
+
+// Under systemLock(): the waitable object of a kernel handle, or null for a stale or foreign one.
+std::shared_ptr<Waitable> findKernelWaitable(HANDLE handle);
+
+// The checks and the wait of WaitForMultipleObjects under `guard`, with the message queue as
+// `extra` for the message waits. Sets the last error and answers WAIT_FAILED on bad arguments.
+DWORD waitForHandles(SystemGuard& guard, DWORD count, const HANDLE* handles, bool all, DWORD ms,
+                     Waitable* extra);
+
+} // namespace platform::internal

@@ -1,0 +1,55 @@
+#include "platform/sys/kernel.h"
+
+#include "platform/internal/waitable.h"
+#include "platform/sys/errors.h"
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+namespace platform::internal {
+
+DWORD waitForHandles(SystemGuard& guard, DWORD count, const HANDLE* handles, bool all, DWORD ms,
+                     Waitable* extra)
+{
+    if (count > MAXIMUM_WAIT_OBJECTS || (count == 0 && !extra) || (count > 0 && !handles)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return WAIT_FAILED;
+    }
+    // The objects are held for the whole wait, so closing a handle meanwhile cannot free them.
+    std::vector<std::shared_ptr<Waitable>> held;
+    std::vector<Waitable*> objects;
+    held.reserve(count);
+    objects.reserve(count);
+    for (DWORD i = 0; i < count; ++i) {
+        std::shared_ptr<Waitable> w = findKernelWaitable(handles[i]);
+        if (!w) {
+            SetLastError(ERROR_INVALID_HANDLE);
+            return WAIT_FAILED;
+        }
+        if (all && std::find(objects.begin(), objects.end(), w.get()) != objects.end()) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return WAIT_FAILED;
+        }
+        objects.push_back(w.get());
+        held.push_back(std::move(w));
+    }
+    const DWORD result = waitForObjects(guard, objects.data(), objects.size(), all, ms, extra);
+    // Released under the lock, where every other holder releases them too.
+    held.clear();
+    return result;
+}
+
+} // namespace platform::internal
+
+DWORD WaitForSingleObject(HANDLE object, DWORD milliseconds)
+{
+    return WaitForMultipleObjects(1, &object, FALSE, milliseconds);
+}
+
+DWORD WaitForMultipleObjects(DWORD count, const HANDLE* objects, BOOL waitAll, DWORD milliseconds)
+{
+    platform::internal::SystemGuard guard(platform::internal::systemLock());
+    return platform::internal::waitForHandles(guard, count, objects, waitAll != FALSE, milliseconds,
+                                              nullptr);
+}
