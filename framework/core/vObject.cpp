@@ -1,0 +1,149 @@
+#include "framework/core/vObject.h"
+
+#include "framework/core/internal/slotGate.h"
+#include "platform/sys/debugLog.h"
+
+#include <exception>
+#include <mutex>
+#include <set>
+#include <string>
+
+namespace vcore {
+
+void signalArg::mismatch(const char* emitted, const char* wanted)
+{
+    static std::mutex lock;
+    static std::set<std::pair<std::string, std::string>> reported;
+    std::lock_guard<std::mutex> guard(lock);
+    if (reported.emplace(emitted, wanted).second)
+        platform::debugLog("signals", "a slot taking %s was given %s: it reads null", wanted, emitted);
+}
+
+vObject::vObjectLink::vObjectLink(const char16_t* name, void* object, void* self,
+                                  const vObject* receiver, std::shared_ptr<const slotBase> function)
+    : name(name), object(object), self(self), receiver(receiver), function(std::move(function)),
+      gate(std::make_unique<internal::slotGate>()), life(receiver ? receiver->_life : nullptr)
+{
+}
+
+vObject::vObjectLink::~vObjectLink() = default;
+
+vObject::vObject() : _life(std::make_shared<internal::slotGate>()) {}
+
+vObject::vObject(const vObject&) : vObject() {}
+
+vObject::~vObject()
+{
+    closeSlots();
+    disconnect();
+}
+
+void vObject::closeSlots()
+{
+    _life->close();
+}
+
+size_t vObject::linkCount()
+{
+    objLock();
+    const size_t n = _links.size();
+    objUnlock();
+    return n;
+}
+
+bool vObject::_add(const char16_t* name, void* object, void* self, const vObject* receiver,
+                   std::shared_ptr<const slotBase> function, bool unique)
+{
+    if (!name)
+        return false;
+    objLock();
+    if (unique) {
+        for (const auto& link : _links) {
+            if (link->object == object && link->name == name && link->function->same(*function)) {
+                objUnlock();
+                return true;
+            }
+        }
+    }
+    bool added = true;
+    try {
+        _links.push_back(std::make_shared<vObjectLink>(name, object, self, receiver, std::move(function)));
+    } catch (const std::exception&) {
+        added = false;
+    }
+    objUnlock();
+    return added;
+}
+
+template <typename M>
+void vObject::_removeIf(M match)
+{
+    vObjectLinks removed;
+    objLock();
+    vObjectLinks kept;
+    kept.reserve(_links.size());
+    for (auto& link : _links)
+        (match(*link) ? removed : kept).push_back(std::move(link));
+    _links.swap(kept);
+    objUnlock();
+    // Outside the list lock: a slot still running may connect or disconnect on this object.
+    for (auto& link : removed)
+        link->gate->close();
+}
+
+void vObject::disconnect()
+{
+    _removeIf([](const vObjectLink&) { return true; });
+}
+
+void vObject::disconnect(const void* object)
+{
+    _removeIf([object](const vObjectLink& l) { return l.object == object || (l.self && l.self == object); });
+}
+
+void vObject::disconnect(const vObject& receiver)
+{
+    _removeIf([&receiver](const vObjectLink& l) { return l.receiver == &receiver; });
+}
+
+int vObject::_emit(const char16_t* name, const signalArg* args, size_t n)
+{
+    if (!name)
+        return 0;
+    vObjectLinks snapshot;
+    objLock();
+    for (const auto& link : _links)
+        if (link->name == name)
+            snapshot.push_back(link);
+    objUnlock();
+
+    int called = 0;
+    bool deadReceivers = false;
+    for (const auto& link : snapshot) {
+        if (!link->gate->enter())
+            continue;
+        if (link->life && !link->life->enter()) {
+            link->gate->leave();
+            deadReceivers = true;
+            continue;
+        }
+        if (link->receiver)
+            link->receiver->_sender.store(this);
+        ++called;
+        try {
+            link->function->call(link->self, args, n);
+        } catch (...) {
+            // A slot's failure stays with the slot: the other receivers still hear the signal.
+            platform::debugLog("signals", "a slot of a signal threw; the emission goes on");
+        }
+        if (link->life)
+            link->life->leave();
+        link->gate->leave();
+    }
+    // Links to receivers that were destroyed without disconnecting can never be called again.
+    if (deadReceivers)
+        _removeIf([](const vObjectLink& l) { return l.life && l.life->closed(); });
+    return called;
+}
+
+} // namespace vcore
