@@ -6,6 +6,7 @@
 #include "platform/internal/waitable.h"
 #include "platform/sys/debugLog.h"
 #include "platform/sys/errors.h"
+#include "platform/sys/internal/kernelObject.h"
 
 #include <map>
 #include <memory>
@@ -15,19 +16,14 @@ using platform::internal::fromHandleValue;
 using platform::internal::handleValue;
 using platform::internal::HandleTable;
 using platform::internal::HandleTag;
+using platform::internal::KernelObject;
 using platform::internal::SystemGuard;
 using platform::internal::systemLock;
 using platform::internal::Waitable;
 
 namespace {
 
-enum class Kind { Event, Semaphore, Mutex };
-
-class KernelObject : public Waitable {
-public:
-    explicit KernelObject(Kind kind) : kind(kind) {}
-    const Kind kind;
-};
+using Kind = platform::internal::KernelKind;
 
 class Event : public KernelObject {
 public:
@@ -224,6 +220,23 @@ std::shared_ptr<Waitable> findKernelWaitable(HANDLE handle)
 {
     std::shared_ptr<KernelObject>* found = objects().handles.find(handleValue(handle));
     return found ? *found : nullptr;
+}
+
+HANDLE addKernelObject(std::shared_ptr<KernelObject> object)
+{
+    SystemGuard guard(systemLock());
+    return addHandle(std::move(object));
+}
+
+std::shared_ptr<KernelObject> findKernelObject(HANDLE handle, KernelKind kind)
+{
+    SystemGuard guard(systemLock());
+    std::shared_ptr<KernelObject>* found = objects().handles.find(handleValue(handle));
+    if (!found || (*found)->kind != kind) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return nullptr;
+    }
+    return *found;
 }
 
 } // namespace platform::internal

@@ -1,0 +1,309 @@
+// File handles: opening with the creation dispositions and the transfers.
+#include "platform/sys/files.h"
+
+#include "platform/sys/errors.h"
+#include "platform/sys/internal/fileSystem.h"
+#include "platform/sys/internal/kernelObject.h"
+#include "platform/sys/internal/posixError.h"
+
+#include <cerrno>
+#include <memory>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace platform::internal;
+
+namespace {
+
+class FileObject : public KernelObject {
+public:
+    FileObject(int fd, bool readable, bool writable, bool overlapped, bool regular)
+        : KernelObject(KernelKind::File), fd(fd), readable(readable), writable(writable),
+          overlapped(overlapped), regular(regular)
+    {
+    }
+    ~FileObject() override { ::close(fd); }
+
+    // A file handle with no transfer pending is signalled, and nothing is ever pending here.
+    bool ready(DWORD) override { return true; }
+    bool take(DWORD) override { return false; }
+
+    const int fd;
+    const bool readable;
+    const bool writable;
+    const bool overlapped;
+    const bool regular;
+};
+
+std::shared_ptr<FileObject> fileOf(HANDLE handle)
+{
+    return std::static_pointer_cast<FileObject>(findKernelObject(handle, KernelKind::File));
+}
+
+int64_t offsetOf(const OVERLAPPED& o)
+{
+    return static_cast<int64_t>((static_cast<uint64_t>(o.OffsetHigh) << 32) | o.Offset);
+}
+
+void complete(LPOVERLAPPED o, DWORD error, DWORD done)
+{
+    if (!o)
+        return;
+    o->Internal = error;
+    o->InternalHigh = done;
+    if (o->hEvent)
+        SetEvent(o->hEvent);
+}
+
+} // namespace
+
+HANDLE CreateFileW(LPCWSTR name, DWORD access, DWORD, LPSECURITY_ATTRIBUTES, DWORD disposition,
+                   DWORD flagsAndAttributes, HANDLE)
+{
+    const std::string path = osPath(name);
+    const bool readable = (access & GENERIC_READ) != 0 || (access & GENERIC_WRITE) == 0;
+    const bool writable = (access & GENERIC_WRITE) != 0;
+    int flags = O_CLOEXEC | (readable && writable ? O_RDWR : writable ? O_WRONLY : O_RDONLY);
+    switch (disposition) {
+    case CREATE_NEW:
+        flags |= O_CREAT | O_EXCL;
+        break;
+    case CREATE_ALWAYS:
+        flags |= O_CREAT | O_TRUNC;
+        break;
+    case OPEN_EXISTING:
+        break;
+    case OPEN_ALWAYS:
+        flags |= O_CREAT;
+        break;
+    case TRUNCATE_EXISTING:
+        if (!writable) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return INVALID_HANDLE_VALUE;
+        }
+        flags |= O_TRUNC;
+        break;
+    default:
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return INVALID_HANDLE_VALUE;
+    }
+    struct stat before {};
+    const bool existed = ::stat(path.c_str(), &before) == 0;
+    // A read-only file stays unwritten whoever asks, as its attribute promises.
+    if (existed && (S_ISDIR(before.st_mode) ||
+                    ((writable || disposition == CREATE_ALWAYS) && S_ISREG(before.st_mode) &&
+                     !(before.st_mode & S_IWUSR)))) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return INVALID_HANDLE_VALUE;
+    }
+    const mode_t mode = (flagsAndAttributes & FILE_ATTRIBUTE_READONLY) ? 0444 : 0666;
+    const int fd = ::open(path.c_str(), flags, mode);
+    if (fd < 0) {
+        if (errno == EEXIST) {
+            SetLastError(ERROR_FILE_EXISTS);
+        } else if (errno == EISDIR) {
+            SetLastError(ERROR_ACCESS_DENIED);
+        } else {
+            failPath(errno, path);
+        }
+        return INVALID_HANDLE_VALUE;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        SetLastError(ERROR_ACCESS_DENIED);
+        return INVALID_HANDLE_VALUE;
+    }
+    HANDLE h = addKernelObject(std::make_shared<FileObject>(fd, readable, writable,
+                                                            (flagsAndAttributes & FILE_FLAG_OVERLAPPED) != 0,
+                                                            S_ISREG(st.st_mode)));
+    if (!h)
+        return INVALID_HANDLE_VALUE; // the object closed the descriptor
+    SetLastError(existed && (disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS) ? ERROR_ALREADY_EXISTS
+                                                                                       : ERROR_SUCCESS);
+    return h;
+}
+
+BOOL ReadFile(HANDLE handle, LPVOID data, DWORD size, LPDWORD done, LPOVERLAPPED overlapped)
+{
+    if (done)
+        *done = 0;
+    std::shared_ptr<FileObject> f = fileOf(handle);
+    if (!f)
+        return FALSE;
+    if (!f->readable) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    auto* p = static_cast<char*>(data);
+    const int64_t start = overlapped ? offsetOf(*overlapped) : 0;
+    DWORD got = 0;
+    while (got < size) {
+        const ssize_t n = overlapped ? ::pread(f->fd, p + got, size - got, start + got)
+                                     : ::read(f->fd, p + got, size - got);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            const DWORD error = errorFromErrno(errno);
+            complete(overlapped, error, got);
+            SetLastError(error);
+            if (done)
+                *done = got;
+            return FALSE;
+        }
+        if (n == 0)
+            break;
+        got += static_cast<DWORD>(n);
+        // A pipe or terminal gives what it has; only files are read until the request is met.
+        if (!f->regular)
+            break;
+    }
+    if (overlapped && !f->overlapped)
+        ::lseek(f->fd, start + got, SEEK_SET);
+    if (done)
+        *done = got;
+    if (overlapped && f->overlapped && got == 0 && size > 0) {
+        complete(overlapped, ERROR_HANDLE_EOF, 0);
+        SetLastError(ERROR_HANDLE_EOF);
+        return FALSE;
+    }
+    complete(overlapped, ERROR_SUCCESS, got);
+    return TRUE;
+}
+
+BOOL WriteFile(HANDLE handle, LPCVOID data, DWORD size, LPDWORD done, LPOVERLAPPED overlapped)
+{
+    if (done)
+        *done = 0;
+    std::shared_ptr<FileObject> f = fileOf(handle);
+    if (!f)
+        return FALSE;
+    if (!f->writable) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    const auto* p = static_cast<const char*>(data);
+    const int64_t start = overlapped ? offsetOf(*overlapped) : 0;
+    DWORD put = 0;
+    while (put < size) {
+        const ssize_t n = overlapped ? ::pwrite(f->fd, p + put, size - put, start + put)
+                                     : ::write(f->fd, p + put, size - put);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            const DWORD error = n < 0 ? errorFromErrno(errno) : ERROR_DISK_FULL;
+            complete(overlapped, error, put);
+            SetLastError(error);
+            if (done)
+                *done = put;
+            return FALSE;
+        }
+        put += static_cast<DWORD>(n);
+    }
+    if (overlapped && !f->overlapped)
+        ::lseek(f->fd, start + put, SEEK_SET);
+    if (done)
+        *done = put;
+    complete(overlapped, ERROR_SUCCESS, put);
+    return TRUE;
+}
+
+BOOL SetFilePointerEx(HANDLE handle, LARGE_INTEGER distance, PLARGE_INTEGER newPosition, DWORD method)
+{
+    std::shared_ptr<FileObject> f = fileOf(handle);
+    if (!f)
+        return FALSE;
+    int whence = SEEK_SET;
+    if (method == FILE_CURRENT)
+        whence = SEEK_CUR;
+    else if (method == FILE_END)
+        whence = SEEK_END;
+    else if (method != FILE_BEGIN) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    const off_t at = ::lseek(f->fd, static_cast<off_t>(distance.QuadPart), whence);
+    if (at < 0) {
+        SetLastError(errno == EINVAL ? ERROR_NEGATIVE_SEEK : errorFromErrno(errno));
+        return FALSE;
+    }
+    if (newPosition)
+        newPosition->QuadPart = at;
+    return TRUE;
+}
+
+BOOL SetEndOfFile(HANDLE handle)
+{
+    std::shared_ptr<FileObject> f = fileOf(handle);
+    if (!f)
+        return FALSE;
+    const off_t at = ::lseek(f->fd, 0, SEEK_CUR);
+    if (at < 0 || ::ftruncate(f->fd, at) != 0)
+        return failWithErrno(errno);
+    return TRUE;
+}
+
+BOOL FlushFileBuffers(HANDLE handle)
+{
+    std::shared_ptr<FileObject> f = fileOf(handle);
+    if (!f)
+        return FALSE;
+    if (::fsync(f->fd) != 0 && errno != EINVAL) // EINVAL: a pipe or terminal has nothing to flush
+        return failWithErrno(errno);
+    return TRUE;
+}
+
+BOOL GetFileSizeEx(HANDLE handle, PLARGE_INTEGER size)
+{
+    std::shared_ptr<FileObject> f = fileOf(handle);
+    if (!f)
+        return FALSE;
+    struct stat st {};
+    if (!size || ::fstat(f->fd, &st) != 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    size->QuadPart = st.st_size;
+    return TRUE;
+}
+
+BOOL GetFileTime(HANDLE handle, LPFILETIME creation, LPFILETIME access, LPFILETIME write)
+{
+    std::shared_ptr<FileObject> f = fileOf(handle);
+    if (!f)
+        return FALSE;
+    struct stat st {};
+    if (::fstat(f->fd, &st) != 0)
+        return failWithErrno(errno);
+    if (creation)
+        *creation = creationTimeOf(f->fd, "", AT_EMPTY_PATH, st);
+    if (access)
+        *access = fileTimeOf(st.st_atim);
+    if (write)
+        *write = fileTimeOf(st.st_mtim);
+    return TRUE;
+}
+
+BOOL SetFileTime(HANDLE handle, const FILETIME*, const FILETIME* access, const FILETIME* write)
+{
+    std::shared_ptr<FileObject> f = fileOf(handle);
+    if (!f)
+        return FALSE;
+    timespec times[2];
+    times[0].tv_nsec = UTIME_OMIT;
+    times[1].tv_nsec = UTIME_OMIT;
+    if (access)
+        times[0] = timespecOf(*access);
+    if (write)
+        times[1] = timespecOf(*write);
+    if (::futimens(f->fd, times) != 0)
+        return failWithErrno(errno);
+    return TRUE;
+}
+
+BOOL CancelIo(HANDLE handle)
+{
+    return fileOf(handle) ? TRUE : FALSE;
+}
