@@ -144,6 +144,7 @@ TEST(Resources, FoundByModuleTypeAndName)
     EXPECT_EQ(std::memcmp(bytes, "resource text\n", 14), 0);
 
     HRSRC data = FindResourceA(plugin.module, "Bytes", "data");
+    EXPECT_EQ(FindResourceA(plugin.module, MAKEINTRESOURCEA(7), "DATA"), FindResourceW(plugin.module, MAKEINTRESOURCEW(7), u"Data"));
     ASSERT_NE(data, nullptr);
     EXPECT_EQ(SizeofResource(plugin.module, data), 4u);
     const auto* b = static_cast<const unsigned char*>(LockResource(LoadResource(plugin.module, data)));
