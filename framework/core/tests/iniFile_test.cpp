@@ -1,0 +1,344 @@
+#include "framework/core/iniFile.h"
+#include "tests/support/tempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+using vcore::iniFile;
+using vcore::str;
+using vtest::readFile;
+using vtest::writeFile;
+
+namespace {
+
+// UTF-16LE with the byte-order mark, as every saved settings file is.
+std::string utf16(const std::u16string& text)
+{
+    std::string out = "\xFF\xFE";
+    for (char16_t c : text) {
+        out.push_back(static_cast<char>(c & 0xFF));
+        out.push_back(static_cast<char>(c >> 8));
+    }
+    return out;
+}
+
+std::u16string wide(const std::string& s)
+{
+    std::u16string out;
+    for (unsigned char c : s)
+        out.push_back(c);
+    return out;
+}
+
+std::string text(const char16_t* s)
+{
+    std::string out;
+    for (; *s; ++s)
+        out.push_back(static_cast<char>(*s));
+    return out;
+}
+
+std::vector<std::string> sections(const iniFile& ini)
+{
+    std::vector<std::string> out;
+    for (uint32_t i = 0; i < ini.sectionCount(); ++i)
+        out.push_back(text(ini.section(i)));
+    return out;
+}
+
+std::vector<std::string> filesHere()
+{
+    std::vector<std::string> out;
+    DIR* d = ::opendir(".");
+    while (dirent* e = ::readdir(d))
+        if (e->d_name[0] != '.')
+            out.push_back(e->d_name);
+    ::closedir(d);
+    return out;
+}
+
+const std::string kStationLines = "[zav]\nip = 192.168.0.5\nport=1010\n; note\nRem old\nx\n[gui]\nfullscreen = \"0\"\n";
+const std::u16string kStationSaved =
+    u"\r\n[zav]\r\n  ip = 192.168.0.5\r\n  port = 1010\r\n\r\n[gui]\r\n  fullscreen = 0\r\n";
+
+} // namespace
+
+TEST(IniFile, LoadsEntriesAndSections)
+{
+    writeFile("station.ini", kStationLines);
+    iniFile ini(u"station.ini");
+    EXPECT_EQ(text(ini.getS(u"zav.ip")), "192.168.0.5");
+    EXPECT_EQ(text(ini.getS(u"zav.port")), "1010");
+    EXPECT_EQ(text(ini.getS(u"gui.fullscreen")), "0") << "the quotes are dropped";
+    EXPECT_FALSE(ini.defined(u"x"));
+    EXPECT_FALSE(ini.defined(u"zav.x"));
+    EXPECT_EQ(sections(ini), (std::vector<std::string>{"zav", "gui"}));
+    EXPECT_EQ(text(ini.filename()), "station.ini");
+    EXPECT_TRUE(ini.get(u"zav.port").isS()) << "read values are texts";
+    EXPECT_EQ(ini.get(u"zav.port").getI(), 1010);
+}
+
+TEST(IniFile, SavesUtf16WithTheMarkByteForByte)
+{
+    writeFile("station.ini", kStationLines);
+    iniFile ini(u"station.ini");
+    ASSERT_TRUE(ini.save(u"saved.ini"));
+    EXPECT_EQ(readFile("saved.ini"), utf16(kStationSaved));
+    EXPECT_EQ(text(ini.filename()), "saved.ini");
+    iniFile again(u"saved.ini");
+    ASSERT_TRUE(again.save(u"again.ini"));
+    EXPECT_EQ(readFile("again.ini"), readFile("saved.ini")) << "a saved file reads back to itself";
+}
+
+TEST(IniFile, EveryInputEncodingReadsTheSame)
+{
+    const std::u16string lines = wide(kStationLines);
+    struct Row {
+        const char* name;
+        std::string bytes;
+    };
+    std::u16string crlf;
+    for (char16_t c : lines)
+        crlf += c == u'\n' ? std::u16string(u"\r\n") : std::u16string(1, c);
+    const std::u16string noFinalFeed = lines.substr(0, lines.size() - 1);
+    const Row rows[] = {
+        {"EightBit", kStationLines},
+        {"EightBitWithCrLf", std::string(crlf.begin(), crlf.end())},
+        {"EightBitWithoutFinalFeed", std::string(noFinalFeed.begin(), noFinalFeed.end())},
+        {"Utf16", utf16(lines)},
+        {"Utf16WithCrLf", utf16(crlf)},
+#ifndef V_FRAMEWORK_CLASSIC
+        {"Utf8WithMark", "\xEF\xBB\xBF" + kStationLines},
+#endif
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        writeFile("in.ini", row.bytes);
+        iniFile ini;
+        ASSERT_TRUE(ini.load(u"in.ini"));
+        EXPECT_EQ(sections(ini), (std::vector<std::string>{"zav", "gui"}));
+        ASSERT_TRUE(ini.save(u"out.ini"));
+        EXPECT_EQ(readFile("out.ini"), utf16(kStationSaved));
+    }
+}
+
+TEST(IniFile, EightBitCharactersAreTheirByteValues)
+{
+    writeFile("in.ini", "[s]\nname = Ren\xE9\n");
+    iniFile ini(u"in.ini");
+    EXPECT_EQ(std::u16string(ini.getS(u"s.name")), u"Ren\u00e9");
+    ini.set(u"s.other", u"\u0416");
+    ASSERT_TRUE(ini.save(u"out.ini"));
+    EXPECT_EQ(readFile("out.ini"), utf16(u"\r\n[s]\r\n  name = Ren\u00e9\r\n  other = \u0416\r\n"));
+    iniFile back(u"out.ini");
+    EXPECT_EQ(std::u16string(back.getS(u"s.other")), u"\u0416");
+}
+
+TEST(IniFile, LinesTheLoaderSkips)
+{
+    writeFile("in.ini",
+              "// comment = 1\n"
+              "; comment = 2\n"
+              "rem comment = 3\n"
+              "REMARK = 4\n"
+              "remote = 5\n"
+              "= 6\n"
+              "  = 7\n"
+              "no equals sign\n"
+              "\t key \t = \t value \t \r\n"
+              "empty =\n"
+              "a = b = c\n");
+    iniFile ini(u"in.ini");
+    EXPECT_FALSE(ini.defined(u"remark")) << "every line starting with rem is a comment";
+    EXPECT_FALSE(ini.defined(u"remote"));
+    EXPECT_EQ(text(ini.getS(u"key")), "value");
+    EXPECT_TRUE(ini.defined(u"empty"));
+    EXPECT_EQ(text(ini.getS(u"empty")), "");
+    EXPECT_EQ(text(ini.getS(u"a")), "b = c");
+    ASSERT_TRUE(ini.save(u"out.ini"));
+    EXPECT_EQ(readFile("out.ini"), utf16(u"  key = value\r\n  empty = \r\n  a = b = c\r\n"));
+}
+
+TEST(IniFile, QuotesAndSectionNamesAsWritten)
+{
+    writeFile("in.ini", "[ zav ]\nspaced = \"a b\"\nopen = \"ab\nlone = \"\n[\nplain = 1\n[x\ny = 2\n");
+    iniFile ini(u"in.ini");
+    EXPECT_EQ(text(ini.getS(u" zav .spaced")), "a b");
+    EXPECT_EQ(text(ini.getS(u" zav .open")), "a") << "first and last character go, whatever the last is";
+    EXPECT_EQ(text(ini.getS(u" zav .lone")), "");
+    EXPECT_EQ(text(ini.getS(u"plain")), "1") << "an empty section name gives no prefix";
+    EXPECT_EQ(text(ini.getS(u"y")), "2") << "\"[x\" is the empty section too";
+    EXPECT_EQ(sections(ini), (std::vector<std::string>{" zav ", "", ""}));
+}
+
+TEST(IniFile, ValuesThatWouldNotReadBackAreQuoted)
+{
+    iniFile ini;
+    struct Row {
+        const char16_t* key;
+        const char16_t* value;
+        const char16_t* written;
+    };
+    const Row rows[] = {
+        {u"s.lead", u" x", u"\" x\""},
+        {u"s.trail", u"x\t", u"\"x\t\""},
+        {u"s.quote", u"\"q\"", u"\"\"q\"\""},
+        {u"s.half", u"\"q", u"\"\"q\""},
+        {u"s.inner", u"a \"b\" c", u"a \"b\" c"},
+        {u"s.plain", u"x", u"x"},
+    };
+    std::u16string expected = u"\r\n[s]\r\n";
+    for (const Row& row : rows) {
+        ini.set(row.key, row.value);
+        expected += std::u16string(u"  ") + (row.key + 2) + u" = " + row.written + u"\r\n";
+    }
+    ASSERT_TRUE(ini.save(u"q.ini"));
+    EXPECT_EQ(readFile("q.ini"), utf16(expected));
+    iniFile back(u"q.ini");
+    for (const Row& row : rows)
+        EXPECT_EQ(std::u16string(back.getS(row.key)), row.value) << text(row.key);
+}
+
+TEST(IniFile, TypedValuesAreWrittenAsText)
+{
+    iniFile ini;
+    ini.set(u"top", vcore::varI(1));
+    ini.set(u"n.real", vcore::varF(0.1));
+    ini.set(u"n.flag", vcore::varB(true));
+    ini.set(u"n.negative", vcore::varI(-5));
+    ini.set(u"n.line", u"first\nsecond");
+    ASSERT_TRUE(ini.save(u"t.ini"));
+    EXPECT_EQ(readFile("t.ini"),
+              utf16(u"  top = 1\r\n\r\n[n]\r\n  real = 0.1\r\n  flag = TRUE\r\n  negative = -5\r\n  line = first\n"))
+        << "a top key comes first without an empty line; a line is cut after its first line feed";
+}
+
+TEST(IniFile, LookupsIgnoreCaseAndDefaultsAreAdded)
+{
+    writeFile("in.ini", kStationLines);
+    iniFile ini(u"in.ini");
+    EXPECT_EQ(text(ini.getS(u"ZAV.IP")), "192.168.0.5");
+    EXPECT_TRUE(ini.get(u"zav.missing").isEmpty());
+    EXPECT_FALSE(ini.defined(u"zav.missing")) << "get without default adds nothing";
+    EXPECT_EQ(ini.get(u"zav.udp", vcore::varI(1888)).getI(), 1888);
+    EXPECT_EQ(text(ini.getS(u"zav.name", u"judge")), "judge");
+    ini[u"zav.blank"];
+    EXPECT_FALSE(ini.defined(u"zav.blank")) << "added empty";
+    ini.set(u"ZAV.IP", u"10.0.0.1");
+    ASSERT_TRUE(ini.save(u"out.ini"));
+    EXPECT_EQ(readFile("out.ini"),
+              utf16(u"\r\n[zav]\r\n  ip = 10.0.0.1\r\n  port = 1010\r\n\r\n[gui]\r\n  fullscreen = 0\r\n"
+                    u"\r\n[zav]\r\n  udp = 1888\r\n  name = judge\r\n  blank = 0\r\n"))
+        << "keys added later go under a repeated header at the end; an empty value is written as "
+           "a variant writes it, 0";
+    iniFile back(u"out.ini");
+    EXPECT_EQ(back.get(u"zav.udp").getI(), 1888);
+    EXPECT_EQ(text(back.getS(u"zav.ip")), "10.0.0.1");
+    EXPECT_EQ(sections(back), (std::vector<std::string>{"zav", "gui", "zav"}));
+}
+
+TEST(IniFile, LoadingMergesAndTheLaterFileWins)
+{
+    writeFile("a.ini", "[zav]\nip = 1\nport = 2\n");
+    writeFile("b.ini", "[ZAV]\nIP = 3\n[new]\nk = v\n");
+    iniFile ini(u"a.ini");
+    ASSERT_TRUE(ini.load(u"b.ini"));
+    EXPECT_EQ(text(ini.getS(u"zav.ip")), "3");
+    EXPECT_EQ(text(ini.getS(u"zav.port")), "2");
+    EXPECT_EQ(text(ini.getS(u"new.k")), "v");
+    EXPECT_EQ(sections(ini), (std::vector<std::string>{"ZAV", "new"}));
+    ASSERT_TRUE(ini.save(u"m.ini"));
+    EXPECT_EQ(readFile("m.ini"), utf16(u"\r\n[zav]\r\n  ip = 3\r\n  port = 2\r\n\r\n[new]\r\n  k = v\r\n"));
+}
+
+TEST(IniFile, MissingFileChangesNothingButTheName)
+{
+    writeFile("a.ini", "k = v\n");
+    iniFile ini(u"a.ini");
+    EXPECT_FALSE(ini.load(u"missing.ini"));
+    EXPECT_EQ(text(ini.getS(u"k")), "v");
+    EXPECT_EQ(text(ini.filename()), "missing.ini");
+    EXPECT_EQ(ini.sectionCount(), 0u);
+}
+
+TEST(IniFile, LoadingOpensReadOnly)
+{
+    writeFile("ro.ini", "k = v\n");
+    ::chmod("ro.ini", 0444);
+    iniFile ini;
+    EXPECT_TRUE(ini.load(u"ro.ini"));
+    EXPECT_EQ(text(ini.getS(u"k")), "v");
+    EXPECT_EQ(readFile("ro.ini"), "k = v\n");
+}
+
+TEST(IniFile, SavingReplacesTheFileWholeAndLeavesNothingBehind)
+{
+    writeFile("s.ini", "old = 1\n");
+    iniFile ini(u"s.ini");
+    ini.set(u"new", u"2");
+    ASSERT_TRUE(ini.save());
+    EXPECT_EQ(readFile("s.ini"), utf16(u"  old = 1\r\n  new = 2\r\n"));
+    EXPECT_EQ(filesHere(), (std::vector<std::string>{"s.ini"}));
+    EXPECT_FALSE(ini.save(u"no/such/folder/s.ini"));
+    EXPECT_EQ(text(ini.filename()), "s.ini");
+    EXPECT_EQ(text(ini.getS(u"new")), "2");
+    iniFile unnamed;
+    EXPECT_FALSE(unnamed.save());
+}
+
+TEST(IniFile, RemoveByPrefixSortAndClear)
+{
+    writeFile("in.ini", "[zav]\nip = 1\nport = 2\n[zavx]\na = 3\n[gui]\nb = 4\n");
+    iniFile ini(u"in.ini");
+    ini.remove(u"zav");
+    EXPECT_FALSE(ini.defined(u"zav.ip"));
+    EXPECT_FALSE(ini.defined(u"zavx.a")) << "a prefix, not a section";
+    EXPECT_TRUE(ini.defined(u"gui.b"));
+    ini.set(u"Beta", u"2");
+    ini.set(u"alpha", u"1");
+    ini.sort();
+    ASSERT_TRUE(ini.save(u"sorted.ini"));
+    EXPECT_EQ(readFile("sorted.ini"), utf16(u"  alpha = 1\r\n  Beta = 2\r\n\r\n[gui]\r\n  b = 4\r\n"));
+    ini.remove(u"");
+    EXPECT_FALSE(ini.defined(u"alpha"));
+    iniFile empty;
+    empty.sort();
+    ini.set(u"x", u"1");
+    ini.clear();
+    EXPECT_FALSE(ini.defined(u"x"));
+    EXPECT_EQ(text(ini.filename()), "sorted.ini");
+    ini.create();
+    EXPECT_EQ(ini.filename().len(), 0u);
+}
+
+TEST(IniFile, OddByteAtTheEndOfUtf16)
+{
+    writeFile("odd.ini", utf16(u"k = v") + "w");
+    iniFile ini(u"odd.ini");
+    EXPECT_EQ(text(ini.getS(u"k")), "vw");
+}
+
+TEST(IniFile, ProgramsOwnFileByDefault)
+{
+    iniFile ini;
+    EXPECT_FALSE(ini.load(nullptr));
+    const std::string name = text(ini.filename());
+    EXPECT_EQ(name.substr(name.find_last_of('/') + 1), "vcore_tests.ini");
+}
+
+TEST(IniFile, EntriesCopyTheirTexts)
+{
+    vcore::iniEntry a(u"Key", u"value");
+    vcore::iniEntry b(a);
+    a.val().setS(u"changed");
+    EXPECT_EQ(text(b.val().getS()), "value");
+    EXPECT_TRUE(b == u"KEY");
+    EXPECT_TRUE(b != u"other");
+    vcore::iniEntry c;
+    c = b;
+    EXPECT_EQ(text(c.id()), "Key");
+}
