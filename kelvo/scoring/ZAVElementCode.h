@@ -68,6 +68,26 @@ public:
     // Empties a code whose every part is "TRANSITION" (any case); true when it did.
     bool clearTransitions();
 
+    // The mark toggles. Each acts on the last jump part (the feature marks on the last real
+    // part), takes the marks off its end in its own order, decides its mark and puts the marks
+    // back in its own order. `out` receives the mark's new state and is written only when the
+    // part exists; the result is false when there is no such part.
+    //
+    // count 1 "<", 2 "<<"; with `toggle` the same count again clears it. Setting drops "q" and
+    // "b". When nothing would change the code stays exactly as it was and the result is false.
+    bool setUnderRotation(int count, bool toggle, int* out);
+    bool toggleExclamation(int* out);
+    // Takes a trailing "$" off; `out` is 1 when there was none.
+    bool clearDollar(int* out);
+    bool toggleQuarter(int* out);
+    bool toggleBonus(int* out);
+    // kind 0 "V", 1 "V1", 2 "V2": sets that variant unless it was there, dropping the others.
+    bool setVMark(int kind);
+    // kind 0 "b", 1 "b1", 2 "b2", 3 "b3": likewise.
+    bool setBMark(int kind);
+    bool toggleWrongEdge(bool* out);
+    bool toggleWrongEdge2(bool* out);
+
     // Recognises `part` as `code` while peeling its marks and prefixes; on success `modifiers`
     // holds what was peeled ("q", "L=4", "T=3", "F", ...), on failure it is empty.
     static bool matchPart(const vcore::strtoken& part, const char16_t* code,
