@@ -1,0 +1,38 @@
+#pragma once
+
+// The pixels of one top-level window: every window of the tree draws its part into them and the
+// backend shows them. Rows run top-down; each pixel is 0x00RRGGBB (the top byte is not used).
+
+#include <algorithm>
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+namespace platform::internal {
+
+struct Surface {
+    std::mutex lock; // held while pixels are written, read or resized
+    int width = 0;
+    int height = 0;
+    std::vector<uint32_t> pixels;
+
+    // Under lock. Keeps the pixels of the part the old and new sizes share; the rest is black.
+    void resize(int w, int h)
+    {
+        w = std::max(w, 0);
+        h = std::max(h, 0);
+        if (w == width && h == height)
+            return;
+        std::vector<uint32_t> next(static_cast<size_t>(w) * static_cast<size_t>(h), 0);
+        const int rows = std::min(h, height);
+        const int cols = std::min(w, width);
+        for (int y = 0; y < rows; ++y)
+            std::copy_n(pixels.begin() + static_cast<ptrdiff_t>(y) * width, cols,
+                        next.begin() + static_cast<ptrdiff_t>(y) * w);
+        pixels.swap(next);
+        width = w;
+        height = h;
+    }
+};
+
+} // namespace platform::internal
