@@ -287,7 +287,7 @@ void raiseSurface(HWND window)
     armOnMainThread();
     backend().post(false, [window] {
         if (SurfaceWindow* s = backend().surface(window))
-            s->raise();
+            s->raiseOnDesktop();
     });
 }
 

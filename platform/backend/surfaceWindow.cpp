@@ -46,8 +46,7 @@ bool is32Bit(QImage::Format f)
 
 } // namespace
 
-SurfaceWindow::SurfaceWindow(HWND window, bool desktopFrames)
-    : handle_(window), desktopFrames_(desktopFrames), store_(this)
+SurfaceWindow::SurfaceWindow(HWND window, bool managed) : handle_(window), managed_(managed), store_(this)
 {
     setSurfaceType(QSurface::RasterSurface);
 }
@@ -60,7 +59,7 @@ void SurfaceWindow::apply(const SurfaceState& s)
     pixels_ = s.pixels;
 
     Qt::WindowFlags flags = Qt::Window;
-    if (s.frameless || !desktopFrames_)
+    if (s.frameless || !managed_)
         flags |= Qt::FramelessWindowHint;
     if (s.tool)
         flags |= Qt::Tool;
@@ -129,6 +128,12 @@ void SurfaceWindow::requestActivation()
 {
     quietActivation_ = true;
     requestActivate();
+}
+
+void SurfaceWindow::raiseOnDesktop()
+{
+    if (managed_)
+        raise();
 }
 
 bool SurfaceWindow::takeQuietActivation()

@@ -12,15 +12,16 @@ namespace platform::backend {
 
 class SurfaceWindow : public QWindow {
 public:
-    // `desktopFrames`: a window manager draws frames around framed windows (not so on the
-    // offscreen and minimal platforms, whose pretended frames would only shift the windows).
-    SurfaceWindow(HWND window, bool desktopFrames);
+    // `managed`: a window manager frames and stacks the windows. The offscreen and minimal
+    // platforms have none: their pretended frames would only shift the windows.
+    SurfaceWindow(HWND window, bool managed);
 
     // Applies a newer state; older ones are ignored.
     void apply(const SurfaceState& state);
     // Copies the given part of the pixels into the backing store and shows it.
     void present(const QRect& dirty);
     void requestActivation();
+    void raiseOnDesktop();
 
     HWND handle() const { return handle_; }
     // A focus change the window system asked for itself is not reported back to it.
@@ -43,7 +44,7 @@ private:
     void reportGeometry();
 
     HWND handle_;
-    bool desktopFrames_;
+    bool managed_;
     QBackingStore store_;
     std::shared_ptr<internal::Surface> pixels_;
     uint64_t serial_ = 0;

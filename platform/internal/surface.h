@@ -11,16 +11,21 @@
 namespace platform::internal {
 
 struct Surface {
+    // A window larger than this (from a bad layout, say) keeps its size, but only this much of it
+    // has pixels: drawing beyond is clipped away instead of asking for gigabytes.
+    static constexpr int kMaxSide = 8192;
+
     std::mutex lock; // held while pixels are written, read or resized
     int width = 0;
     int height = 0;
     std::vector<uint32_t> pixels;
 
-    // Under lock. Keeps the pixels of the part the old and new sizes share; the rest is black.
+    // Under lock, with the window's size. Keeps the pixels of the part the old and new sizes
+    // share; the rest is black.
     void resize(int w, int h)
     {
-        w = std::max(w, 0);
-        h = std::max(h, 0);
+        w = std::clamp(w, 0, kMaxSide);
+        h = std::clamp(h, 0, kMaxSide);
         if (w == width && h == height)
             return;
         std::vector<uint32_t> next(static_cast<size_t>(w) * static_cast<size_t>(h), 0);

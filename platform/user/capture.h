@@ -21,7 +21,7 @@ struct Pixels {
 };
 
 // What the window system has drawn for the window and its children: the window's rectangle of its
-// top-level window's pixels. Nullopt for a stale handle.
+// top-level window's pixels (at most 8192 pixels a side). Nullopt for a stale handle.
 PLATFORM_API std::optional<Pixels> captureWindow(HWND window);
 
 // What the display shows of a top-level window, read back from the windowing system after every

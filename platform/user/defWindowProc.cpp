@@ -75,7 +75,8 @@ LRESULT DefWindowProcW(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     switch (message) {
     case WM_NCCREATE: {
         const auto* cs = reinterpret_cast<const CREATESTRUCTW*>(lParam);
-        if (cs && cs->lpszName)
+        // A name below 0x10000 is a resource number, not a text.
+        if (cs && reinterpret_cast<uintptr_t>(cs->lpszName) >= 0x10000)
             defaultTextMessage(window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(cs->lpszName));
         return TRUE;
     }

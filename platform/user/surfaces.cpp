@@ -66,8 +66,8 @@ std::optional<Pixels> captureWindow(HWND window)
         area = RECT{o.x, o.y, o.x + w->width(), o.y + w->height()};
     }
     Pixels out;
-    out.width = area.right - area.left;
-    out.height = area.bottom - area.top;
+    out.width = std::min<LONG>(area.right - area.left, internal::Surface::kMaxSide);
+    out.height = std::min<LONG>(area.bottom - area.top, internal::Surface::kMaxSide);
     out.data.assign(static_cast<size_t>(out.width) * static_cast<size_t>(out.height), 0);
     if (!surface)
         return out;

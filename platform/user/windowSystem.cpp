@@ -33,19 +33,37 @@ namespace {
 // before the library's own statics go.
 struct QueueHolder {
     std::shared_ptr<ThreadQueue> queue;
-    ~QueueHolder()
-    {
-        if (queue)
-            endThreadQueue(queue);
-    }
+    ~QueueHolder();
 };
 
 thread_local QueueHolder currentQueue;
+thread_local bool queueEnded = false; // plain flag: readable after the holder is gone
+
+QueueHolder::~QueueHolder()
+{
+    queueEnded = true;
+    if (queue)
+        endThreadQueue(queue);
+}
+
+// What a thread gets that calls in while it ends, after its queue went: nothing posted to it
+// arrives, and nothing waits for it.
+std::shared_ptr<ThreadQueue> endedQueue()
+{
+    static std::shared_ptr<ThreadQueue>* q = [] {
+        auto* p = new std::shared_ptr<ThreadQueue>(std::make_shared<ThreadQueue>(0));
+        (*p)->alive = false;
+        return p;
+    }();
+    return *q;
+}
 
 } // namespace
 
 ThreadQueue& currentQueueLocked()
 {
+    if (queueEnded)
+        return *endedQueue();
     if (!currentQueue.queue) {
         const DWORD tid = GetCurrentThreadId();
         currentQueue.queue = std::make_shared<ThreadQueue>(tid);
@@ -56,6 +74,8 @@ ThreadQueue& currentQueueLocked()
 
 std::shared_ptr<ThreadQueue> currentQueueShared()
 {
+    if (queueEnded)
+        return endedQueue();
     currentQueueLocked();
     return currentQueue.queue;
 }

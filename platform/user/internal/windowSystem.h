@@ -4,7 +4,8 @@
 // foreground, cursor, key states). All of it is guarded by systemLock(), the lock of the wait
 // machinery, so a wait can watch a queue and kernel objects at once. The lock is never held while
 // a window procedure, a timer procedure or the backend runs: helpers named ...Locked expect it
-// held; every other function takes it itself.
+// held; every other function takes it itself. A record a ...Locked helper returns is owned by the
+// window table and valid only until the lock is released: after that, find it again by handle.
 
 #include "platform/backend/backend.h"
 #include "platform/internal/handleTable.h"

@@ -232,3 +232,21 @@ TEST(Paint, DeviceContextDrawsOnlyWhereTheWindowShows)
     EXPECT_EQ(ReleaseDC(parent.hwnd(), dc), 0);
     EXPECT_EQ(GetPixel(dc, 5, 5), CLR_INVALID);
 }
+
+TEST(Paint, HugeWindowGetsBoundedPixels)
+{
+    // A layout may ask for any size; the pixels stop at 8192 a side.
+    TestWindow w({0, 0, 100000, 10}, WS_VISIBLE);
+    HDC dc = GetDC(w.hwnd());
+    HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+    const RECT all{0, 0, 100000, 10};
+    EXPECT_TRUE(FillRect(dc, &all, red));
+    EXPECT_EQ(GetPixel(dc, 8191, 5), RGB(255, 0, 0));
+    EXPECT_EQ(GetPixel(dc, 8192, 5), CLR_INVALID);
+    ReleaseDC(w.hwnd(), dc);
+    DeleteObject(red);
+    std::optional<platform::Pixels> p = platform::captureWindow(w.hwnd());
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->width, 8192);
+    EXPECT_EQ(p->at(8191, 9), kRed);
+}
