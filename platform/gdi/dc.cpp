@@ -14,8 +14,6 @@ using platform::gdi::SolidBrush;
 using platform::internal::fromHandleValue;
 using platform::internal::handleValue;
 using platform::internal::RectList;
-using platform::internal::rectEmpty;
-using platform::internal::rectIntersection;
 using platform::internal::rectUnion;
 
 namespace platform::internal {

@@ -6,7 +6,6 @@
 #include <algorithm>
 
 using namespace platform::user;
-using platform::internal::rectContains;
 using platform::internal::systemLock;
 
 namespace {
