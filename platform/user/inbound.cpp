@@ -253,6 +253,43 @@ void noteInputReadLocked(ThreadQueue& q, const MSG& msg)
     setKeyLocked(q.keys, VK_XBUTTON2, (s & MK_XBUTTON2) != 0);
 }
 
+void hitTestMouseMessage(MSG& msg)
+{
+    {
+        SystemGuard guard(systemLock());
+        if (findWindowLocked(windowSystemLocked().capture))
+            return; // captured input needs no asking
+    }
+    const LPARAM screen = packPoint(msg.pt);
+    HWND target = msg.hwnd;
+    LRESULT hit = sendMessage(target, WM_NCHITTEST, 0, screen);
+    // Each window beneath is asked in turn, as far as it belongs to this thread.
+    for (int depth = 0; hit == HTTRANSPARENT && depth < 256; ++depth) {
+        HWND next;
+        {
+            SystemGuard guard(systemLock());
+            WindowRecord* w = findWindowLocked(target);
+            WindowRecord* b = w ? beneathLocked(*w, msg.pt) : nullptr;
+            if (!b || b->queue.get() != &currentQueueLocked())
+                break;
+            next = b->handle;
+        }
+        target = next;
+        hit = sendMessage(target, WM_NCHITTEST, 0, screen);
+    }
+    {
+        SystemGuard guard(systemLock());
+        WindowRecord* w = findWindowLocked(target);
+        if (!w)
+            return;
+        const POINT o = clientOriginLocked(*w);
+        msg.hwnd = target;
+        msg.lParam = packPoint(POINT{msg.pt.x - o.x, msg.pt.y - o.y});
+    }
+    sendMessage(target, WM_SETCURSOR, reinterpret_cast<WPARAM>(target),
+                MAKELPARAM(static_cast<WORD>(hit), static_cast<WORD>(msg.message)));
+}
+
 } // namespace platform::user
 
 namespace platform::inbound {

@@ -45,7 +45,7 @@ enum class Got { Message, Quit, Nothing };
 
 struct ReadResult {
     Got got = Got::Nothing;
-    HWND clicked = nullptr; // a button went down on this window: activate its top-level window
+    bool mouse = false; // a mouse message left the queue: it still needs its hit test
 };
 
 // Under guard: the next message in reading order, runs sent messages and tasks on the way.
@@ -78,8 +78,8 @@ ReadResult readQueue(SystemGuard& guard, ThreadQueue& q, MSG* out, HWND filter, 
             if (remove) {
                 q.input.erase(it);
                 noteInputReadLocked(q, *out);
-                if (isButtonDown(out->message))
-                    r.clicked = out->hwnd;
+                r.mouse = out->message >= WM_MOUSEFIRST && out->message <= WM_MOUSELAST &&
+                          out->message != WM_MOUSEWHEEL;
             }
             return r;
         }
@@ -133,8 +133,11 @@ BOOL getOrPeek(LPMSG msg, HWND filter, UINT first, UINT last, bool remove, bool 
                 q.messagePos = msg->pt;
             }
             guard.unlock();
-            if (r.clicked)
-                activateOnClick(r.clicked);
+            if (r.mouse) {
+                hitTestMouseMessage(*msg);
+                if (isButtonDown(msg->message))
+                    activateOnClick(msg->hwnd);
+            }
             return r.got == Got::Quit ? (block ? FALSE : TRUE) : TRUE;
         }
         if (!block)

@@ -144,6 +144,25 @@ WindowRecord* windowFromPointLocked(POINT screen)
     return nullptr;
 }
 
+WindowRecord* beneathLocked(const WindowRecord& w, POINT screen)
+{
+    WindowRecord* p = parentLocked(w);
+    if (!p)
+        return nullptr;
+    const POINT origin = clientOriginLocked(*p);
+    const POINT local{screen.x - origin.x, screen.y - origin.y};
+    auto it = std::find(p->children.begin(), p->children.end(), w.handle);
+    if (it != p->children.end())
+        ++it;
+    for (; it != p->children.end(); ++it) {
+        WindowRecord* s = findWindowLocked(*it);
+        if (!s || !(s->style & WS_VISIBLE) || (s->style & WS_DISABLED) || !rectContains(s->rect, local))
+            continue;
+        return descend(*s, POINT{local.x - s->rect.left, local.y - s->rect.top});
+    }
+    return p;
+}
+
 std::vector<HWND> subtreeLocked(const WindowRecord& w)
 {
     std::vector<HWND> out{w.handle};

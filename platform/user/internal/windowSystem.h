@@ -205,6 +205,9 @@ POINT surfaceOriginLocked(const WindowRecord& w);
 RECT windowRectOnScreenLocked(const WindowRecord& w);
 // The deepest visible window under the screen point (disabled children give their parent).
 WindowRecord* windowFromPointLocked(POINT screen);
+// The window under the screen point beneath w: the deepest one in the first lower sibling that
+// holds the point, else w's parent; null for a top-level window.
+WindowRecord* beneathLocked(const WindowRecord& w, POINT screen);
 // Every window of the subtree, depth first, each parent before its children.
 std::vector<HWND> subtreeLocked(const WindowRecord& w);
 
@@ -269,5 +272,10 @@ void updateMouseTrackingLocked();
 bool postDueHoverLocked(ThreadQueue& q);
 // A mouse or key message leaves the queue: the thread's key states follow it.
 void noteInputReadLocked(ThreadQueue& q, const MSG& msg);
+// A mouse message leaves the queue, read by its window's thread: unless the mouse is captured,
+// the window under the cursor is asked WM_NCHITTEST (one that answers HTTRANSPARENT passes the
+// message to the window beneath it) and told WM_SETCURSOR; the message is readdressed to the
+// window that takes it.
+void hitTestMouseMessage(MSG& msg);
 
 } // namespace platform::user

@@ -145,6 +145,53 @@ TEST(MouseInput, CaptureTakesInputFromOutsideTheWindow)
     EXPECT_EQ(mouseMessages(p.top).size(), 2u);
 }
 
+TEST(MouseInput, TransparentWindowPassesInputToTheWindowBeneath)
+{
+    Panel p;
+    // A window over the child that declares itself see-through everywhere.
+    TestWindow glass({40, 30, 120, 100}, WS_VISIBLE, p.top.hwnd());
+    glass.handler = [](UINT m, WPARAM, LPARAM) -> std::optional<LRESULT> {
+        return m == WM_NCHITTEST ? std::optional<LRESULT>(HTTRANSPARENT) : std::nullopt;
+    };
+    vtest::pump();
+    click(160, 145); // over the glass and the child
+    click(215, 195); // over the glass only
+    vtest::pump();
+    EXPECT_TRUE(mouseMessages(glass).empty());
+    std::vector<Received> m = mouseMessages(p.child);
+    ASSERT_EQ(m.size(), 2u);
+    EXPECT_EQ(GET_X_LPARAM(m[0].lParam), 10);
+    EXPECT_EQ(GET_Y_LPARAM(m[0].lParam), 5);
+    m = mouseMessages(p.top);
+    ASSERT_EQ(m.size(), 2u);
+    EXPECT_EQ(GET_X_LPARAM(m[0].lParam), 115);
+    EXPECT_EQ(GET_Y_LPARAM(m[0].lParam), 95);
+}
+
+TEST(MouseInput, CursorIsOfferedToTheWindowUnlessCaptured)
+{
+    Panel p;
+    platform::inbound::mouseButton(160, 145, MouseButton::Left, Press::Down);
+    vtest::pump();
+    std::vector<Received> cursor;
+    for (const Received& r : p.child.received())
+        if (r.message == WM_SETCURSOR)
+            cursor.push_back(r);
+    ASSERT_EQ(cursor.size(), 2u); // the move to the point, then the press
+    EXPECT_EQ(cursor[1].wParam, reinterpret_cast<WPARAM>(p.child.hwnd()));
+    EXPECT_EQ(LOWORD(static_cast<DWORD>(cursor[1].lParam)), HTCLIENT);
+    EXPECT_EQ(HIWORD(static_cast<DWORD>(cursor[1].lParam)), WM_LBUTTONDOWN);
+    // The default handling asks the parent first.
+    EXPECT_EQ(p.top.count(WM_SETCURSOR), 2);
+    SetCapture(p.child.hwnd());
+    p.child.clear();
+    platform::inbound::mouseButton(160, 145, MouseButton::Left, Press::Up);
+    vtest::pump();
+    EXPECT_EQ(p.child.count(WM_SETCURSOR), 0);
+    EXPECT_EQ(p.child.count(WM_LBUTTONUP), 1);
+    ReleaseCapture();
+}
+
 TEST(MouseInput, DisabledChildPassesItsInputToTheParent)
 {
     Panel p;
