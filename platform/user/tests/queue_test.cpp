@@ -109,10 +109,11 @@ TEST(MessageQueue, PendingSendIsAnsweredWhenTheReceiverThreadEnds)
 {
     vtest::registerClasses();
     std::atomic<HWND> window{nullptr};
-    HANDLE leave = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    std::atomic<bool> sendArrived{false};
     std::thread receiver([&] {
         window = CreateWindowExW(0, u"vtest.single", u"", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
-        WaitForSingleObject(leave, INFINITE); // never reads its queue
+        // Notices the send and ends without ever handling it.
+        sendArrived = MsgWaitForMultipleObjects(0, nullptr, FALSE, 10000, QS_SENDMESSAGE) == WAIT_OBJECT_0;
     });
     ASSERT_TRUE(vtest::waitFor([&] { return window.load() != nullptr; }));
     std::atomic<bool> answered{false};
@@ -121,12 +122,11 @@ TEST(MessageQueue, PendingSendIsAnsweredWhenTheReceiverThreadEnds)
         answer = SendMessageW(window, WM_USER, 0, 0);
         answered = true;
     });
-    SetEvent(leave);
     receiver.join();
+    EXPECT_TRUE(sendArrived.load());
     ASSERT_TRUE(vtest::waitFor([&] { return answered.load(); }));
     sender.join();
     EXPECT_EQ(answer.load(), 0);
-    CloseHandle(leave);
 }
 
 TEST(MessageQueue, PeekWithoutRemovingLeavesTheMessage)
