@@ -110,6 +110,20 @@ void RectList::intersect(const RECT& r)
     rects_.swap(next);
 }
 
+void RectList::intersect(const RectList& other)
+{
+    // Pieces of two non-overlapping sets meet in non-overlapping pieces.
+    std::vector<RECT> next;
+    for (const RECT& mine : rects_) {
+        for (const RECT& theirs : other.rects_) {
+            const RECT i = rectIntersection(mine, theirs);
+            if (!rectEmpty(i))
+                next.push_back(i);
+        }
+    }
+    rects_.swap(next);
+}
+
 void RectList::offset(LONG dx, LONG dy)
 {
     for (RECT& r : rects_)

@@ -29,6 +29,7 @@ public:
     void add(const RectList& other);
     void subtract(const RECT& r);
     void intersect(const RECT& r);
+    void intersect(const RectList& other);
     void offset(LONG dx, LONG dy);
     bool intersects(const RECT& r) const;
 

@@ -1,0 +1,58 @@
+#pragma once
+
+// What the window system asks of the windowing system: one surface per shown top-level window,
+// showing that window's pixels, and the list of screens. Qt types never appear here.
+//
+// The backend runs on a thread of its own, started the first time a window is shown or the
+// screens are asked for; it creates the QGuiApplication there and pumps Qt's events, so windows
+// on any thread show and repaint whatever their threads are doing. (In a process that already
+// has a QGuiApplication, the backend works on that application's thread instead.) Every call here
+// may come from any thread; all but screens() and grabSurface() return at once.
+// Input comes back through platform/user/inbound.h.
+
+#include "platform/internal/surface.h"
+#include "platform/types.h"
+#include "platform/user/capture.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform::backend {
+
+struct Screen {
+    RECT bounds;   // screen coordinates
+    RECT workArea; // the part not taken by the desktop's panels
+    std::u16string name;
+};
+
+// The screens, the primary one first. Without any windowing system: one 1024 x 768 screen.
+std::vector<Screen> screens();
+
+// Everything the surface of a top-level window shows. `serial` grows with every change the window
+// system makes, so a state that arrives late never replaces a newer one.
+struct SurfaceState {
+    uint64_t serial = 0;
+    std::shared_ptr<internal::Surface> pixels;
+    RECT geometry{0, 0, 0, 0}; // client rectangle, screen coordinates
+    std::u16string title;
+    bool visible = false;
+    bool minimized = false;
+    bool frameless = false; // a pop-up without caption
+    bool tool = false;
+    bool topmost = false;
+};
+
+// Creates, changes or hides the surface. A hidden window that never showed starts nothing.
+void syncSurface(HWND window, const SurfaceState& state);
+// Shows the given part (surface coordinates) of the pixels anew.
+void presentSurface(HWND window, const RECT& dirty);
+void raiseSurface(HWND window);
+void activateSurface(HWND window);
+void destroySurface(HWND window);
+// The pixels the windowing system holds for the surface, after every call made before this one.
+std::optional<Pixels> grabSurface(HWND window);
+
+} // namespace platform::backend

@@ -1,0 +1,334 @@
+// The backend thread: the QGuiApplication, the surfaces of the top-level windows and the screens.
+
+#include "platform/backend/backend.h"
+
+#include "platform/backend/surfaceWindow.h"
+#include "platform/sys/debugLog.h"
+#include "platform/user/inbound.h"
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
+#include <QThread>
+
+#include <cstdlib>
+#include <future>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace platform::backend {
+
+namespace {
+
+RECT rectOf(const QRect& r)
+{
+    return RECT{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+}
+
+class Backend {
+public:
+    ~Backend() { stop(); }
+
+    // Starts the backend when asked to; false when there is no windowing system to use.
+    bool ensureStarted(bool start)
+    {
+        std::lock_guard<std::mutex> guard(startLock_);
+        if (context_ || !start || tried_)
+            return context_ != nullptr;
+        tried_ = true;
+        if (QCoreApplication* existing = QCoreApplication::instance()) {
+            // The process brought its own application: work on its thread.
+            if (!qobject_cast<QGuiApplication*>(existing)) {
+                debugLog("backend", "the process has no QGuiApplication: windows are not shown");
+                return false;
+            }
+            context_ = new QObject;
+            context_->moveToThread(existing->thread());
+            if (QThread::currentThread() == existing->thread())
+                watchScreens();
+            else
+                QMetaObject::invokeMethod(context_, [this] { watchScreens(); }, Qt::BlockingQueuedConnection);
+            return true;
+        }
+        std::promise<void> ready;
+        thread_ = std::thread([this, &ready] { run(ready); });
+        ready.get_future().wait();
+        return context_ != nullptr;
+    }
+
+    std::vector<Screen> screens()
+    {
+        ensureStarted(true);
+        std::lock_guard<std::mutex> guard(screensLock_);
+        if (screens_.empty())
+            return {Screen{RECT{0, 0, 1024, 768}, RECT{0, 0, 1024, 768}, u"DISPLAY1"}};
+        return screens_;
+    }
+
+    // Runs f on the backend thread later; does nothing when the backend is not running.
+    template <typename F>
+    void post(bool start, F&& f)
+    {
+        if (!ensureStarted(start))
+            return;
+        QMetaObject::invokeMethod(context_, std::forward<F>(f), Qt::QueuedConnection);
+    }
+
+    // Runs f on the backend thread and waits for it; the backend never waits for anyone else.
+    template <typename F>
+    void call(F&& f)
+    {
+        if (!ensureStarted(false))
+            return;
+        if (QThread::currentThread() == context_->thread())
+            f();
+        else
+            QMetaObject::invokeMethod(context_, std::forward<F>(f), Qt::BlockingQueuedConnection);
+    }
+
+    // Backend thread only.
+    SurfaceWindow* surface(HWND h)
+    {
+        auto it = surfaces_.find(h);
+        return it == surfaces_.end() ? nullptr : it->second;
+    }
+    SurfaceWindow* makeSurface(HWND h)
+    {
+        SurfaceWindow*& s = surfaces_[h];
+        if (!s) {
+            const QString platform = QGuiApplication::platformName();
+            s = new SurfaceWindow(h, platform != QLatin1String("offscreen") && platform != QLatin1String("minimal"));
+        }
+        return s;
+    }
+    void dropSurface(HWND h)
+    {
+        auto it = surfaces_.find(h);
+        if (it == surfaces_.end())
+            return;
+        delete it->second;
+        surfaces_.erase(it);
+    }
+
+    // The process is ending: the backend thread takes its windows and application down itself.
+    static void stopAtExit();
+
+    void stop()
+    {
+        std::lock_guard<std::mutex> guard(startLock_);
+        if (!thread_.joinable())
+            return;
+        QMetaObject::invokeMethod(context_, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+        thread_.join();
+        context_ = nullptr;
+    }
+
+private:
+    void run(std::promise<void>& ready)
+    {
+        // Without a display (a service, a build machine) windows live on the offscreen platform.
+        if (!std::getenv("QT_QPA_PLATFORM") && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        static int argc = 1;
+        static char name[] = "station";
+        static char* argv[] = {name, nullptr};
+        auto* app = new QGuiApplication(argc, argv);
+        app->setQuitOnLastWindowClosed(false);
+        // Should the process end from another thread than main: Qt's globals register their
+        // clean-up as they are made, so this clean-up comes before theirs.
+        std::atexit(stopAtExit);
+        context_ = new QObject;
+        watchScreens();
+        debugLog("backend", "started on the %s platform", qPrintable(QGuiApplication::platformName()));
+        ready.set_value();
+        app->exec();
+        for (auto& [h, s] : surfaces_)
+            delete s;
+        surfaces_.clear();
+        delete context_;
+        delete app;
+    }
+
+    // Backend thread.
+    void watchScreens()
+    {
+        auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+        auto refresh = [this] { refreshScreens(); };
+        QObject::connect(app, &QGuiApplication::screenAdded, context_, [this, refresh](QScreen* s) {
+            watchScreen(s);
+            refresh();
+        });
+        QObject::connect(app, &QGuiApplication::screenRemoved, context_, refresh);
+        QObject::connect(app, &QGuiApplication::primaryScreenChanged, context_, refresh);
+        for (QScreen* s : QGuiApplication::screens())
+            watchScreen(s);
+        QObject::connect(app, &QGuiApplication::focusWindowChanged, context_, [this](QWindow* w) { focusChanged(w); });
+        refresh();
+    }
+
+    void watchScreen(QScreen* s)
+    {
+        QObject::connect(s, &QScreen::geometryChanged, context_, [this] { refreshScreens(); });
+        QObject::connect(s, &QScreen::availableGeometryChanged, context_, [this] { refreshScreens(); });
+    }
+
+    void refreshScreens()
+    {
+        std::vector<Screen> list;
+        QScreen* primary = QGuiApplication::primaryScreen();
+        auto add = [&](QScreen* s) {
+            const QString name = s->name();
+            list.push_back(Screen{rectOf(s->geometry()), rectOf(s->availableGeometry()),
+                                  std::u16string(reinterpret_cast<const char16_t*>(name.utf16()),
+                                                 static_cast<size_t>(name.size()))});
+        };
+        if (primary)
+            add(primary);
+        for (QScreen* s : QGuiApplication::screens())
+            if (s != primary)
+                add(s);
+        std::lock_guard<std::mutex> guard(screensLock_);
+        screens_ = std::move(list);
+    }
+
+    // Activation the desktop made on its own is reported; echoes of our own requests are not.
+    void focusChanged(QWindow* w)
+    {
+        auto* now = dynamic_cast<SurfaceWindow*>(w);
+        SurfaceWindow* before = surface(focused_);
+        focused_ = now ? now->handle() : nullptr;
+        if (now) {
+            if (!now->takeQuietActivation())
+                inbound::activated(now->handle());
+        } else if (before) {
+            inbound::deactivated(before->handle());
+        }
+    }
+
+    std::mutex startLock_;
+    bool tried_ = false;
+    std::thread thread_;
+    QObject* context_ = nullptr; // lives on the backend thread; calls are queued to it
+    std::mutex screensLock_;
+    std::vector<Screen> screens_;
+    std::map<HWND, SurfaceWindow*> surfaces_; // backend thread only
+    HWND focused_ = nullptr;
+};
+
+Backend& backend()
+{
+    static Backend b;
+    return b;
+}
+
+void Backend::stopAtExit()
+{
+    backend().stop();
+}
+
+// The process ends when its main thread leaves main(); that thread's own clean-up runs before any
+// global of Qt goes, so the backend stops there, while everything it uses still exists.
+struct MainThreadExit {
+    bool armed = false;
+    ~MainThreadExit()
+    {
+        if (armed)
+            backend().stop();
+    }
+};
+
+thread_local MainThreadExit mainThreadExit;
+
+void armOnMainThread()
+{
+    thread_local bool checked = false;
+    if (checked)
+        return;
+    checked = true;
+    if (static_cast<pid_t>(::syscall(SYS_gettid)) == ::getpid())
+        mainThreadExit.armed = true;
+}
+
+} // namespace
+
+std::vector<Screen> screens()
+{
+    armOnMainThread();
+    return backend().screens();
+}
+
+void syncSurface(HWND window, const SurfaceState& state)
+{
+    armOnMainThread();
+    backend().post(state.visible, [window, state] {
+        Backend& b = backend();
+        SurfaceWindow* s = state.visible ? b.makeSurface(window) : b.surface(window);
+        if (s)
+            s->apply(state);
+    });
+}
+
+void presentSurface(HWND window, const RECT& dirty)
+{
+    armOnMainThread();
+    backend().post(false, [window, dirty] {
+        if (SurfaceWindow* s = backend().surface(window))
+            s->present(QRect(dirty.left, dirty.top, dirty.right - dirty.left, dirty.bottom - dirty.top));
+    });
+}
+
+void raiseSurface(HWND window)
+{
+    armOnMainThread();
+    backend().post(false, [window] {
+        if (SurfaceWindow* s = backend().surface(window))
+            s->raiseOnDesktop();
+    });
+}
+
+void activateSurface(HWND window)
+{
+    armOnMainThread();
+    backend().post(false, [window] {
+        if (SurfaceWindow* s = backend().surface(window); s && s->isVisible())
+            s->requestActivation();
+    });
+}
+
+void destroySurface(HWND window)
+{
+    armOnMainThread();
+    backend().post(false, [window] { backend().dropSurface(window); });
+}
+
+std::optional<Pixels> grabSurface(HWND window)
+{
+    armOnMainThread();
+    std::optional<Pixels> out;
+    backend().call([window, &out] {
+        SurfaceWindow* s = backend().surface(window);
+        if (!s || !s->isVisible() || !s->screen())
+            return;
+        const QImage image = s->screen()->grabWindow(s->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+        if (image.isNull())
+            return;
+        Pixels p;
+        p.width = image.width();
+        p.height = image.height();
+        p.data.resize(static_cast<size_t>(p.width) * static_cast<size_t>(p.height));
+        for (int y = 0; y < p.height; ++y) {
+            const auto* row = reinterpret_cast<const uint32_t*>(image.constScanLine(y));
+            for (int x = 0; x < p.width; ++x)
+                p.data[static_cast<size_t>(y) * p.width + x] = row[x] & 0x00FFFFFF;
+        }
+        out = std::move(p);
+    });
+    return out;
+}
+
+} // namespace platform::backend

@@ -1,0 +1,238 @@
+#include "platform/backend/surfaceWindow.h"
+
+#include "platform/backend/keyMap.h"
+#include "platform/user/inbound.h"
+
+#include <QExposeEvent>
+#include <QImage>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QWheelEvent>
+
+#include <algorithm>
+
+namespace platform::backend {
+
+namespace {
+
+std::optional<inbound::MouseButton> buttonOf(Qt::MouseButton b)
+{
+    switch (b) {
+    case Qt::LeftButton:
+        return inbound::MouseButton::Left;
+    case Qt::RightButton:
+        return inbound::MouseButton::Right;
+    case Qt::MiddleButton:
+        return inbound::MouseButton::Middle;
+    case Qt::BackButton:
+        return inbound::MouseButton::X1;
+    case Qt::ForwardButton:
+        return inbound::MouseButton::X2;
+    default:
+        return std::nullopt;
+    }
+}
+
+QRect qrect(const RECT& r)
+{
+    return QRect(r.left, r.top, std::max<LONG>(r.right - r.left, 1), std::max<LONG>(r.bottom - r.top, 1));
+}
+
+bool is32Bit(QImage::Format f)
+{
+    return f == QImage::Format_RGB32 || f == QImage::Format_ARGB32 || f == QImage::Format_ARGB32_Premultiplied;
+}
+
+} // namespace
+
+SurfaceWindow::SurfaceWindow(HWND window, bool managed) : handle_(window), managed_(managed), store_(this)
+{
+    setSurfaceType(QSurface::RasterSurface);
+}
+
+void SurfaceWindow::apply(const SurfaceState& s)
+{
+    if (s.serial <= serial_)
+        return;
+    serial_ = s.serial;
+    pixels_ = s.pixels;
+
+    Qt::WindowFlags flags = Qt::Window;
+    if (s.frameless || !managed_)
+        flags |= Qt::FramelessWindowHint;
+    if (s.tool)
+        flags |= Qt::Tool;
+    if (s.topmost)
+        flags |= Qt::WindowStaysOnTopHint;
+    if (this->flags() != flags)
+        setFlags(flags);
+    const QString title = QString::fromUtf16(s.title.data(), static_cast<int>(s.title.size()));
+    if (this->title() != title)
+        setTitle(title);
+    const QRect geometry = qrect(s.geometry);
+    if (geometry != requested_) {
+        requested_ = geometry;
+        setGeometry(geometry);
+    }
+    if (!s.visible) {
+        if (isVisible())
+            hide();
+        return;
+    }
+    if (s.minimized) {
+        if (windowState() != Qt::WindowMinimized)
+            showMinimized();
+        return;
+    }
+    if (!isVisible() || windowState() == Qt::WindowMinimized) {
+        quietActivation_ = true; // desktops activate what they map; that is no user's doing
+        showNormal();
+    }
+    present(QRect(QPoint(0, 0), geometry.size()));
+}
+
+void SurfaceWindow::present(const QRect& dirty)
+{
+    if (!isExposed() || !pixels_)
+        return;
+    std::lock_guard<std::mutex> lock(pixels_->lock);
+    const QSize size(std::max(pixels_->width, 1), std::max(pixels_->height, 1));
+    if (store_.size() != size)
+        store_.resize(size);
+    const QRect area = dirty & QRect(QPoint(0, 0), QSize(pixels_->width, pixels_->height));
+    if (area.isEmpty())
+        return;
+    store_.beginPaint(QRegion(area));
+    QPaintDevice* device = store_.paintDevice();
+    auto* image = dynamic_cast<QImage*>(device);
+    if (image && is32Bit(image->format()) && image->width() >= size.width() && image->height() >= size.height()) {
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            const uint32_t* from = pixels_->pixels.data() + static_cast<size_t>(y) * pixels_->width;
+            auto* to = reinterpret_cast<uint32_t*>(image->scanLine(y));
+            // The top byte is not used by the window system; Qt wants it opaque.
+            for (int x = area.left(); x <= area.right(); ++x)
+                to[x] = from[x] | 0xFF000000u;
+        }
+    } else {
+        const QImage source(reinterpret_cast<const uchar*>(pixels_->pixels.data()), pixels_->width, pixels_->height,
+                            pixels_->width * 4, QImage::Format_RGB32);
+        QPainter painter(device);
+        painter.drawImage(area.topLeft(), source, area);
+    }
+    store_.endPaint();
+    store_.flush(QRegion(area));
+}
+
+void SurfaceWindow::requestActivation()
+{
+    quietActivation_ = true;
+    requestActivate();
+}
+
+void SurfaceWindow::raiseOnDesktop()
+{
+    if (managed_)
+        raise();
+}
+
+bool SurfaceWindow::takeQuietActivation()
+{
+    const bool quiet = quietActivation_;
+    quietActivation_ = false;
+    return quiet;
+}
+
+bool SurfaceWindow::event(QEvent* e)
+{
+    switch (e->type()) {
+    case QEvent::Close:
+        // The window system decides: its window gets SC_CLOSE and may refuse.
+        e->ignore();
+        inbound::closeRequested(handle_);
+        return true;
+    case QEvent::Leave:
+        inbound::mouseLeft();
+        return true;
+    default:
+        return QWindow::event(e);
+    }
+}
+
+void SurfaceWindow::exposeEvent(QExposeEvent*)
+{
+    if (isExposed() && pixels_)
+        present(QRect(0, 0, pixels_->width, pixels_->height));
+}
+
+void SurfaceWindow::resizeEvent(QResizeEvent*)
+{
+    reportGeometry();
+}
+
+void SurfaceWindow::moveEvent(QMoveEvent*)
+{
+    reportGeometry();
+}
+
+void SurfaceWindow::reportGeometry()
+{
+    // Only what the desktop did: an echo of our own change would undo a newer one.
+    const QRect g = geometry();
+    if (g == requested_ || !isVisible())
+        return;
+    requested_ = g;
+    inbound::geometryChanged(handle_, RECT{g.left(), g.top(), g.left() + g.width(), g.top() + g.height()});
+}
+
+void SurfaceWindow::mousePressEvent(QMouseEvent* e)
+{
+    if (std::optional<inbound::MouseButton> b = buttonOf(e->button())) {
+        const QPoint p = e->screenPos().toPoint();
+        inbound::mouseButton(p.x(), p.y(), *b, inbound::Press::Down);
+    }
+}
+
+void SurfaceWindow::mouseReleaseEvent(QMouseEvent* e)
+{
+    if (std::optional<inbound::MouseButton> b = buttonOf(e->button())) {
+        const QPoint p = e->screenPos().toPoint();
+        inbound::mouseButton(p.x(), p.y(), *b, inbound::Press::Up);
+    }
+}
+
+void SurfaceWindow::mouseDoubleClickEvent(QMouseEvent*)
+{
+    // The window system tells double clicks apart itself, for the classes that want them.
+}
+
+void SurfaceWindow::mouseMoveEvent(QMouseEvent* e)
+{
+    const QPoint p = e->screenPos().toPoint();
+    inbound::mouseMove(p.x(), p.y());
+}
+
+void SurfaceWindow::wheelEvent(QWheelEvent* e)
+{
+    const int delta = e->angleDelta().y();
+    if (delta == 0)
+        return;
+    const QPoint p = e->globalPosition().toPoint();
+    inbound::mouseWheel(p.x(), p.y(), delta);
+}
+
+void SurfaceWindow::keyPressEvent(QKeyEvent* e)
+{
+    if (UINT vk = virtualKeyOf(*e))
+        inbound::key(vk, inbound::Press::Down);
+}
+
+void SurfaceWindow::keyReleaseEvent(QKeyEvent* e)
+{
+    if (e->isAutoRepeat())
+        return; // a held key repeats its presses only
+    if (UINT vk = virtualKeyOf(*e))
+        inbound::key(vk, inbound::Press::Up);
+}
+
+} // namespace platform::backend

@@ -1,0 +1,55 @@
+#pragma once
+
+// The Qt window that shows one top-level window's pixels and hands its input to the window
+// system. Lives on the backend thread only.
+
+#include "platform/backend/backend.h"
+
+#include <QBackingStore>
+#include <QWindow>
+
+namespace platform::backend {
+
+class SurfaceWindow : public QWindow {
+public:
+    // `managed`: a window manager frames and stacks the windows. The offscreen and minimal
+    // platforms have none: their pretended frames would only shift the windows.
+    SurfaceWindow(HWND window, bool managed);
+
+    // Applies a newer state; older ones are ignored.
+    void apply(const SurfaceState& state);
+    // Copies the given part of the pixels into the backing store and shows it.
+    void present(const QRect& dirty);
+    void requestActivation();
+    void raiseOnDesktop();
+
+    HWND handle() const { return handle_; }
+    // A focus change the window system asked for itself is not reported back to it.
+    bool takeQuietActivation();
+
+protected:
+    bool event(QEvent* e) override;
+    void exposeEvent(QExposeEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    void moveEvent(QMoveEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void wheelEvent(QWheelEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void keyReleaseEvent(QKeyEvent* e) override;
+
+private:
+    void reportGeometry();
+
+    HWND handle_;
+    bool managed_;
+    QBackingStore store_;
+    std::shared_ptr<internal::Surface> pixels_;
+    uint64_t serial_ = 0;
+    QRect requested_;      // the geometry the window system last set
+    bool quietActivation_ = false;
+};
+
+} // namespace platform::backend

@@ -1,0 +1,331 @@
+// Position, size, z-order and coordinates of windows.
+
+#include "platform/sys/errors.h"
+#include "platform/user/internal/windowSystem.h"
+
+#include <algorithm>
+
+using namespace platform::user;
+using platform::internal::systemLock;
+
+namespace {
+
+struct Applied {
+    bool topLevel = false;
+    bool visible = false;
+    bool hidden = false; // it was visible and is not any more
+    bool raised = false;
+    std::optional<platform::backend::SurfaceState> surface;
+};
+
+// Under the lock: makes the change WINDOWPOS asks for and invalidates what it uncovers.
+Applied applyLocked(WindowRecord& w, WINDOWPOS& pos)
+{
+    Applied a;
+    a.topLevel = w.topLevel;
+    const bool wasVisible = isVisibleLocked(w);
+    const RECT oldRect = w.rect;
+    RECT rect = oldRect;
+    if (!(pos.flags & SWP_NOMOVE))
+        rect = RECT{pos.x, pos.y, pos.x + (rect.right - rect.left), pos.y + (rect.bottom - rect.top)};
+    if (!(pos.flags & SWP_NOSIZE)) {
+        rect.right = rect.left + std::max(pos.cx, 0);
+        rect.bottom = rect.top + std::max(pos.cy, 0);
+    }
+    const bool moved = rect.left != oldRect.left || rect.top != oldRect.top;
+    const bool resized = rect.right - rect.left != oldRect.right - oldRect.left ||
+                         rect.bottom - rect.top != oldRect.bottom - oldRect.top;
+    // WM_WINDOWPOSCHANGED tells only what changed.
+    if (!moved)
+        pos.flags |= SWP_NOMOVE;
+    if (!resized)
+        pos.flags |= SWP_NOSIZE;
+    w.rect = rect;
+    if (pos.flags & SWP_SHOWWINDOW)
+        w.style |= WS_VISIBLE;
+    if (pos.flags & SWP_HIDEWINDOW)
+        w.style &= ~WS_VISIBLE;
+
+    bool zChanged = false;
+    if (!(pos.flags & SWP_NOZORDER)) {
+        WindowRecord* p = findWindowOrDesktopLocked(w.parent);
+        const std::vector<HWND> before = p ? p->children : std::vector<HWND>{};
+        HWND after = pos.hwndInsertAfter;
+        if (w.topLevel && after == HWND_TOPMOST)
+            w.exStyle |= WS_EX_TOPMOST;
+        if (w.topLevel && (after == HWND_NOTOPMOST || after == HWND_BOTTOM))
+            w.exStyle &= ~WS_EX_TOPMOST;
+        const bool toTop = after == HWND_TOP || after == HWND_TOPMOST || after == HWND_NOTOPMOST;
+        if (!toTop && after != HWND_BOTTOM && (!findWindowLocked(after) || after == w.handle))
+            after = nullptr;
+        linkLocked(w, toTop ? nullptr : after);
+        zChanged = p && p->children != before;
+        a.raised = w.topLevel && toTop;
+    }
+
+    if (w.surface && resized) {
+        std::lock_guard<std::mutex> pixels(w.surface->lock);
+        w.surface->resize(w.width(), w.height());
+    }
+    w.update.intersect(RECT{0, 0, w.width(), w.height()});
+
+    const bool visible = isVisibleLocked(w);
+    a.visible = visible;
+    a.hidden = wasVisible && !visible;
+    if (!(pos.flags & SWP_NOREDRAW)) {
+        WindowRecord* p = parentLocked(w);
+        if (p && wasVisible && (moved || resized || a.hidden || zChanged)) {
+            RectList uncovered(oldRect);
+            invalidateLocked(*p, &uncovered, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+        }
+        if (visible) {
+            const UINT classStyle = w.windowClass ? w.windowClass->style : 0;
+            const bool redrawAll = !wasVisible || (p && (moved || zChanged)) ||
+                                   (resized && (classStyle & (CS_HREDRAW | CS_VREDRAW))) ||
+                                   (pos.flags & SWP_FRAMECHANGED);
+            if (redrawAll) {
+                invalidateLocked(w, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+            } else if (resized) {
+                RectList exposed(RECT{0, 0, w.width(), w.height()});
+                exposed.subtract(RECT{0, 0, oldRect.right - oldRect.left, oldRect.bottom - oldRect.top});
+                invalidateLocked(w, &exposed, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+            }
+        }
+    }
+    if (w.topLevel)
+        a.surface = surfaceStateLocked(w);
+    return a;
+}
+
+bool callerOwns(HWND window)
+{
+    SystemGuard guard(systemLock());
+    WindowRecord* w = findWindowLocked(window);
+    return w && w->queue.get() == &currentQueueLocked();
+}
+
+} // namespace
+
+BOOL SetWindowPos(HWND window, HWND insertAfter, int x, int y, int width, int height, UINT flags)
+{
+    if (!IsWindow(window) || window == GetDesktopWindow()) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return FALSE;
+    }
+    WINDOWPOS pos{window, insertAfter, x, y, width, height, flags};
+    if (!(flags & SWP_NOSENDCHANGING))
+        sendMessage(window, WM_WINDOWPOSCHANGING, 0, reinterpret_cast<LPARAM>(&pos));
+    pos.hwnd = window;
+
+    Applied a;
+    {
+        SystemGuard guard(systemLock());
+        WindowRecord* w = findWindowLocked(window);
+        if (!w) {
+            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+            return FALSE;
+        }
+        a = applyLocked(*w, pos);
+    }
+    if (a.surface)
+        platform::backend::syncSurface(window, *a.surface);
+    if (a.raised && a.visible)
+        platform::backend::raiseSurface(window);
+
+    sendMessage(window, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&pos));
+
+    if (a.topLevel && a.visible && !(pos.flags & SWP_NOACTIVATE) && callerOwns(window))
+        SetActiveWindow(window);
+    if (a.topLevel && a.hidden)
+        activateAnotherWindow(window);
+    return TRUE;
+}
+
+BOOL MoveWindow(HWND window, int x, int y, int width, int height, BOOL repaint)
+{
+    return SetWindowPos(window, nullptr, x, y, width, height,
+                        SWP_NOZORDER | SWP_NOACTIVATE | (repaint ? 0 : SWP_NOREDRAW));
+}
+
+BOOL BringWindowToTop(HWND window)
+{
+    return SetWindowPos(window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+}
+
+BOOL GetWindowRect(HWND window, LPRECT rect)
+{
+    if (!rect)
+        return FALSE;
+    if (window == GetDesktopWindow()) {
+        *rect = primaryScreenRect();
+        return TRUE;
+    }
+    SystemGuard guard(systemLock());
+    WindowRecord* w = findWindowLocked(window);
+    if (!w) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return FALSE;
+    }
+    *rect = windowRectOnScreenLocked(*w);
+    return TRUE;
+}
+
+BOOL GetClientRect(HWND window, LPRECT rect)
+{
+    if (!rect)
+        return FALSE;
+    if (window == GetDesktopWindow()) {
+        const RECT s = primaryScreenRect();
+        *rect = RECT{0, 0, s.right - s.left, s.bottom - s.top};
+        return TRUE;
+    }
+    SystemGuard guard(systemLock());
+    WindowRecord* w = findWindowLocked(window);
+    if (!w) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return FALSE;
+    }
+    *rect = RECT{0, 0, w->width(), w->height()};
+    return TRUE;
+}
+
+namespace {
+
+// Screen position of the client origin; the screen itself (null or the desktop) is at (0, 0).
+std::optional<POINT> originOf(HWND window)
+{
+    SystemGuard guard(systemLock());
+    if (!window || isDesktopLocked(window))
+        return POINT{0, 0};
+    WindowRecord* w = findWindowLocked(window);
+    if (!w) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return std::nullopt;
+    }
+    return clientOriginLocked(*w);
+}
+
+} // namespace
+
+BOOL ClientToScreen(HWND window, LPPOINT point)
+{
+    std::optional<POINT> o = originOf(window);
+    if (!o || !point || !window)
+        return FALSE;
+    point->x += o->x;
+    point->y += o->y;
+    return TRUE;
+}
+
+BOOL ScreenToClient(HWND window, LPPOINT point)
+{
+    std::optional<POINT> o = originOf(window);
+    if (!o || !point || !window)
+        return FALSE;
+    point->x -= o->x;
+    point->y -= o->y;
+    return TRUE;
+}
+
+int MapWindowPoints(HWND from, HWND to, LPPOINT points, UINT count)
+{
+    std::optional<POINT> a = originOf(from);
+    std::optional<POINT> b = originOf(to);
+    if (!a || !b)
+        return 0;
+    const LONG dx = a->x - b->x;
+    const LONG dy = a->y - b->y;
+    for (UINT i = 0; points && i < count; ++i) {
+        points[i].x += dx;
+        points[i].y += dy;
+    }
+    SetLastError(ERROR_SUCCESS); // an answer of 0 is a valid offset
+    return static_cast<int>(MAKELONG(static_cast<WORD>(dx), static_cast<WORD>(dy)));
+}
+
+BOOL AdjustWindowRectEx(LPRECT rect, DWORD, BOOL, DWORD)
+{
+    // No frames here: the window rectangle is the client rectangle.
+    return rect != nullptr;
+}
+
+HWND WindowFromPoint(POINT point)
+{
+    SystemGuard guard(systemLock());
+    WindowRecord* w = windowFromPointLocked(point);
+    return w && !(w->style & WS_DISABLED) ? w->handle : nullptr;
+}
+
+BOOL GetWindowPlacement(HWND window, WINDOWPLACEMENT* placement)
+{
+    if (!placement)
+        return FALSE;
+    const RECT work = primaryWorkArea();
+    SystemGuard guard(systemLock());
+    WindowRecord* w = findWindowLocked(window);
+    if (!w) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return FALSE;
+    }
+    RECT normal = w->normalRect ? *w->normalRect : w->rect;
+    if (w->topLevel && !(w->exStyle & WS_EX_TOOLWINDOW))
+        normal = platform::internal::rectOffset(normal, -work.left, -work.top);
+    placement->flags = 0;
+    placement->showCmd = (w->style & WS_MINIMIZE)   ? SW_SHOWMINIMIZED
+                         : (w->style & WS_MAXIMIZE) ? SW_SHOWMAXIMIZED
+                                                    : SW_SHOWNORMAL;
+    placement->ptMinPosition = POINT{-1, -1};
+    placement->ptMaxPosition = POINT{-1, -1};
+    placement->rcNormalPosition = normal;
+    return TRUE;
+}
+
+HWND SetParent(HWND window, HWND newParent)
+{
+    HWND oldParent;
+    std::vector<HWND> droppedSurface;
+    std::optional<platform::backend::SurfaceState> surface;
+    {
+        SystemGuard guard(systemLock());
+        WindowSystem& ws = windowSystemLocked();
+        WindowRecord* w = findWindowLocked(window);
+        WindowRecord* np = newParent ? findWindowOrDesktopLocked(newParent) : desktopLocked();
+        if (!w || !np) {
+            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+            return nullptr;
+        }
+        if (np == w || isDescendantLocked(window, np->handle)) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return nullptr;
+        }
+        oldParent = w->parent;
+        if (WindowRecord* p = parentLocked(*w); p && (w->style & WS_VISIBLE)) {
+            RectList uncovered(w->rect);
+            invalidateLocked(*p, &uncovered, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+        }
+        unlinkLocked(*w);
+        w->parent = np->handle;
+        const bool topLevel = np->handle == ws.desktop;
+        if (w->topLevel && !topLevel) {
+            if (w->surfaceKnown)
+                droppedSurface.push_back(window);
+            w->surface.reset();
+            w->surfaceKnown = false;
+        } else if (!w->topLevel && topLevel) {
+            w->surface = std::make_shared<platform::internal::Surface>();
+            std::lock_guard<std::mutex> pixels(w->surface->lock);
+            w->surface->resize(w->width(), w->height());
+        }
+        w->topLevel = topLevel;
+        linkLocked(*w, nullptr);
+        if (isVisibleLocked(*w))
+            invalidateLocked(*w, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+        if (w->topLevel)
+            surface = surfaceStateLocked(*w);
+    }
+    for (HWND h : droppedSurface)
+        platform::backend::destroySurface(h);
+    if (surface)
+        platform::backend::syncSurface(window, *surface);
+    return oldParent;
+}

@@ -1,0 +1,65 @@
+// Screens and the metrics derived from them.
+
+#include "platform/user/internal/windowSystem.h"
+
+#include <algorithm>
+
+namespace platform::user {
+
+std::vector<backend::Screen> screenList()
+{
+    return backend::screens();
+}
+
+RECT primaryScreenRect()
+{
+    return screenList().front().bounds;
+}
+
+RECT primaryWorkArea()
+{
+    return screenList().front().workArea;
+}
+
+} // namespace platform::user
+
+using namespace platform::user;
+
+int GetSystemMetrics(int index)
+{
+    switch (index) {
+    case SM_CXSCREEN: {
+        const RECT r = primaryScreenRect();
+        return r.right - r.left;
+    }
+    case SM_CYSCREEN: {
+        const RECT r = primaryScreenRect();
+        return r.bottom - r.top;
+    }
+    case SM_CXDOUBLECLK:
+    case SM_CYDOUBLECLK:
+        return 4;
+    case SM_XVIRTUALSCREEN:
+    case SM_YVIRTUALSCREEN:
+    case SM_CXVIRTUALSCREEN:
+    case SM_CYVIRTUALSCREEN: {
+        RECT all = primaryScreenRect();
+        for (const platform::backend::Screen& s : screenList())
+            all = platform::internal::rectUnion(all, s.bounds);
+        switch (index) {
+        case SM_XVIRTUALSCREEN:
+            return all.left;
+        case SM_YVIRTUALSCREEN:
+            return all.top;
+        case SM_CXVIRTUALSCREEN:
+            return all.right - all.left;
+        default:
+            return all.bottom - all.top;
+        }
+    }
+    case SM_CMONITORS:
+        return static_cast<int>(screenList().size());
+    default:
+        return 0;
+    }
+}

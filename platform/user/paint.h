@@ -1,0 +1,51 @@
+#pragma once
+
+// Invalidation and painting. Invalidated areas of a window add up into its update area; the
+// window's thread gets one WM_PAINT for all of it when nothing else is waiting, and BeginPaint
+// hands out a device context clipped to that area and empties it.
+
+#include "platform/export.h"
+#include "platform/types.h"
+
+struct PAINTSTRUCT {
+    HDC hdc;
+    BOOL fErase;   // the background still needs erasing (WM_ERASEBKGND answered 0)
+    RECT rcPaint;  // bounding box of the area to paint, client coordinates
+    BOOL fRestore;
+    BOOL fIncUpdate;
+    BYTE rgbReserved[32];
+};
+using LPPAINTSTRUCT = PAINTSTRUCT*;
+
+PLATFORM_API HDC BeginPaint(HWND window, LPPAINTSTRUCT paint);
+PLATFORM_API BOOL EndPaint(HWND window, const PAINTSTRUCT* paint);
+
+// A null rectangle stands for the whole client area; a null window for every window.
+PLATFORM_API BOOL InvalidateRect(HWND window, const RECT* rect, BOOL erase);
+PLATFORM_API BOOL ValidateRect(HWND window, const RECT* rect);
+PLATFORM_API BOOL GetUpdateRect(HWND window, LPRECT rect, BOOL erase);
+// Sends WM_PAINT at once when the window has something to paint.
+PLATFORM_API BOOL UpdateWindow(HWND window);
+
+constexpr UINT RDW_INVALIDATE = 0x0001;
+constexpr UINT RDW_INTERNALPAINT = 0x0002;
+constexpr UINT RDW_ERASE = 0x0004;
+constexpr UINT RDW_VALIDATE = 0x0008;
+constexpr UINT RDW_NOINTERNALPAINT = 0x0010;
+constexpr UINT RDW_NOERASE = 0x0020;
+constexpr UINT RDW_NOCHILDREN = 0x0040;
+constexpr UINT RDW_ALLCHILDREN = 0x0080;
+constexpr UINT RDW_UPDATENOW = 0x0100;
+constexpr UINT RDW_ERASENOW = 0x0200;
+constexpr UINT RDW_FRAME = 0x0400;
+constexpr UINT RDW_NOFRAME = 0x0800;
+
+// Without RDW_ALLCHILDREN or RDW_NOCHILDREN, children are included unless the window clips them
+// (WS_CLIPCHILDREN). Regions are not drawing objects yet: `region` must be null.
+PLATFORM_API BOOL RedrawWindow(HWND window, const RECT* rect, HRGN region, UINT flags);
+
+// A device context on the window's client area, clipped to the part that shows. Null stands for
+// the screen, which nothing can draw on: such a context draws nowhere.
+PLATFORM_API HDC GetDC(HWND window);
+PLATFORM_API HDC GetWindowDC(HWND window);
+PLATFORM_API int ReleaseDC(HWND window, HDC dc);

@@ -1,0 +1,108 @@
+#include "platform/gdi/gdi.h"
+#include "platform/user/capture.h"
+#include "platform/user/tests/testWindow.h"
+#include "tests/support/waitFor.h"
+
+#include <gtest/gtest.h>
+
+using vtest::TestWindow;
+
+namespace {
+
+// A top-level window painted half red (left) and half blue (right), with a green child.
+struct TwoColourWindow {
+    TwoColourWindow()
+        : top({40, 30, 140, 90}, WS_POPUP | WS_CLIPCHILDREN), child({10, 10, 20, 20}, WS_VISIBLE, top.hwnd())
+    {
+        auto painter = [](TestWindow& w, std::vector<std::pair<RECT, COLORREF>> fills) {
+            w.handler = [&w, fills](UINT m, WPARAM, LPARAM) -> std::optional<LRESULT> {
+                if (m != WM_PAINT)
+                    return std::nullopt;
+                PAINTSTRUCT ps;
+                HDC dc = BeginPaint(w.hwnd(), &ps);
+                for (const auto& [rect, color] : fills) {
+                    HBRUSH b = CreateSolidBrush(color);
+                    FillRect(dc, &rect, b);
+                    DeleteObject(b);
+                }
+                EndPaint(w.hwnd(), &ps);
+                return 0;
+            };
+        };
+        painter(top, {{RECT{0, 0, 50, 60}, RGB(255, 0, 0)}, {RECT{50, 0, 100, 60}, RGB(0, 0, 255)}});
+        painter(child, {{RECT{0, 0, 10, 10}, RGB(0, 255, 0)}});
+    }
+    TestWindow top;
+    TestWindow child;
+};
+
+bool showsExpectedPixels(const platform::Pixels& p)
+{
+    return p.width == 100 && p.height == 60 && p.at(5, 5) == 0xFF0000 && p.at(95, 55) == 0x0000FF &&
+           p.at(15, 15) == 0x00FF00;
+}
+
+} // namespace
+
+TEST(Surface, ShownWindowReachesTheDisplayAndCanBeGrabbed)
+{
+    TwoColourWindow w;
+    EXPECT_FALSE(platform::grabShownWindow(w.top.hwnd())) << "not shown yet";
+    ShowWindow(w.top.hwnd(), SW_SHOW);
+    vtest::pump();
+    std::optional<platform::Pixels> drawn = platform::captureWindow(w.top.hwnd());
+    ASSERT_TRUE(drawn);
+    EXPECT_TRUE(showsExpectedPixels(*drawn));
+    std::optional<platform::Pixels> shown;
+    ASSERT_TRUE(vtest::pumpUntil([&] {
+        shown = platform::grabShownWindow(w.top.hwnd());
+        return shown && showsExpectedPixels(*shown);
+    }));
+    EXPECT_EQ(shown->data, drawn->data);
+}
+
+TEST(Surface, LaterPaintsReachTheDisplayToo)
+{
+    TwoColourWindow w;
+    ShowWindow(w.top.hwnd(), SW_SHOW);
+    vtest::pump();
+    MoveWindow(w.child.hwnd(), 60, 20, 10, 10, TRUE);
+    vtest::pump();
+    ASSERT_TRUE(vtest::pumpUntil([&] {
+        std::optional<platform::Pixels> shown = platform::grabShownWindow(w.top.hwnd());
+        return shown && shown->at(65, 25) == 0x00FF00 && shown->at(15, 15) == 0xFF0000;
+    }));
+}
+
+TEST(Surface, ResizedWindowShowsItsNewSize)
+{
+    TwoColourWindow w;
+    ShowWindow(w.top.hwnd(), SW_SHOW);
+    vtest::pump();
+    MoveWindow(w.top.hwnd(), 40, 30, 150, 80, TRUE);
+    vtest::pump();
+    ASSERT_TRUE(vtest::pumpUntil([&] {
+        std::optional<platform::Pixels> shown = platform::grabShownWindow(w.top.hwnd());
+        return shown && shown->width == 150 && shown->height == 80;
+    }));
+}
+
+TEST(Surface, HiddenOrDestroyedWindowIsNotShown)
+{
+    TwoColourWindow w;
+    ShowWindow(w.top.hwnd(), SW_SHOW);
+    vtest::pump();
+    ShowWindow(w.top.hwnd(), SW_HIDE);
+    EXPECT_FALSE(platform::grabShownWindow(w.top.hwnd()));
+    EXPECT_FALSE(platform::grabShownWindow(w.child.hwnd())) << "children are not surfaces";
+}
+
+TEST(Surface, ScreensAreKnown)
+{
+    EXPECT_GT(GetSystemMetrics(SM_CXSCREEN), 0);
+    EXPECT_GT(GetSystemMetrics(SM_CYSCREEN), 0);
+    EXPECT_GE(GetSystemMetrics(SM_CMONITORS), 1);
+    RECT desktop;
+    ASSERT_TRUE(GetWindowRect(GetDesktopWindow(), &desktop));
+    EXPECT_EQ(desktop.right - desktop.left, GetSystemMetrics(SM_CXSCREEN));
+}

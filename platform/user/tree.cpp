@@ -1,0 +1,324 @@
+// The window tree, its z-order and coordinates.
+
+#include "platform/user/internal/windowSystem.h"
+
+#include "platform/sys/errors.h"
+
+#include <algorithm>
+
+namespace platform::user {
+
+using internal::rectContains;
+using internal::systemLock;
+
+WindowRecord* parentLocked(const WindowRecord& w)
+{
+    if (!w.parent || isDesktopLocked(w.parent))
+        return nullptr;
+    return findWindowLocked(w.parent);
+}
+
+WindowRecord* topLevelLocked(WindowRecord& w)
+{
+    WindowRecord* t = &w;
+    while (WindowRecord* p = parentLocked(*t))
+        t = p;
+    return t;
+}
+
+bool isDescendantLocked(HWND ancestor, HWND window)
+{
+    WindowRecord* w = findWindowLocked(window);
+    while (w) {
+        if (w->parent == ancestor)
+            return true;
+        w = parentLocked(*w);
+    }
+    return false;
+}
+
+bool isVisibleLocked(const WindowRecord& w)
+{
+    const WindowRecord* x = &w;
+    while (x) {
+        if (!(x->style & WS_VISIBLE))
+            return false;
+        x = parentLocked(*x);
+    }
+    return true;
+}
+
+void unlinkLocked(WindowRecord& w)
+{
+    WindowRecord* p = findWindowOrDesktopLocked(w.parent);
+    if (!p)
+        return;
+    auto& c = p->children;
+    c.erase(std::remove(c.begin(), c.end(), w.handle), c.end());
+}
+
+void linkLocked(WindowRecord& w, HWND after)
+{
+    WindowRecord* p = findWindowOrDesktopLocked(w.parent);
+    if (!p)
+        return;
+    auto& c = p->children;
+    c.erase(std::remove(c.begin(), c.end(), w.handle), c.end());
+    if (after == HWND_BOTTOM) {
+        c.push_back(w.handle);
+        return;
+    }
+    auto pos = c.end();
+    if (after && after != HWND_TOPMOST && after != HWND_NOTOPMOST)
+        pos = std::find(c.begin(), c.end(), after);
+    if (pos != c.end()) {
+        c.insert(pos + 1, w.handle);
+        return;
+    }
+    // At the top of its band: always-on-top top-level windows stay above the others.
+    const bool topmost = isDesktopLocked(w.parent) && (w.exStyle & WS_EX_TOPMOST);
+    auto it = c.begin();
+    if (!topmost) {
+        while (it != c.end()) {
+            WindowRecord* s = findWindowLocked(*it);
+            if (!s || !(s->exStyle & WS_EX_TOPMOST) || !isDesktopLocked(w.parent))
+                break;
+            ++it;
+        }
+    }
+    c.insert(it, w.handle);
+}
+
+POINT clientOriginLocked(const WindowRecord& w)
+{
+    POINT p{w.rect.left, w.rect.top};
+    for (const WindowRecord* x = parentLocked(w); x; x = parentLocked(*x)) {
+        p.x += x->rect.left;
+        p.y += x->rect.top;
+    }
+    return p;
+}
+
+POINT surfaceOriginLocked(const WindowRecord& w)
+{
+    POINT p{0, 0};
+    for (const WindowRecord* x = &w; parentLocked(*x); x = parentLocked(*x)) {
+        p.x += x->rect.left;
+        p.y += x->rect.top;
+    }
+    return p;
+}
+
+RECT windowRectOnScreenLocked(const WindowRecord& w)
+{
+    const POINT o = clientOriginLocked(w);
+    return RECT{o.x, o.y, o.x + w.width(), o.y + w.height()};
+}
+
+namespace {
+
+WindowRecord* descend(WindowRecord& w, POINT local)
+{
+    for (HWND h : w.children) {
+        WindowRecord* c = findWindowLocked(h);
+        if (!c || !(c->style & WS_VISIBLE) || !rectContains(c->rect, local))
+            continue;
+        if (c->style & WS_DISABLED)
+            return &w; // a disabled child's input belongs to its parent
+        return descend(*c, POINT{local.x - c->rect.left, local.y - c->rect.top});
+    }
+    return &w;
+}
+
+} // namespace
+
+WindowRecord* windowFromPointLocked(POINT screen)
+{
+    WindowRecord* desktop = desktopLocked();
+    for (HWND h : desktop->children) {
+        WindowRecord* t = findWindowLocked(h);
+        if (!t || !(t->style & WS_VISIBLE) || (t->style & WS_MINIMIZE) || !rectContains(t->rect, screen))
+            continue;
+        return descend(*t, POINT{screen.x - t->rect.left, screen.y - t->rect.top});
+    }
+    return nullptr;
+}
+
+WindowRecord* beneathLocked(const WindowRecord& w, POINT screen)
+{
+    WindowRecord* p = parentLocked(w);
+    if (!p)
+        return nullptr;
+    const POINT origin = clientOriginLocked(*p);
+    const POINT local{screen.x - origin.x, screen.y - origin.y};
+    auto it = std::find(p->children.begin(), p->children.end(), w.handle);
+    if (it != p->children.end())
+        ++it;
+    for (; it != p->children.end(); ++it) {
+        WindowRecord* s = findWindowLocked(*it);
+        if (!s || !(s->style & WS_VISIBLE) || (s->style & WS_DISABLED) || !rectContains(s->rect, local))
+            continue;
+        return descend(*s, POINT{local.x - s->rect.left, local.y - s->rect.top});
+    }
+    return p;
+}
+
+std::vector<HWND> subtreeLocked(const WindowRecord& w)
+{
+    std::vector<HWND> out{w.handle};
+    for (HWND h : w.children)
+        if (const WindowRecord* c = findWindowLocked(h)) {
+            std::vector<HWND> below = subtreeLocked(*c);
+            out.insert(out.end(), below.begin(), below.end());
+        }
+    return out;
+}
+
+} // namespace platform::user
+
+using namespace platform::user;
+
+HWND GetDesktopWindow()
+{
+    SystemGuard guard(systemLock());
+    return windowSystemLocked().desktop;
+}
+
+HWND GetParent(HWND window)
+{
+    SystemGuard guard(systemLock());
+    WindowRecord* w = findWindowLocked(window);
+    if (!w) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return nullptr;
+    }
+    if (w->isChild())
+        return w->parent;
+    return (w->style & WS_POPUP) ? w->owner : nullptr;
+}
+
+HWND GetAncestor(HWND window, UINT flags)
+{
+    SystemGuard guard(systemLock());
+    WindowRecord* w = findWindowLocked(window);
+    if (!w)
+        return nullptr;
+    switch (flags) {
+    case GA_PARENT:
+        return w->parent;
+    case GA_ROOT:
+        return topLevelLocked(*w)->handle;
+    case GA_ROOTOWNER: {
+        WindowRecord* t = topLevelLocked(*w);
+        while (WindowRecord* o = findWindowLocked(t->owner))
+            t = topLevelLocked(*o);
+        return t->handle;
+    }
+    default:
+        return nullptr;
+    }
+}
+
+HWND GetWindow(HWND window, UINT command)
+{
+    SystemGuard guard(systemLock());
+    WindowRecord* w = findWindowOrDesktopLocked(window);
+    if (!w) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return nullptr;
+    }
+    if (command == GW_CHILD)
+        return w->children.empty() ? nullptr : w->children.front();
+    if (command == GW_OWNER)
+        return w->owner;
+    WindowRecord* p = findWindowOrDesktopLocked(w->parent);
+    if (!p)
+        return nullptr;
+    const auto& s = p->children;
+    auto it = std::find(s.begin(), s.end(), w->handle);
+    switch (command) {
+    case GW_HWNDFIRST:
+        return s.front();
+    case GW_HWNDLAST:
+        return s.back();
+    case GW_HWNDNEXT:
+        return (it == s.end() || it + 1 == s.end()) ? nullptr : *(it + 1);
+    case GW_HWNDPREV:
+        return (it == s.end() || it == s.begin()) ? nullptr : *(it - 1);
+    default:
+        return nullptr;
+    }
+}
+
+HWND GetTopWindow(HWND window)
+{
+    return GetWindow(window ? window : GetDesktopWindow(), GW_CHILD);
+}
+
+BOOL IsChild(HWND parent, HWND window)
+{
+    SystemGuard guard(systemLock());
+    return parent && !isDesktopLocked(parent) && isDescendantLocked(parent, window);
+}
+
+BOOL IsWindow(HWND window)
+{
+    SystemGuard guard(systemLock());
+    return findWindowOrDesktopLocked(window) != nullptr;
+}
+
+namespace {
+
+// The windows to enumerate are listed first, so callbacks may change the tree meanwhile.
+BOOL enumerate(std::vector<HWND> list, WNDENUMPROC callback, LPARAM lParam)
+{
+    if (!callback)
+        return FALSE;
+    for (HWND h : list) {
+        if (!IsWindow(h))
+            continue;
+        if (!callback(h, lParam))
+            break;
+    }
+    return TRUE;
+}
+
+} // namespace
+
+BOOL EnumChildWindows(HWND parent, WNDENUMPROC callback, LPARAM lParam)
+{
+    std::vector<HWND> list;
+    {
+        SystemGuard guard(systemLock());
+        WindowRecord* p = parent ? findWindowOrDesktopLocked(parent) : desktopLocked();
+        if (!p)
+            return FALSE;
+        list = subtreeLocked(*p);
+        list.erase(list.begin());
+    }
+    return enumerate(std::move(list), callback, lParam);
+}
+
+BOOL EnumWindows(WNDENUMPROC callback, LPARAM lParam)
+{
+    std::vector<HWND> list;
+    {
+        SystemGuard guard(systemLock());
+        list = desktopLocked()->children;
+    }
+    return enumerate(std::move(list), callback, lParam);
+}
+
+BOOL EnumThreadWindows(DWORD threadId, WNDENUMPROC callback, LPARAM lParam)
+{
+    std::vector<HWND> list;
+    {
+        SystemGuard guard(systemLock());
+        for (HWND h : desktopLocked()->children) {
+            WindowRecord* w = findWindowLocked(h);
+            if (w && w->queue && w->queue->threadId == threadId)
+                list.push_back(h);
+        }
+    }
+    return enumerate(std::move(list), callback, lParam);
+}
