@@ -1,5 +1,6 @@
 #include "framework/core/event.h"
 
+#include "framework/core/internal/messageWait.h"
 #include "platform/sys/kernel.h"
 
 namespace vcore {
@@ -63,6 +64,11 @@ bool event::isSet()
 bool event::wait(uint32_t ms)
 {
     return wait(_handle, ms);
+}
+
+bool event::msgwait(uint32_t ms)
+{
+    return internal::waitPumpingMessages(_handle, ms) == WAIT_OBJECT_0;
 }
 
 bool event::wait(void* handle, uint32_t ms)

@@ -30,6 +30,9 @@ public:
     // Whether the event is set now. Testing an auto-reset event does not consume it.
     bool isSet();
     bool wait(uint32_t ms);
+    // The same wait while the calling thread's window messages are handled; `ms` is one
+    // deadline for the whole wait, messages included.
+    bool msgwait(uint32_t ms);
 
     // A wait on any handle.
     static bool wait(void* handle, uint32_t ms);

@@ -1,5 +1,6 @@
 #include "framework/core/mutex.h"
 
+#include "framework/core/internal/messageWait.h"
 #include "platform/sys/interlocked.h"
 #include "platform/sys/kernel.h"
 
@@ -51,6 +52,11 @@ bool mutex::_taken(DWORD waitResult)
 bool mutex::lock(int ms)
 {
     return _taken(WaitForSingleObject(_handle, static_cast<DWORD>(ms)));
+}
+
+bool mutex::msglock(int ms)
+{
+    return _taken(internal::waitPumpingMessages(_handle, static_cast<DWORD>(ms)));
 }
 
 void mutex::unlock()

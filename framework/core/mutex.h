@@ -21,6 +21,9 @@ public:
 
     // True when the mutex was taken within `ms`; the calling thread is then the owner.
     bool lock(int ms);
+    // The same wait while the calling thread's window messages are handled; `ms` is one
+    // deadline for the whole wait, messages included.
+    bool msglock(int ms);
     void unlock();
     // True when the calling thread could take the mutex now: it is free or already this thread's.
     // False only while another thread holds it (the opposite sense of semaphore::isLocked).

@@ -1,5 +1,6 @@
 #include "framework/core/semaphore.h"
 
+#include "framework/core/internal/messageWait.h"
 #include "platform/sys/kernel.h"
 
 namespace vcore {
@@ -48,6 +49,11 @@ void semaphore::_release()
 bool semaphore::lock(int ms)
 {
     return WaitForSingleObject(_handle, static_cast<DWORD>(ms)) == WAIT_OBJECT_0;
+}
+
+bool semaphore::msglock(int ms)
+{
+    return internal::waitPumpingMessages(_handle, static_cast<DWORD>(ms)) == WAIT_OBJECT_0;
 }
 
 void semaphore::unlock()

@@ -26,6 +26,9 @@ public:
 
     // True only when a count was taken within `ms`.
     bool lock(int ms);
+    // The same wait while the calling thread's window messages are handled; `ms` is one
+    // deadline for the whole wait, messages included.
+    bool msglock(int ms);
     void unlock();
     // True when no count is free now. A free count is taken and given back at once.
     bool isLocked();
