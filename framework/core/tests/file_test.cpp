@@ -88,12 +88,8 @@ TEST(File, DispositionsAndByteOrderMarks)
         {"OneByteFileIsEightBit", 3 | 8, "a", true, false, 0, "a", false},
         {"OpenAlwaysEmptyUnicodeWritesNothing", 4 | 8, std::nullopt, true, true, 0, "", false},
         {"OpenAlwaysKeepsContent", 4, "abc", true, false, 0, "abc", false},
-#ifndef V_FRAMEWORK_CLASSIC
         {"Utf8MarkIsSkipped", 4, "\xEF\xBB\xBFx", true, false, 3, "\xEF\xBB\xBFx", true},
         {"TwoByteFileIsNotUtf8", 4, "ab", true, false, 0, "ab", false},
-#else
-        {"Utf8MarkIsText", 4, "\xEF\xBB\xBFx", true, false, 0, "\xEF\xBB\xBFx", false},
-#endif
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -106,9 +102,7 @@ TEST(File, DispositionsAndByteOrderMarks)
         if (row.opens) {
             EXPECT_EQ(f.unicode(), row.unicode);
             EXPECT_EQ(f.pos(), row.position);
-#ifndef V_FRAMEWORK_CLASSIC
             EXPECT_EQ(f.utf8(), row.utf8);
-#endif
         }
         f.close();
         EXPECT_EQ(exists("f.txt") ? readFile("f.txt") : "-", row.after);

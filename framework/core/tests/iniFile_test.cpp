@@ -111,9 +111,7 @@ TEST(IniFile, EveryInputEncodingReadsTheSame)
         {"EightBitWithoutFinalFeed", std::string(noFinalFeed.begin(), noFinalFeed.end())},
         {"Utf16", utf16(lines)},
         {"Utf16WithCrLf", utf16(crlf)},
-#ifndef V_FRAMEWORK_CLASSIC
         {"Utf8WithMark", "\xEF\xBB\xBF" + kStationLines},
-#endif
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
