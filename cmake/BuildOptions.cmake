@@ -16,3 +16,12 @@ endif()
 function(v_shared_object target)
   target_link_options(${target} PRIVATE -Wl,-Bsymbolic -Wl,--no-undefined)
 endfunction()
+
+# libFuzzer comes with clang; the normal gcc build never sees the fuzz targets. The fuzz targets
+# bring their own sanitizers: clang cannot link them into libplatform.so as V_SANITIZE asks.
+if(V_FUZZ AND NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  message(FATAL_ERROR "V_FUZZ needs clang (CMAKE_CXX_COMPILER=clang++)")
+endif()
+if(V_FUZZ AND V_SANITIZE)
+  message(FATAL_ERROR "V_FUZZ brings its own sanitizers: configure it without V_SANITIZE")
+endif()

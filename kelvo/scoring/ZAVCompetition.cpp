@@ -1,6 +1,7 @@
 #include "kelvo/scoring/ZAVCompetition.h"
 
 #include "framework/core/wtext.h"
+#include "kelvo/app/uiCmd.h"
 #include "kelvo/scoring/internal/integers.h"
 
 using vcore::str;
@@ -172,6 +173,11 @@ bool ZAVCompetition::judgeComplete(int judge) const
         if (elements[n] && elements[n]->code.len() && !judgeElementFlags[judge - 1][n - 1])
             return false;
     return true;
+}
+
+bool ZAVCompetition::elementMessage(const uiCmd& cmd, str& out)
+{
+    return elementMessage(cmd.getWCStr(), cmd.argCount() ? cmd.arg(0).getWCStr() : nullptr, out);
 }
 
 bool ZAVCompetition::elementMessage(const char16_t* name, const char16_t* firstArg, str& out)

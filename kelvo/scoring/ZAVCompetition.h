@@ -2,6 +2,7 @@
 
 #include "framework/core/alist.h"
 #include "framework/core/str.h"
+#include "kelvo/app/forward.h"
 #include "kelvo/scoring/ZAVElementCode.h"
 
 #include <cstdint>
@@ -82,6 +83,8 @@ public:
     // none of them, leaving `out` unchanged; a mark command that does not apply to the current
     // element is true and leaves `out` unchanged too.
     bool elementMessage(const char16_t* name, const char16_t* firstArg, vcore::str& out);
+    // The same for a command as the dispatcher receives it.
+    bool elementMessage(const uiCmd& cmd, vcore::str& out);
 
     vcore::str stationType;
     vcore::str charge;

@@ -1,5 +1,7 @@
 #include "kelvo/scoring/ZAVCompetition.h"
 
+#include "kelvo/app/uiCmd.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -612,4 +614,26 @@ TEST_F(ZAVCompetitionMessage, OtherCommandsAreNotElementMessages)
     EXPECT_EQ(message(u"zav_element_next", u"1", false), u"unchanged");
     EXPECT_EQ(message(u"", nullptr, false), u"unchanged");
     EXPECT_EQ(message(nullptr, nullptr, false), u"unchanged");
+}
+
+TEST_F(ZAVCompetitionMessage, CommandFormReadsNameAndFirstArgument)
+{
+    struct {
+        const char16_t* line;
+        bool result;
+        const char16_t* message;
+    } const rows[] = {
+        {u"zav_element_info x y", true, u"I05x"},
+        {u"ZAV_ELEMENT_INFO", true, u"I05"},
+        {u"zav_deduction 0x0A", true, u"K10-1"},
+        {u"zav_deduction", true, u"K00-1"},
+        {u"zav_element_next 1", false, u"unchanged"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(testing::PrintToString(std::u16string(row.line)));
+        const uiCmd cmd{str(row.line)};
+        str out(u"unchanged");
+        EXPECT_EQ(comp.elementMessage(cmd, out), row.result);
+        EXPECT_EQ(text(out), row.message);
+    }
 }

@@ -1,0 +1,59 @@
+#include "kelvo/app/uiClasses.h"
+
+#include "kelvo/app/internal/fileExists.h"
+#include "kelvo/app/uiObject.h"
+#include "kelvo/app/uiUpdate.h"
+
+vcore::alist<uiClass>& uiClasses()
+{
+    // Never destroyed: rows are looked up until the very end of the process.
+    static auto* list = new vcore::alist<uiClass>(32, false);
+    return *list;
+}
+
+bool uiAddClass(const char16_t* name, uiCreator creator)
+{
+    auto* row = new uiClass{vcore::str(name), creator};
+    if (!uiClasses().add(row)) {
+        delete row;
+        return false;
+    }
+    return true;
+}
+
+bool uiAddClassByFile(const char16_t* name, const char16_t* fileName, uiCreator whenPresent,
+                      uiCreator whenAbsent)
+{
+    return uiAddClass(name, kelvo::app::fileExists(fileName) ? whenPresent : whenAbsent);
+}
+
+void uiRegisterClasses()
+{
+    // Each class of the client adds its row here as it comes into being, in the order the rows
+    // are looked up.
+}
+
+uiClass* uiFindClass(const char16_t* name)
+{
+    vcore::alist<uiClass>& list = uiClasses();
+    for (uint32_t i = 0; i < list.count(); ++i) {
+        uiClass* row = list[i];
+        if (row && row->name.compareI(name ? name : u"") == 0)
+            return row;
+    }
+    return nullptr;
+}
+
+uiObject* uiCreateObject(const char16_t* name, uiObject* parent, const char16_t* attributes)
+{
+    uiClass* row = uiFindClass(name);
+    if (!row || !row->creator)
+        return nullptr;
+    uiObject* object = row->creator(parent, attributes);
+    if (!object)
+        return nullptr;
+    object->tag = name;
+    object->update(uiUpdate(u"resized"));
+    object->notify(u"created", object);
+    return object;
+}

@@ -1,0 +1,102 @@
+#pragma once
+
+#include "framework/core/alist.h"
+#include "framework/core/str.h"
+#include "kelvo/app/forward.h"
+#include "kelvo/app/xmlNode.h"
+#include "platform/types.h"
+
+namespace vwin {
+class vPainter;
+}
+
+// A layout object: a node of the layout tree with a box on the screen, a visibility, painting,
+// mouse input, and a part in the two kinds of traffic that hold the client together. Commands
+// (uiCmd) are offered depth-first in document order until one object handles them; updates
+// (uiUpdate) pass down the whole tree to lay it out again.
+//
+// Objects are touched on the main thread only. Any thread may offer a command: off the main
+// thread it is copied and posted to the main window, which runs it later in queue order.
+//
+// Attributes read by every object: "x", "y", "width", "height" (reals: fractions of the parent's
+// box, pixels without a parent object), "show" (visible when missing or above 0), "filtertype",
+// "name" and "group".
+class uiObject : public xmlNode {
+public:
+    // Attaches itself to `parent` (not owned; may be null) and reads `attributes`, a text of
+    // name="value" pairs.
+    uiObject(uiObject* parent, const char16_t* attributes);
+    ~uiObject() override;
+
+    // Offers the command to this object and its descendants; true when one of them handled it.
+    // The caller keeps the command. An override starts with handedOff, so that it never runs off
+    // the main thread.
+    virtual bool command(uiCmd* cmd);
+    // Posts a copy of the command to the main window with this object as the target. Always true;
+    // the caller keeps its own command.
+    virtual bool post(uiCmd* cmd);
+    virtual void update(const uiUpdate& u);
+    // Paints the visible children in order, later ones on top; answers the number of children.
+    virtual int paint(vwin::vPainter& painter);
+    virtual void close();
+    // The object's own reaction to the pointer at the fractions fx, fy of its box (0 to 1
+    // inside; 0 for a box without width or height). Types: 2 press, 3 release.
+    virtual bool onMouse(float fx, float fy, int type, int buttons);
+    // Recomputes the pixel rectangle; a new size also ends a press.
+    virtual void resized(bool sizeChanged);
+    virtual const char16_t* className() const { return u"uiObject"; }
+    // The class itself or one of its layout bases, without regard to case.
+    virtual bool isA(const char16_t* name) const;
+    virtual bool isVisible() const { return visible; }
+    // A pointer event in pixels of the root window's client area; true when handled.
+    virtual bool mouse(int x, int y, int type, int buttons);
+    // Passes the notification ("created", "clicked", "focus in", "focus out", "picked") up to the
+    // root, where it ends. `sender` is not owned.
+    virtual void notify(const char16_t* event, uiObject* sender);
+    virtual void repaintChild(uiObject* child);
+    // Asks the nearest enclosing window to redraw.
+    virtual void invalidate();
+
+    // The parent as a layout object, or null.
+    uiObject* parentObject() const;
+    // The topmost ancestor when it is a layout object.
+    uiObject* rootObject();
+    // From the box: left and top rounded, right and bottom one past the integer size.
+    RECT rect() const;
+    // Reads name="value" pairs into the attributes.
+    void parseAttributes(const char16_t* text);
+    // The last object in pre-order, among this one and its descendants, whose "name" equals
+    // `name` (an empty name matches all) and which is an `className` (empty: any class).
+    uiObject* find(const char16_t* name, const char16_t* className);
+    // Appends every such object, in pre-order; answers how many were appended.
+    int findAll(vcore::alist<uiObject>& list, const char16_t* name, const char16_t* className);
+    // The deepest and, among siblings, the last visible object under the point.
+    uiObject* hitTest(double px, double py);
+
+    // The box in pixels of the root window's client area, between updates.
+    double x = 0;
+    double y = 0;
+    double width = 0;
+    double height = 0;
+    // The pixel rectangle of the box, as rect() gives it at the last layout.
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+    bool visible = false;
+    // Between a press and a release that the object handled.
+    bool pressed = false;
+    // 1 while the pointer is inside the box with a button held.
+    int active = 0;
+
+protected:
+    // Off the main thread: posts a copy of the command to the main window with this object as
+    // the target and answers true, and the caller answers true at once. On the main thread: false.
+    bool handedOff(uiCmd* cmd);
+
+private:
+    bool contains(double px, double py) const;
+    bool showHideRaise(uiCmd* cmd);
+    void showGroup(const vcore::str& group, const vcore::str& name);
+    bool offerToChildren(uiCmd* cmd);
+};

@@ -1,0 +1,95 @@
+#include "kelvo/app/uiObject.h"
+
+#include "kelvo/app/uiCmd.h"
+#include "kelvo/app/uiMainThread.h"
+#include "kelvo/app/uiUpdate.h"
+
+// Commands travel depth-first in document order and stop at the first object that handles them,
+// so the order of the layout is the order in which objects are asked. An object that only
+// observes a command handles it and answers what the base offering answers.
+bool uiObject::command(uiCmd* cmd)
+{
+    if (!cmd)
+        return false;
+    if (handedOff(cmd))
+        return true;
+    const bool byName = cmd->is(u"raise") || cmd->is(u"hide") || cmd->is(u"show");
+    if (byName && cmd->arg(0).len()) {
+        if (showHideRaise(cmd))
+            return true;
+    } else if (cmd->is(u"showgroup")) {
+        showGroup(cmd->arg(0), cmd->arg(1));
+    } else if (cmd->is(u"uiupdate")) {
+        update(uiUpdate());
+        invalidate();
+        return true;
+    }
+    return offerToChildren(cmd);
+}
+
+bool uiObject::handedOff(uiCmd* cmd)
+{
+    if (uiOnMainThread())
+        return false;
+    if (cmd)
+        uiPostToMain(uiPostedCommand, this, new uiCmd(*cmd));
+    return true;
+}
+
+bool uiObject::post(uiCmd* cmd)
+{
+    if (cmd)
+        uiPostToMain(uiPostedCommand, this, new uiCmd(*cmd));
+    return true;
+}
+
+bool uiObject::showHideRaise(uiCmd* cmd)
+{
+    uiObject* target = find(cmd->arg(0).getWCStr(), u"");
+    if (!target)
+        return false;
+    if (cmd->is(u"raise") && target->parent) {
+        // The last child is painted last and so lies on top.
+        vcore::alist<xmlNode>& siblings = target->parent->children;
+        siblings.remove(target);
+        siblings.add(target);
+    }
+    target->setAttr(u"show", cmd->is(u"hide") ? u"0" : u"1");
+    target->update(uiUpdate());
+    target->invalidate();
+    return true;
+}
+
+// Only the attributes change here; the screen follows at the next update of those objects.
+void uiObject::showGroup(const vcore::str& group, const vcore::str& name)
+{
+    for (uint32_t i = children.count(); i-- > 0;) {
+        xmlNode* child = children[i];
+        if (!child)
+            continue;
+        const char16_t* childGroup = child->attrText(u"group");
+        if (!childGroup || group.compareI(childGroup) != 0)
+            continue;
+        const char16_t* childName = child->attrText(u"name");
+        const bool chosen = childName && name.compareI(childName) == 0;
+        child->setAttr(u"show", chosen ? u"1" : u"0");
+    }
+}
+
+bool uiObject::offerToChildren(uiCmd* cmd)
+{
+    // A handler may change the tree; the count is read again on every turn.
+    for (uint32_t i = 0; i < children.count(); ++i) {
+        auto* child = dynamic_cast<uiObject*>(children[i]);
+        if (!child)
+            continue;
+        try {
+            if (child->command(cmd))
+                return true;
+        } catch (...) {
+            // A failing handler ends the offering; the command was not handled.
+            return false;
+        }
+    }
+    return false;
+}
