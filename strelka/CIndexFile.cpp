@@ -62,7 +62,12 @@ int CIndexFile::openForReading(const std::string& osPath)
 {
     close();
     m_file = std::fopen(osPath.c_str(), "rb");
-    return m_file ? 0 : (errno ? errno : EIO);
+    if (!m_file)
+        return errno ? errno : EIO;
+    // The recording may still be writing the index: every read goes to the file, never to a
+    // buffer filled before the entry was complete.
+    std::setvbuf(m_file, nullptr, _IONBF, 0);
+    return 0;
 }
 
 bool CIndexFile::close()

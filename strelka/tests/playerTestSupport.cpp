@@ -1,0 +1,121 @@
+#include "strelka/tests/playerTestSupport.h"
+
+#include "strelka/CLive555H264VideoFileSink.h"
+#include "strelka/CLive555UsageEnv.h"
+#include "strelka/recordingFileName.h"
+#include "tests/support/tempDir.h"
+#include "tests/support/waitFor.h"
+
+#include <cstdio>
+#include <memory>
+
+#include <sys/stat.h>
+
+namespace strelkatest {
+
+namespace {
+
+size_t sizeOf(const std::string& path)
+{
+    struct stat info;
+    return ::stat(path.c_str(), &info) == 0 ? static_cast<size_t>(info.st_size) : 0;
+}
+
+} // namespace
+
+std::optional<Recording> recordStream(const H264StreamOptions& options, const std::string& name)
+{
+    auto made = makeH264Stream(options);
+    if (!made)
+        return std::nullopt;
+    Recording recording;
+    recording.name = name;
+    recording.stream = *made;
+    // The parser holds the last picture back until a next one begins, which never comes.
+    recording.lastIndexed = recording.stream.accessUnits.size() - 1;
+    for (uint64_t n = 1; n <= recording.lastIndexed; ++n)
+        if (recording.stream.pictureTypes[n - 1] == RtspLib::PIC_I)
+            recording.keyFrames.push_back(n);
+
+    LogCapture log;
+    FakeClock clock;
+    FakeSource source;
+    FrameRecorder frames;
+    CLive555UsageEnv* env = CLive555UsageEnv::createNew(log.handler());
+    std::unique_ptr<CLive555H264VideoFileSink> sink(CLive555H264VideoFileSink::createNew(
+        *env, recording.stream.spropParameterSets.c_str(),
+        CLive555H264VideoFileSink::kReceiveBufferSize, log.handler(), false, clock));
+    bool whole = sink && sink->startPlaying(source, nullptr, nullptr);
+    if (whole) {
+        sink->setFrameCallback(&FrameRecorder::onFrame, &frames);
+        whole = sink->recordingStart(name.c_str()) == RtspLib::RET_OK;
+    }
+    for (const Bytes& nal : recording.stream.nalUnits())
+        whole = whole && source.deliver(nal);
+    const std::string index = recordingFileName::indexFileName(name);
+    whole = whole && vtest::waitFor([&] {
+                return sizeOf(index) >= 20 + 28 * recording.lastIndexed;
+            });
+    // Every picture is decoded: each tick publishes the lowest one left.
+    for (uint64_t n = 0; whole && n < recording.lastIndexed; ++n)
+        clock.tick();
+    if (sink)
+        sink->recordingStop();
+    sink.reset();
+    env->reclaim();
+
+    for (const Published& picture : frames.pictures())
+        recording.live.emplace(picture.frameNumber, picture);
+    if (!whole || recording.live.size() != recording.lastIndexed)
+        return std::nullopt;
+    return recording;
+}
+
+void StatusRecorder::onStatus(void* user, RtspLib::_eSTATUS_MSG message,
+                              RtspLib::_uStatusVal* value)
+{
+    auto* self = static_cast<StatusRecorder*>(user);
+    std::lock_guard<std::mutex> guard(self->m_lock);
+    self->m_messages.push_back(message);
+    if (message == RtspLib::STATUS_FRAMERATE && value)
+        self->m_frameRates.push_back(value->frameRate);
+}
+
+std::vector<RtspLib::_eSTATUS_MSG> StatusRecorder::messages() const
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_messages;
+}
+
+std::vector<double> StatusRecorder::frameRates() const
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_frameRates;
+}
+
+void StatusRecorder::clear()
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_messages.clear();
+    m_frameRates.clear();
+}
+
+bool patchFile(const std::string& path, uint64_t offset, const std::string& bytes)
+{
+    FILE* file = std::fopen(path.c_str(), "r+b");
+    if (!file)
+        return false;
+    const bool done = std::fseek(file, static_cast<long>(offset), SEEK_SET) == 0 &&
+                      std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    return std::fclose(file) == 0 && done;
+}
+
+std::string littleEndian(uint64_t value, int bytes)
+{
+    std::string out;
+    for (int i = 0; i < bytes; ++i)
+        out += static_cast<char>((value >> (8 * i)) & 0xFF);
+    return out;
+}
+
+} // namespace strelkatest
