@@ -5,6 +5,7 @@
 #include "strelka/CLogHandler.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 namespace {
@@ -143,34 +144,41 @@ void CFfmpegFile::readStep(std::vector<uint8_t>& buffer, uint64_t& generation)
         buffer.clear();
         generation = m_seekGeneration;
     }
-    if (m_atEnd || !m_file)
+    // A transport call paused the player and may have rebuilt the queue since the thread
+    // looked: nothing may be decoded into it now.
+    if (m_atEnd || !m_file || m_paused)
         return;
 
-    auto handOver = [&] {
-        m_lastDecodedFrame = decode(buffer.data(), buffer.size(), true);
+    auto handOver = [&](size_t length) {
+        m_lastDecodedFrame = decode(buffer.data(), length, true);
         if (m_loop)
             removePicturesAbove(m_sequenceStop);
+        buffer.erase(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(length));
     };
 
     uint8_t bytes[4];
     const size_t got = std::fread(bytes, 1, sizeof bytes, m_file);
-    if (got == sizeof bytes && std::memcmp(bytes, kStartCode, sizeof bytes) == 0) {
-        if (!buffer.empty())
-            handOver();
-        buffer.assign(bytes, bytes + sizeof bytes);
-        return;
-    }
     if (buffer.capacity() < kChunkCapacity)
         buffer.reserve(kChunkCapacity);
     // Grows by the vector's steps, not byte by byte: a chunk beyond the first capacity would
     // otherwise be copied over again for every four bytes.
     buffer.insert(buffer.end(), bytes, bytes + got);
+
+    // A start code completed by these bytes ends the chunk before it. It is looked for at every
+    // position, not only every fourth: so each chunk is one unit as the sink recorded it, one
+    // decode yields at most one picture, and the read-ahead stops where its limit is.
+    const size_t size = buffer.size();
+    for (size_t at = size > got + 4 ? size - got - 3 : 1; at + 4 <= size; ++at) {
+        if (std::memcmp(buffer.data() + at, kStartCode, sizeof kStartCode) == 0) {
+            handOver(at);
+            break;
+        }
+    }
     if (got < sizeof bytes) {
         m_atEnd = true;
         // The last chunk has no start code behind it; it still ends the picture before it.
         if (!buffer.empty())
-            handOver();
-        buffer.clear();
+            handOver(buffer.size());
     }
 }
 

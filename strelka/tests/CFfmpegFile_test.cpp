@@ -17,35 +17,10 @@ using strelkatest::Published;
 using strelkatest::Recording;
 using strelkatest::StatusRecorder;
 
+using strelkatest::FilePlayerTest;
+using strelkatest::kSingleFrameSeek;
+
 namespace {
-
-// A single-frame seek as the facade asks for it.
-constexpr unsigned kSingleFrameSeek = CFfmpegFile::SEEK_SHOW | CFfmpegFile::SEEK_CLEAR |
-                                      CFfmpegFile::SEEK_TRIM | CFfmpegFile::SEEK_TIMING;
-
-class FilePlayerTest : public testing::Test {
-protected:
-    void record(const H264StreamOptions& options)
-    {
-        auto made = strelkatest::recordStream(options);
-        ASSERT_TRUE(made) << "no recording: is the H.264 encoder missing?";
-        recording = *made;
-    }
-
-    void open()
-    {
-        player = std::make_unique<CFfmpegFile>(log.handler(), false, clock);
-        player->setCallbacks(&FrameRecorder::onFrame, &frames, &StatusRecorder::onStatus, &status);
-        ASSERT_EQ(player->playFileOpen(recording.name.c_str()), RtspLib::RET_OK);
-    }
-
-    LogCapture log;
-    FakeClock clock;
-    FrameRecorder frames;
-    StatusRecorder status;
-    Recording recording;
-    std::unique_ptr<CFfmpegFile> player;
-};
 
 struct StreamKind {
     const char* name;

@@ -118,4 +118,49 @@ std::string littleEndian(uint64_t value, int bytes)
     return out;
 }
 
+void FilePlayerTest::record(const H264StreamOptions& options)
+{
+    auto made = recordStream(options);
+    ASSERT_TRUE(made) << "no recording: is the H.264 encoder missing?";
+    recording = *made;
+}
+
+void FilePlayerTest::open(bool splitFields, const CFfmpegFile::Tuning& tuning)
+{
+    player = std::make_unique<CFfmpegFile>(log.handler(), splitFields, clock, tuning);
+    player->setCallbacks(&FrameRecorder::onFrame, &frames, &StatusRecorder::onStatus, &status);
+    ASSERT_EQ(player->playFileOpen(recording.name.c_str()), RtspLib::RET_OK);
+}
+
+bool FilePlayerTest::tickUntil(size_t count)
+{
+    return vtest::waitFor([&] {
+        clock.tick();
+        return frames.size() >= count;
+    });
+}
+
+void FilePlayerTest::tickWhenFull()
+{
+    EXPECT_TRUE(vtest::waitFor([&] { return player->queuedFrames() >= player->readAheadLimit(); }));
+    clock.tick();
+}
+
+std::vector<uint64_t> FilePlayerTest::numbersFrom(size_t first) const
+{
+    const std::vector<uint64_t> all = frames.frameNumbers();
+    return first < all.size() ? std::vector<uint64_t>(all.begin() + first, all.end())
+                              : std::vector<uint64_t>{};
+}
+
+bool FilePlayerTest::matchesLive() const
+{
+    for (const Published& picture : frames.pictures()) {
+        const auto live = recording.live.find(picture.frameNumber);
+        if (live == recording.live.end() || live->second.pixels != picture.pixels)
+            return false;
+    }
+    return true;
+}
+
 } // namespace strelkatest

@@ -4,12 +4,16 @@
 // sink as a live stream would, and the pictures the live decoder published are kept by number,
 // so that playback can be compared with them byte for byte.
 
+#include "strelka/CFfmpegFile.h"
 #include "strelka/RtspLibTypes.h"
 #include "strelka/tests/h264TestStream.h"
 #include "strelka/tests/strelkaTestSupport.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -50,5 +54,30 @@ private:
 bool patchFile(const std::string& path, uint64_t offset, const std::string& bytes);
 // Little-endian bytes of a value, as the index holds them.
 std::string littleEndian(uint64_t value, int bytes);
+
+// A single-frame seek as the facade asks for it.
+constexpr unsigned kSingleFrameSeek = CFfmpegFile::SEEK_SHOW | CFfmpegFile::SEEK_CLEAR |
+                                      CFfmpegFile::SEEK_TRIM | CFfmpegFile::SEEK_TIMING;
+
+// A recording and a player on it whose publisher ticks when the test says so.
+class FilePlayerTest : public testing::Test {
+protected:
+    void record(const H264StreamOptions& options);
+    void open(bool splitFields = false, const CFfmpegFile::Tuning& tuning = {});
+    // Ticks the publisher until `count` pictures in all were delivered; false on time-out.
+    bool tickUntil(size_t count);
+    // Ticks once as soon as the read-ahead is full, so a loop finds its current frame queued.
+    void tickWhenFull();
+    std::vector<uint64_t> numbersFrom(size_t first) const;
+    // Whether every delivered picture is the live decoder's picture of its number.
+    bool matchesLive() const;
+
+    LogCapture log;
+    FakeClock clock;
+    FrameRecorder frames;
+    StatusRecorder status;
+    Recording recording;
+    std::unique_ptr<CFfmpegFile> player;
+};
 
 } // namespace strelkatest
