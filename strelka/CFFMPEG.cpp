@@ -129,6 +129,12 @@ void CFFMPEG::pushPacket(const uint8_t* data, uint32_t size, uint64_t filePositi
     m_packets.push_back(std::move(packet));
 }
 
+size_t CFFMPEG::queuedPictures() const
+{
+    std::lock_guard<std::mutex> guard(m_pictureLock);
+    return m_pictures.size();
+}
+
 void CFFMPEG::setFrameCallback(RtspLib::_cbFrame callback, void* user)
 {
     std::lock_guard<std::mutex> guard(m_pictureLock);

@@ -58,6 +58,8 @@ public:
                         uint64_t length);
 
     unsigned picturePublisherPeriod() const { return m_PicturePublisherPeriod; }
+    // Decoded pictures waiting for publication.
+    size_t queuedPictures() const;
 
 protected:
     // A recording restarts the numbering at 1 with the next decoded picture.
@@ -116,7 +118,7 @@ private:
     std::atomic<bool> m_ready{false};
 
     CPictureQueue m_pictures;
-    std::mutex m_pictureLock;
+    mutable std::mutex m_pictureLock;
 
     // Under the picture lock.
     RtspLib::_cbFrame m_cbFrame = nullptr;

@@ -264,13 +264,14 @@ bool CFfmpegFile::takeFrame(const AVFrame* frame, bool updateTiming, uint64_t& r
 
     result = number;
     std::lock_guard<std::recursive_mutex> guard(m_pictureLock);
+    CPictureQueue& target = m_staging ? m_staged : m_pictures;
     for (size_t i = 0; i < pictures.size(); ++i) {
         const CPictureKey key{number, static_cast<int>(i)};
-        if (m_pictures.count(key)) {
+        if (m_pictures.count(key) || m_staged.count(key)) {
             result = 0;
             continue;
         }
-        m_pictures.emplace(key, std::move(pictures[i]));
+        target.emplace(key, std::move(pictures[i]));
     }
     return true;
 }

@@ -132,6 +132,8 @@ private:
     int seek(uint64_t frame, unsigned options);
     int decodeGroup(uint64_t frame, unsigned options, uint64_t& groupStart);
     int pickTarget(uint64_t frame, uint64_t groupStart, unsigned options);
+    // Moves the staged pictures into the queue; the caller holds the picture lock.
+    void mergeStaged();
     bool readRecording(uint64_t position, uint64_t length, std::vector<uint8_t>& bytes);
     int64_t recordingSize();
     void seekHappened();
@@ -163,6 +165,10 @@ private:
     // Under the decoder lock.
     CH264Decoder m_decoder;
     FirstPicture m_firstPicture = FirstPicture::Any;
+    // A seek's pictures wait here until it has picked its target, so the publisher never takes
+    // one the seek is about to drop; under the decoder lock.
+    bool m_staging = false;
+    CPictureQueue m_staged;
 
     std::atomic<bool> m_publisherEnabled{true};
     // Guards creating and deleting the timer, so none is created once destruction began.

@@ -34,10 +34,22 @@ int CFfmpegFile::seek(uint64_t frame, unsigned options)
         return RtspLib::RET_NO_STREAM;
 
     uint64_t groupStart = 0;
+    m_staging = true;
     const int result = decodeGroup(frame, options, groupStart);
-    if (result != RtspLib::RET_OK)
+    m_staging = false;
+    if (result != RtspLib::RET_OK) {
+        std::lock_guard<std::recursive_mutex> pictures(m_pictureLock);
+        mergeStaged();
         return result;
+    }
     return pickTarget(frame, groupStart, options);
+}
+
+void CFfmpegFile::mergeStaged()
+{
+    // A picture queued meanwhile under the same number is the same picture: the first stays.
+    m_pictures.merge(m_staged);
+    m_staged.clear();
 }
 
 int64_t CFfmpegFile::recordingSize()
@@ -189,6 +201,7 @@ int CFfmpegFile::pickTarget(uint64_t frame, uint64_t groupStart, unsigned option
     const uint64_t keepBelow = groupStart > 1 ? groupStart - 1 : 1;
 
     std::lock_guard<std::recursive_mutex> guard(m_pictureLock);
+    mergeStaged();
     auto last = m_pictures.end();
     for (auto it = m_pictures.begin(); it != m_pictures.end();) {
         const uint64_t number = it->first.frameNumber;

@@ -53,10 +53,13 @@ std::optional<Recording> recordStream(const H264StreamOptions& options, const st
     for (const Bytes& nal : recording.stream.nalUnits())
         whole = whole && source.deliver(nal);
     const std::string index = recordingFileName::indexFileName(name);
+    // A picture's index entry is written just before the picture is queued: a tick on a queue
+    // still short of it would make the publisher drop one later.
     whole = whole && vtest::waitFor([&] {
-                return sizeOf(index) >= 20 + 28 * recording.lastIndexed;
+                return sizeOf(index) >= 20 + 28 * recording.lastIndexed &&
+                       sink->queuedPictures() >= recording.lastIndexed;
             });
-    // Every picture is decoded: each tick publishes the lowest one left.
+    // Every picture is queued: each tick publishes the lowest one left.
     for (uint64_t n = 0; whole && n < recording.lastIndexed; ++n)
         clock.tick();
     if (sink)
