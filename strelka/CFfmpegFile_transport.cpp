@@ -4,6 +4,7 @@
 
 #include "strelka/CLogHandler.h"
 
+#include <cmath>
 #include <memory>
 
 int CFfmpegFile::playFilePlaySequence(uint64_t start, uint64_t stop, bool loop)
@@ -72,8 +73,9 @@ int CFfmpegFile::playFileResume()
 int CFfmpegFile::playFileSpeed(double speed)
 {
     log(m_logHandler, 30, "\n#\n#\nCFfmpegFile::playFileSpeed(%f) called", speed);
-    // Below a hundredth the speed counts as a standstill.
-    if (static_cast<long long>(speed * 100) == 0) {
+    // Below a hundredth the speed counts as a standstill, and so does a speed that is not a
+    // number at all.
+    if (!(std::fabs(speed) * 100 >= 1.0)) {
         m_paused = true;
         m_speed = 0.0;
     } else {

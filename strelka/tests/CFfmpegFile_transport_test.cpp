@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <condition_variable>
 #include <mutex>
 #include <string>
@@ -167,7 +168,7 @@ TEST_F(FilePlayerTransportTest, SpeedSetsThePeriod)
     }
 
     // Below a hundredth the player stands still, as at 0.
-    for (double still : {0.004, 0.0, -0.009}) {
+    for (double still : {0.004, 0.0, -0.009, std::nan("")}) {
         SCOPED_TRACE(still);
         status.clear();
         const size_t before = frames.size();
