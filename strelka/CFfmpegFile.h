@@ -99,21 +99,25 @@ private:
     bool startReadThread();
     bool stopReadThread();
     void resetDecoder();
+    // The decode step: queues what comes out and answers the last number queued, 0 for none.
     uint64_t decode(const uint8_t* data, size_t size, bool updateTiming);
     bool takeFrame(const AVFrame* frame, bool updateTiming, uint64_t& result);
     void estimateGroupOfPictures();
-    // CFfmpegFile_transport.cpp
-    void nextInLoop();
     void sendStatus(RtspLib::_eSTATUS_MSG message, RtspLib::_uStatusVal* value = nullptr);
     void clearSequence();
 
-    // CFfmpegFile_queue.cpp: all under the picture lock.
+    // CFfmpegFile_transport.cpp
+    void nextInLoop();
+
+    // CFfmpegFile_queue.cpp: each takes the picture lock itself unless it says otherwise.
     void cleanupDecodedPictures();
     void removePicturesAbove(uint64_t frame);
     void removePicturesBelow(uint64_t frame);
     bool isQueued(uint64_t frame) const;
+    // The caller holds the picture lock.
     size_t queuedFramesLocked() const;
-    // Hands a queued picture's own pixels to the frame callback.
+    // Hands a queued picture's own pixels to the frame callback; the caller holds the picture
+    // lock, so the picture stays while the callback reads it.
     void deliverQueued(const CPictureRecord& picture);
     // Takes a picture out of the queue; the caller holds the picture lock.
     std::unique_ptr<CPictureRecord> takePicture(CPictureQueue::iterator picture);
@@ -140,7 +144,9 @@ private:
 
     // CFfmpegFile_publisher.cpp
     void checkTiming(bool force);
+    // Period 0 only deletes the timer: there is nothing to time yet.
     void restartTimer(unsigned period);
+    void startTimerIfStopped();
     void deleteTimer();
     static void publisherTick(PVOID parameter, BOOLEAN timerOrWaitFired);
     void publish();

@@ -61,6 +61,16 @@ void CFfmpegFile::restartTimer(unsigned period)
     }
 }
 
+void CFfmpegFile::startTimerIfStopped()
+{
+    {
+        std::lock_guard<std::mutex> guard(m_timerLock);
+        if (m_timer)
+            return;
+    }
+    restartTimer(m_PicturePublisherPeriod);
+}
+
 void CFfmpegFile::deleteTimer()
 {
     std::lock_guard<std::mutex> guard(m_timerLock);

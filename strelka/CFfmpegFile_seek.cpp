@@ -8,7 +8,6 @@
 #include <climits>
 #include <cstdint>
 #include <new>
-#include <optional>
 
 int CFfmpegFile::playFileSeek(uint64_t frame, unsigned options)
 {
@@ -112,14 +111,16 @@ int CFfmpegFile::decodeGroup(uint64_t frame, unsigned options, uint64_t& groupSt
     m_frameCounter = start - 1;
 
     // Where the group's data begins by the index's rule, and where it begins with the chunk
-    // before it.
-    std::optional<uint64_t> from;
-    std::optional<uint64_t> fromWithChunk;
+    // before it; 0 for none, which no group follows.
+    uint64_t from = 0;
+    uint64_t fromWithChunk = 0;
+    bool located = false;
     if (start > 1 && m_indexFile.readEntry(start - 1, entry) == RtspLib::RET_OK) {
-        if (entry.fpacketLength <= UINT64_MAX - entry.filePosVideo)
-            from = entry.filePosVideo + entry.fpacketLength;
+        located = entry.fpacketLength <= UINT64_MAX - entry.filePosVideo;
+        from = entry.filePosVideo + (located ? entry.fpacketLength : 0);
         fromWithChunk = entry.filePosVideo;
     } else if (m_indexFile.readEntry(start, entry) == RtspLib::RET_OK) {
+        located = true;
         from = entry.filePosVideo;
         // Picture 1's data follows the parameter-set block.
         if (start == 1 && header.length <= UINT64_MAX - header.position)
@@ -136,13 +137,13 @@ int CFfmpegFile::decodeGroup(uint64_t frame, unsigned options, uint64_t& groupSt
     log(m_logHandler, 20, "CFfmpegFile::playFileSeek() -> GOP - frameNumberEnd = %llu",
         static_cast<unsigned long long>(next));
 
-    if (!from || end <= *from) {
+    if (!located || end <= from) {
         log(m_logHandler, 0, "GopLength=%llu", 0ULL);
         return RtspLib::RET_NOT_SINGLE_FRAME;
     }
-    if (fromWithChunk && *fromWithChunk >= *from)
-        fromWithChunk.reset();
-    const uint64_t readFrom = fromWithChunk ? *fromWithChunk : *from;
+    if (fromWithChunk >= from)
+        fromWithChunk = 0;
+    const uint64_t readFrom = fromWithChunk ? fromWithChunk : from;
 
     if (header.position > static_cast<uint64_t>(LONG_MAX) ||
         std::fseek(m_file, static_cast<long>(header.position), SEEK_SET) != 0) {
@@ -172,17 +173,17 @@ int CFfmpegFile::decodeGroup(uint64_t frame, unsigned options, uint64_t& groupSt
     }
 
     const bool timing = options & SEEK_TIMING;
-    const size_t skip = static_cast<size_t>(*from - readFrom);
+    const size_t skip = static_cast<size_t>(from - readFrom);
     m_firstPicture = keyPicture ? FirstPicture::MustBeKey : FirstPicture::Any;
     decode(parameterSets.data(), parameterSets.size(), timing);
     m_lastDecodedFrame = decode(group.data() + skip, group.size() - skip, timing);
     if (m_firstPicture != FirstPicture::Any && fromWithChunk) {
         platform::debugLog("strelka", "group of %llu from %llu: %s; decoding from %llu",
                            static_cast<unsigned long long>(start),
-                           static_cast<unsigned long long>(*from),
+                           static_cast<unsigned long long>(from),
                            m_firstPicture == FirstPicture::Misplaced ? "first picture not a key picture"
                                                                      : "no picture",
-                           static_cast<unsigned long long>(*fromWithChunk));
+                           static_cast<unsigned long long>(fromWithChunk));
         resetDecoder();
         m_frameCounter = start - 1;
         m_firstPicture = FirstPicture::Any;

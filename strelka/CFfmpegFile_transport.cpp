@@ -27,15 +27,7 @@ int CFfmpegFile::playFilePlaySequence(uint64_t start, uint64_t stop, bool loop)
         } else {
             m_loop = loop;
             // A pause deleted the timer; a timing that did not change would not start it again.
-            if (m_PicturePublisherPeriod != 0) {
-                bool running;
-                {
-                    std::lock_guard<std::mutex> guard(m_timerLock);
-                    running = m_timer != nullptr;
-                }
-                if (!running)
-                    restartTimer(m_PicturePublisherPeriod);
-            }
+            startTimerIfStopped();
             m_paused = false;
         }
     }
