@@ -26,6 +26,10 @@ int CFfmpegFile::playFilePlaySequence(uint64_t start, uint64_t stop, bool loop)
             clearSequence();
         } else {
             m_loop = loop;
+            // A loop never shows what lies past its stop; queued, it would only fill the
+            // read-ahead.
+            if (loop)
+                removePicturesAbove(stop);
             // A pause deleted the timer; a timing that did not change would not start it again.
             startTimerIfStopped();
             m_paused = false;

@@ -95,8 +95,7 @@ TEST_F(FilePlayerTransportTest, ForwardLoopWrapsFromStopToStart)
         const std::vector<uint64_t> expected = range(row.start, row.stop) +
                                                range(row.start, row.stop) +
                                                range(row.start, row.start + 5);
-        while (frames.size() < expected.size() && !HasFailure())
-            tickWhenFull();
+        EXPECT_TRUE(tickWhenFullUntil(expected.size()));
         EXPECT_EQ(frames.frameNumbers(), expected);
         EXPECT_TRUE(matchesLive());
         player.reset();
@@ -117,8 +116,21 @@ TEST_F(FilePlayerTransportTest, BackwardLoopWrapsFromStartToStop)
     EXPECT_EQ(log.levels("### Picture not yet available! -> 8"), std::vector<int>{30});
 
     const std::vector<uint64_t> expected = range(30, 8) + range(30, 8) + range(30, 25);
-    while (frames.size() < expected.size() && !HasFailure())
-        tickWhenFull();
+    EXPECT_TRUE(tickWhenFullUntil(expected.size()));
+    EXPECT_EQ(frames.frameNumbers(), expected);
+    EXPECT_TRUE(matchesLive());
+}
+
+// A loop inside one group: the rest of the group must not fill the read-ahead in its place.
+TEST_F(FilePlayerTransportTest, ShortBackwardLoopInsideOneGroup)
+{
+    recordAndOpen(10);
+    ASSERT_EQ(player->playFileSpeed(-1.0), RtspLib::RET_OK);
+    ASSERT_EQ(player->playFilePlaySequence(12, 15, true), RtspLib::RET_OK);
+    // The whole loop fits the read-ahead, its start included.
+    const std::vector<uint64_t> expected = std::vector<uint64_t>{12} + range(15, 12) +
+                                           range(15, 12) + range(15, 14);
+    EXPECT_TRUE(tickWhenFullUntil(expected.size()));
     EXPECT_EQ(frames.frameNumbers(), expected);
     EXPECT_TRUE(matchesLive());
 }
@@ -370,8 +382,7 @@ TEST_F(FilePlayerTransportTest, SplitFieldsPlayFieldByField)
     ASSERT_EQ(player->playFileNextPicture(), RtspLib::RET_OK);
     ASSERT_EQ(player->playFileNextPicture(), RtspLib::RET_OK);
     ASSERT_EQ(player->playFilePlaySequence(20, 25, true), RtspLib::RET_OK);
-    while (frames.size() < 3 + 4 && !HasFailure())
-        tickWhenFull();
+    EXPECT_TRUE(tickWhenFullUntil(3 + 4));
 
     const std::vector<Published> got = frames.pictures();
     ASSERT_EQ(got.size(), 7u);

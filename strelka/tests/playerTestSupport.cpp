@@ -149,6 +149,17 @@ void FilePlayerTest::tickWhenFull()
     clock.tick();
 }
 
+bool FilePlayerTest::tickWhenFullUntil(size_t count)
+{
+    // A loop may spend a tick on a frame it has not decoded; never more than a few.
+    for (size_t ticks = 0; frames.size() < count && ticks < 2 * count + 10; ++ticks) {
+        if (!vtest::waitFor([&] { return player->queuedFrames() >= player->readAheadLimit(); }))
+            return false;
+        clock.tick();
+    }
+    return frames.size() >= count;
+}
+
 std::vector<uint64_t> FilePlayerTest::numbersFrom(size_t first) const
 {
     const std::vector<uint64_t> all = frames.frameNumbers();

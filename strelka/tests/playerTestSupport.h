@@ -68,6 +68,9 @@ protected:
     bool tickUntil(size_t count);
     // Ticks once as soon as the read-ahead is full, so a loop finds its current frame queued.
     void tickWhenFull();
+    // Ticks as tickWhenFull() until `count` pictures in all were delivered; false when a
+    // generous number of ticks did not get there.
+    bool tickWhenFullUntil(size_t count);
     std::vector<uint64_t> numbersFrom(size_t first) const;
     // Whether every delivered picture is the live decoder's picture of its number.
     bool matchesLive() const;
