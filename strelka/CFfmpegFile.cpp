@@ -263,11 +263,16 @@ bool CFfmpegFile::takeFrame(const AVFrame* frame, bool updateTiming, uint64_t& r
     m_frameBytes = bytes;
 
     result = number;
+    // A loop never shows what lies past its stop: queued, it would only fill the read-ahead.
+    if (m_loop && number > m_sequenceStop)
+        return true;
     std::lock_guard<std::recursive_mutex> guard(m_pictureLock);
+    // A seek's pictures meet the queue only when it picks its target; the publisher may take a
+    // queued picture before then, so a staged one is no duplicate yet.
     CPictureQueue& target = m_staging ? m_staged : m_pictures;
     for (size_t i = 0; i < pictures.size(); ++i) {
         const CPictureKey key{number, static_cast<int>(i)};
-        if (m_pictures.count(key) || m_staged.count(key)) {
+        if (target.count(key)) {
             result = 0;
             continue;
         }

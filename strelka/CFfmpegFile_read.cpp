@@ -80,19 +80,13 @@ CFfmpegFile::LoopPass CFfmpegFile::loopPass(bool& reading)
     const unsigned loopSeek = SEEK_FORCE | SEEK_TRIM | SEEK_TIMING;
     reading = true;
 
+    // Pictures past the stop never reach the queue in a loop (see takeFrame), so the last one
+    // decoded needs no removal here.
     const uint64_t last = m_lastDecodedFrame;
-    if (last > stop) {
-        std::lock_guard<std::recursive_mutex> pictures(m_pictureLock);
-        m_pictures.erase(m_pictures.lower_bound(CPictureKey{last, 0}),
-                         m_pictures.lower_bound(CPictureKey{last + 1, 0}));
-    }
-
     if (speed > 0) {
         if ((last != 0 && last >= stop) || m_atEnd) {
             if (playFileSeek(start, loopSeek) != RtspLib::RET_OK)
                 return LoopPass::Idle;
-            // The group of the start may reach past the stop; nothing there is ever shown.
-            removePicturesAbove(stop);
         }
         return LoopPass::Read;
     }
@@ -123,11 +117,8 @@ CFfmpegFile::LoopPass CFfmpegFile::loopPass(bool& reading)
             target = start;
         log(m_logHandler, 30, "CFfmpegFile::threadReadFile() -> new seek position = %llu",
             static_cast<unsigned long long>(target));
-        if (target != 0) {
-            if (playFileSeek(target, loopSeek) != RtspLib::RET_OK)
-                return LoopPass::Idle;
-            removePicturesAbove(stop);
-        }
+        if (target != 0 && playFileSeek(target, loopSeek) != RtspLib::RET_OK)
+            return LoopPass::Idle;
         return reading ? LoopPass::Read : LoopPass::NextPass;
     }
 
@@ -151,8 +142,6 @@ void CFfmpegFile::readStep(std::vector<uint8_t>& buffer, uint64_t& generation)
 
     auto handOver = [&](size_t length) {
         m_lastDecodedFrame = decode(buffer.data(), length, true);
-        if (m_loop)
-            removePicturesAbove(m_sequenceStop);
         buffer.erase(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(length));
     };
 

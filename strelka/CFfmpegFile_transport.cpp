@@ -17,6 +17,8 @@ int CFfmpegFile::playFilePlaySequence(uint64_t start, uint64_t stop, bool loop)
 
     int result = RtspLib::RET_BAD_SEQUENCE;
     if (start != 0 && stop > start) {
+        // The old loop's stop must not trim the new sequence's pictures while it is set up.
+        m_loop = false;
         m_sequenceStart = start;
         m_sequenceStop = stop;
         m_currentFrame = start;
