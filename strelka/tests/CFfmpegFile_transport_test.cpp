@@ -76,6 +76,23 @@ TEST_F(FilePlayerTransportTest, PlayingOnceDeliversEveryNumberInOrder)
     }
 }
 
+TEST_F(FilePlayerTransportTest, PlaysThroughTheSystemTimer)
+{
+    H264StreamOptions options;
+    options.frames = 30;
+    options.gop = 10;
+    record(options);
+    CFfmpegFile timed(log.handler(), false);
+    timed.setCallbacks(&FrameRecorder::onFrame, &frames, &StatusRecorder::onStatus, &status);
+    ASSERT_EQ(timed.playFileOpen(recording.name.c_str()), RtspLib::RET_OK);
+    ASSERT_EQ(timed.playFileSpeed(4.0), RtspLib::RET_OK);
+    ASSERT_EQ(timed.playFilePlaySequence(3, 20, false), RtspLib::RET_OK);
+    EXPECT_EQ(timed.picturePublisherPeriod(), 10u);
+    ASSERT_TRUE(vtest::waitFor([&] { return frames.size() >= recording.lastIndexed - 2; }));
+    EXPECT_EQ(frames.frameNumbers(), range(3, recording.lastIndexed));
+    EXPECT_TRUE(matchesLive());
+}
+
 TEST_F(FilePlayerTransportTest, ForwardLoopWrapsFromStopToStart)
 {
     struct Row {
