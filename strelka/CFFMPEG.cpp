@@ -6,8 +6,7 @@
 #include "strelka/recordingFileName.h"
 
 extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavutil/log.h>
+#include <libavutil/frame.h>
 }
 
 #include <algorithm>
@@ -29,6 +28,7 @@ CFFMPEG::CFFMPEG(CLogHandler* logHandler, bool splitFields, CPublisherClock& clo
     : m_logHandler(logHandler)
     , m_clock(clock)
     , m_indexFile(logHandler)
+    , m_decoder(logHandler)
     , m_splitFields(splitFields)
 {
     log(m_logHandler, 30, "\nCFFMPEG::CFFMPEG() called");
@@ -86,53 +86,14 @@ CFFMPEG::~CFFMPEG()
         m_packets.clear();
     }
 
-    avcodec_free_context(&m_c);
-    if (m_parser)
-        av_parser_close(m_parser);
-    m_parser = nullptr;
-    av_frame_free(&m_frame);
-    av_packet_free(&m_packet);
+    m_decoder.close();
     log(m_logHandler, 30, "CFFMPEG::~CFFMPEG() finished");
 }
 
 int CFFMPEG::initCodec()
 {
-    av_log_set_level(AV_LOG_WARNING);
-
-    m_codec = avcodec_find_decoder(AV_CODEC_ID_H264);
-    if (!m_codec) {
-        log(m_logHandler, 0, "Codec not found");
-        return -1;
-    }
-    m_c = avcodec_alloc_context3(m_codec);
-    if (!m_c) {
-        log(m_logHandler, 0, "Could not open codec");
-        return -1;
-    }
-#if FF_API_FLAG_TRUNCATED
-    if (m_codec->capabilities & AV_CODEC_CAP_TRUNCATED)
-        m_c->flags |= AV_CODEC_FLAG_TRUNCATED;
-#endif
-    m_time_base = {m_c->time_base.num, m_c->time_base.den};
-    m_ticks_per_frame = m_c->ticks_per_frame;
-
-    int result = 0;
-    if (avcodec_open2(m_c, m_codec, nullptr) < 0) {
-        log(m_logHandler, 0, "Could not open codec");
-        avcodec_free_context(&m_c);
-        result = -1;
-    }
-    m_frame = av_frame_alloc();
-    m_packet = av_packet_alloc();
-    if (!m_frame || !m_packet) {
-        log(m_logHandler, 0, "Could not allocate video frame");
-        result = -1;
-    }
-    m_parser = av_parser_init(AV_CODEC_ID_H264);
-    if (!m_parser) {
-        log(m_logHandler, 0, "Could not init av parser");
-        result = -1;
-    }
+    const int result = m_decoder.open();
+    m_timing = m_decoder.initialTiming();
     return result;
 }
 
@@ -168,6 +129,12 @@ void CFFMPEG::pushPacket(const uint8_t* data, uint32_t size, uint64_t filePositi
     m_packets.push_back(std::move(packet));
 }
 
+size_t CFFMPEG::queuedPictures() const
+{
+    std::lock_guard<std::mutex> guard(m_pictureLock);
+    return m_pictures.size();
+}
+
 void CFFMPEG::setFrameCallback(RtspLib::_cbFrame callback, void* user)
 {
     std::lock_guard<std::mutex> guard(m_pictureLock);
@@ -178,48 +145,21 @@ void CFFMPEG::setFrameCallback(RtspLib::_cbFrame callback, void* user)
 uint64_t CFFMPEG::decode(const uint8_t* data, uint32_t size, uint64_t filePosition,
                          bool updateTiming)
 {
-    if (!m_c || !m_frame || !m_packet || !m_parser || !data)
+    if (!m_decoder.isOpen() || !data)
         return 0;
-    // The parser reads a little past the end of its input: it gets a padded copy.
-    m_input.assign(data, data + size);
-    m_input.resize(static_cast<size_t>(size) + AV_INPUT_BUFFER_PADDING_SIZE, 0);
-    data = m_input.data();
-    const uint32_t chunkSize = size;
     uint64_t result = 0;
-    while (size > 0) {
-        uint8_t* out = nullptr;
-        int outSize = 0;
-        const int used = av_parser_parse2(m_parser, m_c, &out, &outSize, data,
-                                          static_cast<int>(size), AV_NOPTS_VALUE,
-                                          AV_NOPTS_VALUE, 0);
-        if (used < 0 || (used == 0 && outSize == 0))
-            break;
-        data += used;
-        size -= static_cast<uint32_t>(used);
-        if (outSize <= 0)
-            continue;
-
-        m_packet->data = out;
-        m_packet->size = outSize;
-        // The decoder takes a packet whole or not at all.
-        if (avcodec_send_packet(m_c, m_packet) < 0) {
-            log(m_logHandler, 0, "Error decoding");
-            continue;
-        }
-        while (avcodec_receive_frame(m_c, m_frame) == 0) {
-            const bool goOn = takeFrame(filePosition, chunkSize, updateTiming, result);
-            av_frame_unref(m_frame);
-            if (!goOn)
-                return 0;
-        }
-    }
+    const bool whole = m_decoder.decode(data, size, [&](const AVFrame* frame) {
+        return takeFrame(frame, filePosition, size, updateTiming, result);
+    });
+    if (!whole)
+        return 0;
     if (m_frameCounter > kWarmUpPictures)
         m_ready = true;
     return result;
 }
 
-bool CFFMPEG::takeFrame(uint64_t filePosition, uint32_t size, bool updateTiming,
-                        uint64_t& result)
+bool CFFMPEG::takeFrame(const AVFrame* frame, uint64_t filePosition, uint32_t size,
+                        bool updateTiming, uint64_t& result)
 {
     const uint64_t number = ++m_frameCounter;
     if (updateTiming)
@@ -231,11 +171,11 @@ bool CFFMPEG::takeFrame(uint64_t filePosition, uint32_t size, bool updateTiming,
         indexOpen = m_indexFile.isOpen();
     }
     if (indexOpen &&
-        writeIndexEntry(number, m_frame->pict_type, filePosition, size) != RtspLib::RET_OK)
+        writeIndexEntry(number, frame->pict_type, filePosition, size) != RtspLib::RET_OK)
         log(m_logHandler, 10, "No index file entry written!");
 
     std::vector<std::unique_ptr<CPictureRecord>> pictures;
-    switch (CPictureConverter::convert(m_frame, m_splitFields, number, pictures)) {
+    switch (CPictureConverter::convert(frame, m_splitFields, number, pictures)) {
     case CPictureConverter::Result::Ok:
         break;
     case CPictureConverter::Result::PictureAllocationFailed:
@@ -248,8 +188,8 @@ bool CFFMPEG::takeFrame(uint64_t filePosition, uint32_t size, bool updateTiming,
         return true;
     case CPictureConverter::Result::ScalerFailed:
         platform::debugLog("strelka", "picture %llu: no scaler for %dx%d format %d",
-                           static_cast<unsigned long long>(number), m_frame->width,
-                           m_frame->height, m_frame->format);
+                           static_cast<unsigned long long>(number), frame->width,
+                           frame->height, frame->format);
         result = 0;
         return true;
     }

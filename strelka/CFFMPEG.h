@@ -5,6 +5,8 @@
 // pictures queued by frame number and writes the index entries of a running recording; a
 // periodic timer publishes one picture per frame period to the caller's frame callback.
 
+#include "strelka/CFrameTiming.h"
+#include "strelka/CH264Decoder.h"
 #include "strelka/CIndexFile.h"
 #include "strelka/CPictureRecord.h"
 #include "strelka/CPublisherClock.h"
@@ -19,11 +21,7 @@
 #include <thread>
 #include <vector>
 
-struct AVCodec;
-struct AVCodecContext;
-struct AVCodecParserContext;
 struct AVFrame;
-struct AVPacket;
 class CLogHandler;
 
 class CFFMPEG {
@@ -60,6 +58,8 @@ public:
                         uint64_t length);
 
     unsigned picturePublisherPeriod() const { return m_PicturePublisherPeriod; }
+    // Decoded pictures waiting for publication.
+    size_t queuedPictures() const;
 
 protected:
     // A recording restarts the numbering at 1 with the next decoded picture.
@@ -75,7 +75,8 @@ private:
 
     void threadDecode();
     // Handles one decoded frame; false when decoding must stop for this chunk.
-    bool takeFrame(uint64_t filePosition, uint32_t size, bool updateTiming, uint64_t& result);
+    bool takeFrame(const AVFrame* frame, uint64_t filePosition, uint32_t size, bool updateTiming,
+                   uint64_t& result);
     void restartTimer(unsigned period);
     static void publisherTick(PVOID parameter, BOOLEAN timerOrWaitFired);
     void publish();
@@ -95,13 +96,8 @@ private:
     std::atomic<bool> m_running{true};
     std::thread m_decoderThread;
 
-    const AVCodec* m_codec = nullptr;
-    AVCodecContext* m_c = nullptr;
-    AVFrame* m_frame = nullptr;
-    AVCodecParserContext* m_parser = nullptr;
-    AVPacket* m_packet = nullptr;
-    // The chunk being decoded, padded for the parser; only the decoding thread uses it.
-    std::vector<uint8_t> m_input;
+    // Used by the decoding thread alone.
+    CH264Decoder m_decoder;
 
     std::atomic<bool> m_publisherEnabled{true};
 
@@ -122,18 +118,14 @@ private:
     std::atomic<bool> m_ready{false};
 
     CPictureQueue m_pictures;
-    std::mutex m_pictureLock;
+    mutable std::mutex m_pictureLock;
 
     // Under the picture lock.
     RtspLib::_cbFrame m_cbFrame = nullptr;
     void* m_cbFrameUser = nullptr;
 
-    struct Rational {
-        int num = 0;
-        int den = 0;
-    };
-    Rational m_time_base;
-    int m_ticks_per_frame = 0;
+    // The stream's timing as last seen.
+    CFrameTiming m_timing;
 
     const bool m_splitFields;
     // Always 1 for a live stream.

@@ -4,40 +4,26 @@
 
 #include "strelka/CLogHandler.h"
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-}
-
 #include <cmath>
-#include <limits>
 #include <vector>
 
 void CFFMPEG::checkTiming(bool force)
 {
-    if (!m_c)
+    const CFrameTiming timing = CFrameTiming::of(m_decoder.context());
+    if (!force && timing == m_timing)
         return;
-    const AVRational timeBase = m_c->time_base;
-    const int ticksPerFrame = m_c->ticks_per_frame;
-    if (!force && timeBase.num == m_time_base.num && timeBase.den == m_time_base.den &&
-        ticksPerFrame == m_ticks_per_frame)
-        return;
-    if (timeBase.num == 0 || timeBase.den == 0 || ticksPerFrame == 0)
+    if (!timing.usable())
         return;
 
     log(m_logHandler, 30,
         "CFFMPEG::checkTiming(%s) called, m_time_base.num=%d, m_c->time_base.num=%d, "
         "m_time_base.den=%d, m_c->time_base.den=%d, m_ticks_per_frame=%d, "
         "m_c->ticks_per_frame=%d",
-        force ? "true" : "false", m_time_base.num, timeBase.num, m_time_base.den, timeBase.den,
-        m_ticks_per_frame, ticksPerFrame);
-    m_time_base = {timeBase.num, timeBase.den};
-    m_ticks_per_frame = ticksPerFrame;
+        force ? "true" : "false", m_timing.num, timing.num, m_timing.den, timing.den,
+        m_timing.ticksPerFrame, timing.ticksPerFrame);
+    m_timing = timing;
 
-    double period = static_cast<double>(timeBase.num) * 1000.0 / static_cast<double>(timeBase.den) *
-                    static_cast<double>(ticksPerFrame);
-    // Two field pictures per frame.
-    if (m_splitFields)
-        period /= 2.0;
+    double period = timing.period(m_splitFields);
     if (m_speed == 0.0)
         log(m_logHandler, 0, "Error: Just Tharn can divide by zero!");
     else
@@ -45,12 +31,7 @@ void CFFMPEG::checkTiming(bool force)
 
     if (period == static_cast<double>(m_PicturePublisherPeriod))
         return;
-    // A period of 0 would make the timer spin; the finest period is 1 ms.
-    unsigned whole = 1;
-    if (period >= static_cast<double>(std::numeric_limits<DWORD>::max()))
-        whole = std::numeric_limits<DWORD>::max();
-    else if (period >= 1.0)
-        whole = static_cast<unsigned>(period);
+    const unsigned whole = CFrameTiming::wholePeriod(period);
     m_PicturePublisherPeriod = whole;
     log(m_logHandler, 20, "Info: CFFMPEG::checkTiming() -> m_PicturePublisherPeriod= %d (%f)!",
         static_cast<int>(whole), period);

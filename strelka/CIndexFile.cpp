@@ -4,12 +4,18 @@
 #include "strelka/RtspLibTypes.h"
 
 #include <cerrno>
+#include <limits>
 
 namespace {
 
 // The header a picture decoded ahead of the sink's own header gets: it claims the 58-byte
 // parameter-set block of the encoders in use. The sink's header replaces it.
 constexpr uint64_t kPlaceholderBlockLength = 58;
+
+// The highest frame number whose entry offset a file position can hold.
+constexpr uint64_t kMaxFrameNumber =
+    (static_cast<uint64_t>(std::numeric_limits<long>::max()) - CIndexFile::kEntrySize + 8) /
+    CIndexFile::kEntrySize;
 
 void put(uint8_t*& out, uint64_t value, int bytes)
 {
@@ -56,7 +62,12 @@ int CIndexFile::openForReading(const std::string& osPath)
 {
     close();
     m_file = std::fopen(osPath.c_str(), "rb");
-    return m_file ? 0 : (errno ? errno : EIO);
+    if (!m_file)
+        return errno ? errno : EIO;
+    // The recording may still be writing the index: every read goes to the file, never to a
+    // buffer filled before the entry was complete.
+    std::setvbuf(m_file, nullptr, _IONBF, 0);
+    return 0;
 }
 
 bool CIndexFile::close()
@@ -180,8 +191,8 @@ int CIndexFile::readEntry(uint64_t frameNumber, CIndexEntry& entry)
         return RtspLib::RET_INDEX_READ;
     }
     uint8_t bytes[kEntrySize];
-    // Frame numbers count from 1; there is no entry 0.
-    if (frameNumber == 0 ||
+    // Frame numbers count from 1; there is no entry 0, and none whose offset no file can have.
+    if (frameNumber == 0 || frameNumber > kMaxFrameNumber ||
         std::fseek(m_file, static_cast<long>(entryOffset(frameNumber)), SEEK_SET) != 0 ||
         std::fread(bytes, sizeof bytes, 1, m_file) != 1) {
         log(m_log, 0, "Error reading index entry!");

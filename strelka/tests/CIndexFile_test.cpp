@@ -190,5 +190,9 @@ TEST_F(IndexFileTest, ReaderTakesTheEntryAtTheFramesOffset)
 
     EXPECT_EQ(index.readEntry(4, read), RtspLib::RET_INDEX_READ);
     EXPECT_EQ(index.readEntry(0, read), RtspLib::RET_INDEX_READ);
-    EXPECT_EQ(log.levels("Error reading index entry!"), (std::vector<int>{0, 0}));
+    // Numbers whose offset would wrap around, one of them onto the header's bytes.
+    EXPECT_EQ(index.readEntry(658812288346769701u, read), RtspLib::RET_INDEX_READ);
+    EXPECT_EQ(CIndexFile::entryOffset(658812288346769701u), 4u);
+    EXPECT_EQ(index.readEntry(UINT64_MAX, read), RtspLib::RET_INDEX_READ);
+    EXPECT_EQ(log.levels("Error reading index entry!"), (std::vector<int>{0, 0, 0, 0}));
 }

@@ -90,6 +90,12 @@ std::vector<uint64_t> FrameRecorder::frameNumbers() const
     return numbers;
 }
 
+void FrameRecorder::clear()
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_pictures.clear();
+}
+
 bool FakeClock::createTimer(HANDLE* timer, WAITORTIMERCALLBACK tick, void* parameter, DWORD,
                             DWORD period)
 {

@@ -96,6 +96,7 @@ public:
     std::vector<Published> pictures() const;
     size_t size() const;
     std::vector<uint64_t> frameNumbers() const;
+    void clear();
 
 private:
     mutable std::mutex m_lock;

@@ -1,0 +1,225 @@
+#pragma once
+
+// The file player: plays back a recording (an .h264 stream and its .idx index) forwards or
+// backwards at any speed, once or in a loop, and stops on single pictures. A read thread reads
+// ahead and keeps a bounded queue of decoded pictures; a seek decodes a whole group of pictures
+// found through the index; a periodic timer publishes one picture per frame period.
+//
+// The facade calls every operation under its player lock, so operations never overlap one
+// another; they do overlap the read thread and the publisher's ticks.
+
+#include "strelka/CFrameTiming.h"
+#include "strelka/CH264Decoder.h"
+#include "strelka/CIndexFile.h"
+#include "strelka/CPictureRecord.h"
+#include "strelka/CPublisherClock.h"
+#include "strelka/RtspLibTypes.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+struct AVFrame;
+class CLogHandler;
+
+struct CFfmpegFileTuning {
+    // Memory the read-ahead may fill with decoded pictures. It never holds back fewer than a
+    // group of pictures plus one, which a backward loop needs.
+    size_t readAheadBudget = size_t{256} << 20;
+    // How long stopping the read thread waits for it.
+    std::chrono::milliseconds readThreadStopWait{23000};
+};
+
+class CFfmpegFile {
+public:
+    // Options of a seek, combined with |.
+    enum SeekOption : unsigned {
+        // Deliver the target picture through the frame callback.
+        SEEK_SHOW = 1u << 0,
+        // Empty the picture queue first.
+        SEEK_CLEAR = 1u << 1,
+        // Act even when not paused.
+        SEEK_FORCE = 1u << 2,
+        // Drop the pictures decoded before the target.
+        SEEK_TRIM = 1u << 3,
+        // Let the decode step update the timing.
+        SEEK_TIMING = 1u << 4,
+    };
+
+    // No frame: the current frame outside a loop.
+    static constexpr uint64_t kNoFrame = ~uint64_t{0};
+
+    using Tuning = CFfmpegFileTuning;
+
+    // `logHandler` and `clock` are not owned and must outlive the player.
+    CFfmpegFile(CLogHandler* logHandler, bool splitFields,
+                CPublisherClock& clock = CPublisherClock::system(), const Tuning& tuning = {});
+    ~CFfmpegFile();
+    CFfmpegFile(const CFfmpegFile&) = delete;
+    CFfmpegFile& operator=(const CFfmpegFile&) = delete;
+
+    // Set before the open; frame pictures and status messages go there.
+    void setCallbacks(RtspLib::_cbFrame frameCallback, void* frameUser,
+                      RtspLib::_cbStatus statusCallback, void* statusUser);
+
+    // Results are RtspLib::_eRetCodes values.
+    int playFileOpen(const char* fileName);
+    int playFileSeek(uint64_t frame, unsigned options);
+
+    // Transport.
+    int playFilePlaySequence(uint64_t start, uint64_t stop, bool loop);
+    int playFilePause();
+    int playFileResume();
+    int playFileSpeed(double speed);
+    int playFileNextPicture();
+    int playFilePreviousPicture();
+
+    // Views for diagnostics and tests.
+    unsigned picturePublisherPeriod() const { return m_PicturePublisherPeriod; }
+    // Distinct frames in the picture queue (both fields of a frame count once).
+    size_t queuedFrames() const;
+    // How many frames the read thread keeps queued before it waits.
+    uint64_t readAheadLimit() const;
+
+private:
+    // What the first picture of a seek's group must be.
+    enum class FirstPicture { Any, MustBeKey, Misplaced };
+    // What a loop pass of the read thread leaves to do.
+    enum class LoopPass { Read, NextPass, Idle };
+    enum class Delivery { Delivered, NoCopy, NoCallback };
+
+    // CFfmpegFile.cpp
+    bool startReadThread();
+    bool stopReadThread();
+    void resetDecoder();
+    // The decode step: queues what comes out and answers the last number queued, 0 for none.
+    uint64_t decode(const uint8_t* data, size_t size, bool updateTiming);
+    bool takeFrame(const AVFrame* frame, bool updateTiming, uint64_t& result);
+    void estimateGroupOfPictures();
+    void sendStatus(RtspLib::_eSTATUS_MSG message, RtspLib::_uStatusVal* value = nullptr);
+    void clearSequence();
+
+    // CFfmpegFile_transport.cpp
+    void nextInLoop();
+
+    // CFfmpegFile_queue.cpp: each takes the picture lock itself unless it says otherwise.
+    void cleanupDecodedPictures();
+    void removePicturesAbove(uint64_t frame);
+    void removePicturesBelow(uint64_t frame);
+    bool isQueued(uint64_t frame) const;
+    // The caller holds the picture lock.
+    size_t queuedFramesLocked() const;
+    // Hands a queued picture's own pixels to the frame callback; the caller holds the picture
+    // lock, so the picture stays while the callback reads it.
+    void deliverQueued(const CPictureRecord& picture);
+    // Takes a picture out of the queue; the caller holds the picture lock.
+    std::unique_ptr<CPictureRecord> takePicture(CPictureQueue::iterator picture);
+    // Hands a copy of a picture that left the queue to the frame callback, outside every lock.
+    Delivery deliverCopy(const CPictureRecord& picture);
+
+    // CFfmpegFile_read.cpp
+    void threadReadFile();
+    LoopPass loopPass(bool& reading);
+    void readStep(std::vector<uint8_t>& buffer, uint64_t& generation);
+    void waitForSeek(uint64_t generation);
+    void idle();
+    bool queueFull() const;
+
+    // CFfmpegFile_seek.cpp
+    int seek(uint64_t frame, unsigned options);
+    int decodeGroup(uint64_t frame, unsigned options, uint64_t& groupStart);
+    int pickTarget(uint64_t frame, uint64_t groupStart, unsigned options);
+    // Moves the staged pictures into the queue; the caller holds the picture lock.
+    void mergeStaged();
+    bool readRecording(uint64_t position, uint64_t length, std::vector<uint8_t>& bytes);
+    int64_t recordingSize();
+    void seekHappened();
+
+    // CFfmpegFile_publisher.cpp
+    void checkTiming(bool force);
+    // Period 0 only deletes the timer: there is nothing to time yet.
+    void restartTimer(unsigned period);
+    void startTimerIfStopped();
+    void deleteTimer();
+    static void publisherTick(PVOID parameter, BOOLEAN timerOrWaitFired);
+    void publish();
+
+    CLogHandler* m_logHandler;
+    CPublisherClock& m_clock;
+    const Tuning m_tuning;
+
+    CIndexFile m_indexFile;
+    // Number given to the next decoded picture, minus one; under the decoder lock.
+    uint64_t m_frameCounter = 0;
+    // The picture last delivered by a single-frame step; 0 for none.
+    std::atomic<uint64_t> m_lastShownFrame{0};
+    std::atomic<uint64_t> m_sequenceStart{0};
+    std::atomic<uint64_t> m_sequenceStop{0};
+    std::atomic<bool> m_loop{false};
+    // In a loop, the frame the publisher delivers next.
+    std::atomic<uint64_t> m_currentFrame{kNoFrame};
+    // The result of the latest decode call.
+    std::atomic<uint64_t> m_lastDecodedFrame{0};
+
+    // Under the decoder lock.
+    CH264Decoder m_decoder;
+    FirstPicture m_firstPicture = FirstPicture::Any;
+    // A seek's pictures wait here until it has picked its target, so the publisher never takes
+    // one the seek is about to drop; under the decoder lock.
+    bool m_staging = false;
+    CPictureQueue m_staged;
+
+    std::atomic<bool> m_publisherEnabled{true};
+    // Guards creating and deleting the timer, so none is created once destruction began.
+    std::mutex m_timerLock;
+    HANDLE m_timer = nullptr;
+    bool m_closing = false;
+    unsigned m_timerResolution = 0;
+    std::atomic<unsigned> m_PicturePublisherPeriod{0};
+
+    CPictureQueue m_pictures;
+    mutable std::recursive_mutex m_pictureLock;
+    // Bytes of the pictures of one frame, for the read-ahead's budget; 0 before the first.
+    std::atomic<size_t> m_frameBytes{0};
+
+    // Under the picture lock.
+    RtspLib::_cbFrame m_cbFrame = nullptr;
+    void* m_cbFrameUser = nullptr;
+    RtspLib::_cbStatus m_cbStatus = nullptr;
+    void* m_cbStatusUser = nullptr;
+
+    // Read and positioned under the decoder lock.
+    FILE* m_file = nullptr;
+    // The last read of the recording came up short; cleared when a seek positions it.
+    bool m_atEnd = false;
+
+    std::thread m_readThread;
+    std::atomic<bool> m_stopReading{false};
+    // Wakes the read thread for a stop or a seek, and tells a stop that the thread ended.
+    std::mutex m_wakeLock;
+    std::condition_variable m_wake;
+    bool m_readFinished = true;
+    // Counts seeks: a seek voids the chunk the read thread was gathering and ends its wait
+    // at the end of the file.
+    std::atomic<uint64_t> m_seekGeneration{0};
+
+    mutable std::recursive_mutex m_decoderLock;
+
+    std::atomic<bool> m_paused{true};
+
+    // The stream's timing as last seen; under the decoder lock.
+    CFrameTiming m_timing;
+    const bool m_splitFields;
+    // Its magnitude divides the frame period, its sign gives the direction.
+    std::atomic<double> m_speed{1.0};
+    std::atomic<uint64_t> m_MaxPreDecodedPix{5};
+    // Distance between the first two I-pictures.
+    std::atomic<uint64_t> m_GopLength{1};
+};

@@ -1,0 +1,214 @@
+// The player's read thread: reads the recording ahead of the publisher and keeps a bounded
+// number of decoded pictures queued; in a loop it also finds the next group to decode.
+#include "strelka/CFfmpegFile.h"
+
+#include "strelka/CLogHandler.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+
+namespace {
+
+// The chunk buffer's first capacity: more than the largest pictures of the encoders in use.
+constexpr size_t kChunkCapacity = 4194304;
+
+const uint8_t kStartCode[4] = {0x00, 0x00, 0x00, 0x01};
+
+// How often the thread looks again while the queue is full or the player paused.
+constexpr std::chrono::milliseconds kPollPeriod{10};
+
+} // namespace
+
+void CFfmpegFile::threadReadFile()
+{
+    std::vector<uint8_t> buffer;
+    uint64_t generation = m_seekGeneration;
+    m_lastDecodedFrame = 0;
+    bool reading = true;
+    log(m_logHandler, 20, "CFfmpegFile::threadReadFile() started");
+
+    while (!m_stopReading) {
+        bool atEnd;
+        uint64_t seen;
+        {
+            std::lock_guard<std::recursive_mutex> guard(m_decoderLock);
+            atEnd = m_atEnd;
+            seen = m_seekGeneration;
+        }
+        // Nothing follows the end of the recording until a seek moves on; a forward loop
+        // takes the end for its stop and goes back to its start.
+        if (atEnd && !m_loop) {
+            waitForSeek(seen);
+            continue;
+        }
+        if (m_paused || queueFull()) {
+            idle();
+            continue;
+        }
+        if (m_loop) {
+            const LoopPass pass = loopPass(reading);
+            if (pass == LoopPass::Idle)
+                idle();
+            if (pass != LoopPass::Read)
+                continue;
+        } else {
+            // Outside a loop the thread always reads; a flag a backward loop cleared must not
+            // stall playing once.
+            reading = true;
+        }
+        readStep(buffer, generation);
+    }
+
+    buffer = {};
+    log(m_logHandler, 20, "CFfmpegFile::threadReadFile() finished");
+    std::lock_guard<std::mutex> guard(m_wakeLock);
+    m_readFinished = true;
+    m_wake.notify_all();
+}
+
+CFfmpegFile::LoopPass CFfmpegFile::loopPass(bool& reading)
+{
+    // Under the decoder lock, so no transport call's seek falls between the choice of a target
+    // and the seek to it.
+    std::lock_guard<std::recursive_mutex> guard(m_decoderLock);
+    if (m_paused || !m_loop)
+        return LoopPass::NextPass;
+    const uint64_t start = m_sequenceStart;
+    const uint64_t stop = m_sequenceStop;
+    const double speed = m_speed;
+    const unsigned loopSeek = SEEK_FORCE | SEEK_TRIM | SEEK_TIMING;
+    reading = true;
+
+    // Pictures past the stop never reach the queue in a loop (see takeFrame), so the last one
+    // decoded needs no removal here.
+    const uint64_t last = m_lastDecodedFrame;
+    if (speed > 0) {
+        if ((last != 0 && last >= stop) || m_atEnd) {
+            if (playFileSeek(start, loopSeek) != RtspLib::RET_OK)
+                return LoopPass::Idle;
+        }
+        return LoopPass::Read;
+    }
+
+    if (speed < 0) {
+        reading = last < stop;
+        uint64_t target = 0;
+        {
+            std::lock_guard<std::recursive_mutex> pictures(m_pictureLock);
+            if (!m_pictures.empty())
+                target = m_pictures.begin()->first.frameNumber;
+        }
+        if (target > 0)
+            --target;
+        if (target < start) {
+            target = stop;
+            while (target > start && isQueued(target))
+                --target;
+        }
+        CIndexEntry entry;
+        while (target > start) {
+            if (m_indexFile.readEntry(target, entry) != RtspLib::RET_OK ||
+                entry.pictureType == RtspLib::PIC_I)
+                break;
+            --target;
+        }
+        if (target < start)
+            target = start;
+        log(m_logHandler, 30, "CFfmpegFile::threadReadFile() -> new seek position = %llu",
+            static_cast<unsigned long long>(target));
+        if (target != 0 && playFileSeek(target, loopSeek) != RtspLib::RET_OK)
+            return LoopPass::Idle;
+        return reading ? LoopPass::Read : LoopPass::NextPass;
+    }
+
+    reading = false;
+    return LoopPass::Idle;
+}
+
+void CFfmpegFile::readStep(std::vector<uint8_t>& buffer, uint64_t& generation)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_decoderLock);
+    // A seek moved the recording and renewed the decoder: the part of a chunk gathered before
+    // belongs elsewhere and would come out as a broken picture with a wrong number.
+    if (generation != m_seekGeneration) {
+        buffer.clear();
+        generation = m_seekGeneration;
+    }
+    // A transport call paused the player and may have rebuilt the queue since the thread
+    // looked: nothing may be decoded into it now.
+    if (m_atEnd || !m_file || m_paused)
+        return;
+
+    auto handOver = [&](size_t length) {
+        m_lastDecodedFrame = decode(buffer.data(), length, true);
+        buffer.erase(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(length));
+    };
+
+    uint8_t bytes[4];
+    const size_t got = std::fread(bytes, 1, sizeof bytes, m_file);
+    if (buffer.capacity() < kChunkCapacity)
+        buffer.reserve(kChunkCapacity);
+    // Grows by the vector's steps, not byte by byte: a chunk beyond the first capacity would
+    // otherwise be copied over again for every four bytes.
+    buffer.insert(buffer.end(), bytes, bytes + got);
+
+    // A start code completed by these bytes ends the chunk before it. It is looked for at every
+    // position, not only every fourth: so each chunk is one unit as the sink recorded it, one
+    // decode yields at most one picture, and the read-ahead stops where its limit is.
+    const size_t size = buffer.size();
+    for (size_t at = size > got + 4 ? size - got - 3 : 1; at + 4 <= size; ++at) {
+        if (std::memcmp(buffer.data() + at, kStartCode, sizeof kStartCode) == 0) {
+            handOver(at);
+            break;
+        }
+    }
+    if (got < sizeof bytes) {
+        m_atEnd = true;
+        // The last chunk has no start code behind it; it still ends the picture before it.
+        if (!buffer.empty())
+            handOver(buffer.size());
+    }
+}
+
+bool CFfmpegFile::queueFull() const
+{
+    return queuedFrames() >= readAheadLimit();
+}
+
+uint64_t CFfmpegFile::readAheadLimit() const
+{
+    uint64_t limit = m_MaxPreDecodedPix;
+    const size_t frameBytes = m_frameBytes;
+    if (frameBytes > 0) {
+        const uint64_t affordable = std::max<uint64_t>(1, m_tuning.readAheadBudget / frameBytes);
+        limit = std::min(limit, std::max<uint64_t>(affordable, m_GopLength + 1));
+    }
+    // A loop never holds more frames than it has; asking for more would make the thread
+    // decode the same groups over and over.
+    const uint64_t start = m_sequenceStart;
+    const uint64_t stop = m_sequenceStop;
+    if (m_loop && start > 0 && stop >= start)
+        limit = std::min(limit, stop - start + 1);
+    return std::max<uint64_t>(limit, 1);
+}
+
+void CFfmpegFile::idle()
+{
+    std::unique_lock<std::mutex> guard(m_wakeLock);
+    m_wake.wait_for(guard, kPollPeriod, [this] { return m_stopReading.load(); });
+}
+
+void CFfmpegFile::waitForSeek(uint64_t generation)
+{
+    std::unique_lock<std::mutex> guard(m_wakeLock);
+    m_wake.wait(guard,
+                [&] { return m_stopReading.load() || m_seekGeneration.load() != generation; });
+}
+
+void CFfmpegFile::seekHappened()
+{
+    std::lock_guard<std::mutex> guard(m_wakeLock);
+    ++m_seekGeneration;
+    m_wake.notify_all();
+}

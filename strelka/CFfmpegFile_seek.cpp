@@ -1,0 +1,243 @@
+// The player's seek: finds a frame's group of pictures through the index, decodes the whole
+// group with a fresh decoder, and picks the frame out of the queue.
+#include "strelka/CFfmpegFile.h"
+
+#include "platform/sys/debugLog.h"
+#include "strelka/CLogHandler.h"
+
+#include <climits>
+#include <cstdint>
+#include <new>
+
+int CFfmpegFile::playFileSeek(uint64_t frame, unsigned options)
+{
+    log(m_logHandler, 20, "\nCFfmpegFile::playFileSeek(%llu) called",
+        static_cast<unsigned long long>(frame));
+    const int result = !m_paused && !(options & SEEK_FORCE) ? RtspLib::RET_NOT_SINGLE_FRAME
+                                                            : seek(frame, options);
+    log(m_logHandler, 20, "CFfmpegFile::playFileSeek(%d) finished with rc=%d\n",
+        static_cast<int>(frame), result);
+    return result;
+}
+
+int CFfmpegFile::seek(uint64_t frame, unsigned options)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_decoderLock);
+    // Cleared under the decoder lock, so no picture of a decode in progress slips in after.
+    if (options & SEEK_CLEAR)
+        cleanupDecodedPictures();
+    // Every seek starts with a fresh decoder.
+    resetDecoder();
+    seekHappened();
+    if (!m_file && !m_indexFile.isOpen())
+        return RtspLib::RET_NO_STREAM;
+
+    uint64_t groupStart = 0;
+    m_staging = true;
+    const int result = decodeGroup(frame, options, groupStart);
+    m_staging = false;
+    if (result != RtspLib::RET_OK) {
+        std::lock_guard<std::recursive_mutex> pictures(m_pictureLock);
+        mergeStaged();
+        return result;
+    }
+    return pickTarget(frame, groupStart, options);
+}
+
+void CFfmpegFile::mergeStaged()
+{
+    // A picture queued meanwhile under the same number is the same picture: the first stays.
+    m_pictures.merge(m_staged);
+    m_staged.clear();
+}
+
+int64_t CFfmpegFile::recordingSize()
+{
+    if (!m_file || std::fseek(m_file, 0, SEEK_END) != 0)
+        return -1;
+    return std::ftell(m_file);
+}
+
+bool CFfmpegFile::readRecording(uint64_t position, uint64_t length, std::vector<uint8_t>& bytes)
+{
+    // Lengths come from the index: they are held against the recording's size before anything
+    // is allocated, so a damaged index never asks for more memory than the file has bytes.
+    const int64_t size = recordingSize();
+    if (size < 0 || position > static_cast<uint64_t>(size) ||
+        length > static_cast<uint64_t>(size) - position ||
+        std::fseek(m_file, static_cast<long>(position), SEEK_SET) != 0)
+        return false;
+    try {
+        bytes.resize(length);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return std::fread(bytes.data(), 1, bytes.size(), m_file) == bytes.size();
+}
+
+// The index's rule puts a picture's data right after the chunk of the entry before it. Where
+// that chunk is the key picture's own first unit (streams without access-unit delimiters), the
+// first decoded picture is not the key picture the entry names; then the group is decoded
+// again from that chunk on, so the numbers match the pictures.
+int CFfmpegFile::decodeGroup(uint64_t frame, unsigned options, uint64_t& groupStart)
+{
+    CIndexHeader header;
+    const int headerResult = m_indexFile.readHeader(header);
+    if (headerResult != RtspLib::RET_OK) {
+        log(m_logHandler, 0, "Error reading index file header!");
+        return headerResult;
+    }
+    // Frames count from 1: there is no group to find for 0.
+    if (frame == 0)
+        return RtspLib::RET_NOT_SINGLE_FRAME;
+
+    CIndexEntry entry;
+    uint64_t start = frame;
+    bool keyPicture = false;
+    for (;;) {
+        if (m_indexFile.readEntry(start, entry) != RtspLib::RET_OK)
+            break;
+        if (entry.pictureType == RtspLib::PIC_I) {
+            keyPicture = true;
+            break;
+        }
+        if (start == 1)
+            break;
+        --start;
+    }
+    log(m_logHandler, 20, "CFfmpegFile::playFileSeek() -> GOP - frameNumberStart = %llu",
+        static_cast<unsigned long long>(start));
+    groupStart = start;
+    m_frameCounter = start - 1;
+
+    // Where the group's data begins by the index's rule, and where it begins with the chunk
+    // before it; 0 for none, which no group follows.
+    uint64_t from = 0;
+    uint64_t fromWithChunk = 0;
+    bool located = false;
+    if (start > 1 && m_indexFile.readEntry(start - 1, entry) == RtspLib::RET_OK) {
+        located = entry.fpacketLength <= UINT64_MAX - entry.filePosVideo;
+        from = entry.filePosVideo + (located ? entry.fpacketLength : 0);
+        fromWithChunk = entry.filePosVideo;
+    } else if (m_indexFile.readEntry(start, entry) == RtspLib::RET_OK) {
+        located = true;
+        from = entry.filePosVideo;
+        // Picture 1's data follows the parameter-set block.
+        if (start == 1 && header.length <= UINT64_MAX - header.position)
+            fromWithChunk = header.position + header.length;
+    }
+
+    uint64_t end = 0;
+    uint64_t next = frame + 1;
+    for (; m_indexFile.readEntry(next, entry) == RtspLib::RET_OK; ++next) {
+        end = entry.filePosVideo;
+        if (entry.pictureType == RtspLib::PIC_I)
+            break;
+    }
+    log(m_logHandler, 20, "CFfmpegFile::playFileSeek() -> GOP - frameNumberEnd = %llu",
+        static_cast<unsigned long long>(next));
+
+    if (!located || end <= from) {
+        log(m_logHandler, 0, "GopLength=%llu", 0ULL);
+        return RtspLib::RET_NOT_SINGLE_FRAME;
+    }
+    if (fromWithChunk >= from)
+        fromWithChunk = 0;
+    const uint64_t readFrom = fromWithChunk ? fromWithChunk : from;
+
+    if (header.position > static_cast<uint64_t>(LONG_MAX) ||
+        std::fseek(m_file, static_cast<long>(header.position), SEEK_SET) != 0) {
+        log(m_logHandler, 0, "seeking input file failed! (b)");
+        return RtspLib::RET_NOT_SINGLE_FRAME;
+    }
+    if (header.length > UINT32_MAX)
+        log(m_logHandler, 0, "PPS / SPS NAL block length to long for our platform!");
+    std::vector<uint8_t> parameterSets;
+    if (!readRecording(header.position, header.length, parameterSets)) {
+        log(m_logHandler, 0, "Failed to read PPS/SPS NAL block! -> position=%llu, length=%llu",
+            static_cast<unsigned long long>(header.position),
+            static_cast<unsigned long long>(header.length));
+        return RtspLib::RET_NOT_SINGLE_FRAME;
+    }
+    m_atEnd = false;
+
+    if (readFrom > static_cast<uint64_t>(LONG_MAX) ||
+        std::fseek(m_file, static_cast<long>(readFrom), SEEK_SET) != 0) {
+        log(m_logHandler, 0, "seeking input file failed! (a)");
+        return RtspLib::RET_NOT_SINGLE_FRAME;
+    }
+    std::vector<uint8_t> group;
+    if (!readRecording(readFrom, end - readFrom, group)) {
+        log(m_logHandler, 0, "Failed to read group of pictures from video file!");
+        return RtspLib::RET_NOT_SINGLE_FRAME;
+    }
+
+    const bool timing = options & SEEK_TIMING;
+    const size_t skip = static_cast<size_t>(from - readFrom);
+    m_firstPicture = keyPicture ? FirstPicture::MustBeKey : FirstPicture::Any;
+    decode(parameterSets.data(), parameterSets.size(), timing);
+    m_lastDecodedFrame = decode(group.data() + skip, group.size() - skip, timing);
+    if (m_firstPicture != FirstPicture::Any && fromWithChunk) {
+        platform::debugLog("strelka", "group of %llu from %llu: %s; decoding from %llu",
+                           static_cast<unsigned long long>(start),
+                           static_cast<unsigned long long>(from),
+                           m_firstPicture == FirstPicture::Misplaced ? "first picture not a key picture"
+                                                                     : "no picture",
+                           static_cast<unsigned long long>(fromWithChunk));
+        resetDecoder();
+        m_frameCounter = start - 1;
+        m_firstPicture = FirstPicture::Any;
+        decode(parameterSets.data(), parameterSets.size(), timing);
+        m_lastDecodedFrame = decode(group.data(), group.size(), timing);
+    }
+    m_firstPicture = FirstPicture::Any;
+    return RtspLib::RET_OK;
+}
+
+int CFfmpegFile::pickTarget(uint64_t frame, uint64_t groupStart, unsigned options)
+{
+    const bool show = options & SEEK_SHOW;
+    const bool trim = options & SEEK_TRIM;
+    // Pictures older than the group stay: a backward loop keeps the ones it still shows.
+    const uint64_t keepBelow = groupStart > 1 ? groupStart - 1 : 1;
+
+    std::lock_guard<std::recursive_mutex> guard(m_pictureLock);
+    mergeStaged();
+    auto last = m_pictures.end();
+    for (auto it = m_pictures.begin(); it != m_pictures.end();) {
+        const uint64_t number = it->first.frameNumber;
+        if (number == frame) {
+            if (show) {
+                log(m_logHandler, 20, "Picture available (seek)! -> %d", static_cast<int>(frame));
+                deliverQueued(*it->second);
+                m_lastShownFrame = frame;
+            }
+            return RtspLib::RET_OK;
+        }
+        if (number < keepBelow || !trim || m_pictures.size() <= 1) {
+            last = it++;
+            continue;
+        }
+        log(m_logHandler, 30, "frame(%llu) will be discarded!", static_cast<unsigned long long>(number));
+        it = m_pictures.erase(it);
+    }
+
+    const uint64_t lastNumber = last == m_pictures.end() ? 0 : last->first.frameNumber;
+    if (lastNumber >= frame)
+        return RtspLib::RET_NO_PICTURE;
+    log(m_logHandler, 0, "Last decoded picture (%llu) is smaller than requested picture (%llu)",
+        static_cast<unsigned long long>(lastNumber), static_cast<unsigned long long>(frame));
+    int result = RtspLib::RET_NO_PICTURE;
+    // Only a picture that exists can stand in for the start: an empty queue corrects nothing.
+    if (last != m_pictures.end() && frame == m_sequenceStart) {
+        log(m_logHandler, 10, "Seqeunce start corrected");
+        m_sequenceStart = lastNumber;
+        result = RtspLib::RET_OK;
+    }
+    if (show && last != m_pictures.end()) {
+        log(m_logHandler, 20, "Picture available (seek)! -> %d", static_cast<int>(lastNumber));
+        deliverQueued(*last->second);
+        m_lastShownFrame = lastNumber;
+    }
+    return result;
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+// The FFmpeg parser and H.264 decoder that turn chunks of an Annex B byte stream into decoded
+// frames. The live decoder and the file player both decode through it.
+
+#include "strelka/CFrameTiming.h"
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+struct AVCodec;
+struct AVCodecContext;
+struct AVCodecParserContext;
+struct AVFrame;
+struct AVPacket;
+class CLogHandler;
+
+class CH264Decoder {
+public:
+    // Receives each decoded frame, valid only during the call; false ends the chunk at once.
+    using FrameHandler = std::function<bool(const AVFrame* frame)>;
+
+    // `log` is not owned and must outlive the decoder.
+    explicit CH264Decoder(const CLogHandler* log);
+    ~CH264Decoder();
+    CH264Decoder(const CH264Decoder&) = delete;
+    CH264Decoder& operator=(const CH264Decoder&) = delete;
+
+    // Sets up parser and decoder, dropping an earlier set-up and all it held back; 0, or -1
+    // when the decoder cannot work (logged). Without a working decoder chunks are ignored.
+    int open();
+    void close();
+    bool isOpen() const;
+
+    // Null when closed.
+    const AVCodecContext* context() const { return m_c; }
+    // The context's timing as it stood before the decoder saw any stream.
+    const CFrameTiming& initialTiming() const { return m_initialTiming; }
+
+    // Feeds one chunk through parser and decoder and hands over every frame that comes out.
+    // False when a handler ended the chunk.
+    bool decode(const uint8_t* data, uint32_t size, const FrameHandler& onFrame);
+
+private:
+    const CLogHandler* m_log;
+    const AVCodec* m_codec = nullptr;
+    AVCodecContext* m_c = nullptr;
+    AVFrame* m_frame = nullptr;
+    AVCodecParserContext* m_parser = nullptr;
+    AVPacket* m_packet = nullptr;
+    CFrameTiming m_initialTiming;
+    // The chunk being decoded, padded for the parser.
+    std::vector<uint8_t> m_input;
+};
