@@ -3,6 +3,7 @@
 #include "kelvo/app/uiCmd.h"
 #include "kelvo/app/uiObject.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -41,11 +42,15 @@ public:
     {
         if (cmd)
             posts.push_back(joined(*cmd));
+        if (onPost)
+            onPost();
         return true;
     }
 
     std::vector<std::u16string> commands;
     std::vector<std::u16string> posts;
+    // Runs at each post, to see the tree as it is then.
+    std::function<void()> onPost;
 };
 
 } // namespace vtest
