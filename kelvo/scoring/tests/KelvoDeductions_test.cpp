@@ -1,7 +1,9 @@
 #include "kelvo/scoring/KelvoDeductions.h"
 
+#include "kelvo/app/uiClasses.h"
 #include "kelvo/app/uiCmd.h"
 #include "kelvo/app/uiUpdate.h"
+#include "kelvo/app/xmlParser.h"
 #include "kelvo/scoring/KelvoDeduction.h"
 #include "kelvo/scoring/tests/recorder.h"
 
@@ -61,6 +63,32 @@ protected:
     Recorder screen;
     // Owned by the screen.
     KelvoDeductions& model = *new KelvoDeductions(&screen, u"");
+};
+
+// Reads a layout as the main window does: objects from the type registry, plain nodes for the
+// names it does not know, "builded" at each end tag. Top-level elements go under `screen`.
+class LayoutReader : public xmlParser {
+public:
+    explicit LayoutReader(uiObject& screen) : screen_(screen) {}
+
+    xmlNode* startElement(xmlNode* parent, const str& name) override
+    {
+        xmlNode* under = parent ? parent : &screen_;
+        if (uiObject* made = uiCreateObject(name, dynamic_cast<uiObject*>(under), u""))
+            return made;
+        return new xmlNode(under, name);
+    }
+
+    xmlNode* endElement(xmlNode* node) override
+    {
+        if (auto* object = dynamic_cast<uiObject*>(node))
+            object->update(uiUpdate(u"builded"));
+        xmlNode* up = xmlParser::endElement(node);
+        return up == &screen_ ? nullptr : up;
+    }
+
+private:
+    uiObject& screen_;
 };
 
 } // namespace
@@ -280,4 +308,51 @@ TEST_F(KelvoDeductionsModel, ModelWithoutAParentSendsToItself)
     d->update(uiUpdate(u"builded"));
     EXPECT_TRUE(alone.change(3, u"inc"));
     EXPECT_EQ(listener->commands, std::vector<std::u16string>{u"zav_deduction_set|3|-1"});
+}
+
+TEST(KelvoDeductionsLayout, RegistryRowsMakeTheModelFromALayout)
+{
+    static const bool registered = (uiRegisterClasses(), true);
+    (void)registered;
+    const char* layout =
+        "<KelvoDeductions name=\"deductions\">\n"
+        "  <KelvoDeduction name=\"Falls\" index=\"10\" values=\"-1;-2;-3;clear\" user=\"SF=J;S=R;=E\"/>\n"
+        "  <kelvodeduction name=\"Time\" index=\"3\" values=\"inc;dec\" user=\"=R\"/>\n"
+        "  <note text=\"plain data\"/>\n"
+        "  <KelvoDeduction name=\"Unreached\" index=\"6\" user=\"=R\"/>\n"
+        "</KelvoDeductions>\n";
+    Recorder screen;
+    LayoutReader reader(screen);
+    ASSERT_TRUE(reader.parse(str(layout)));
+
+    auto* model = dynamic_cast<KelvoDeductions*>(screen.find(u"", u"KelvoDeductions"));
+    ASSERT_NE(model, nullptr) << "found by its class, as the deductions panel finds it";
+    EXPECT_EQ(text(model->tag), u"KelvoDeductions");
+    ASSERT_EQ(model->children.count(), 4u);
+    auto* falls = dynamic_cast<KelvoDeduction*>(model->children[0]);
+    auto* time = dynamic_cast<KelvoDeduction*>(model->children[1]);
+    ASSERT_NE(falls, nullptr);
+    ASSERT_NE(time, nullptr);
+    EXPECT_EQ(text(time->tag), u"kelvodeduction") << "the name as written";
+    EXPECT_EQ(falls->offeredValues.count(), 4u);
+    EXPECT_EQ(text(*falls->offeredValues[0]), u"clear");
+    EXPECT_EQ(valueOf(*falls), u"0");
+
+    offer(screen, u"info zav_type Judge 2 master");
+    offer(screen, u"info zav_category Single Senior");
+    uiCmd segment(u"info", u"zav_segment", u"Ladies Free Skating");
+    screen.command(&segment);
+    EXPECT_EQ(screen.posts.size(), 3u);
+    EXPECT_EQ(model->countDefined(), 2) << "the plain data element ends the list";
+    EXPECT_EQ(model->countAllowed(), 1);
+    EXPECT_EQ(model->allowedByIndex(10), falls);
+    EXPECT_EQ(model->allowedByIndex(3), nullptr);
+
+    screen.commands.clear();
+    EXPECT_TRUE(model->change(10, u"-2"));
+    EXPECT_EQ(screen.commands, std::vector<std::u16string>{u"zav_deduction_majority|10|-2"});
+    offer(screen, u"info zav_deduction 10 -1");
+    EXPECT_EQ(valueOf(*falls), u"-1");
+    offer(screen, u"info zav_participant 4");
+    EXPECT_EQ(valueOf(*falls), u"0");
 }
