@@ -3,6 +3,19 @@
 #include "kelvo/app/internal/fileExists.h"
 #include "kelvo/app/uiObject.h"
 #include "kelvo/app/uiUpdate.h"
+#include "kelvo/scoring/KelvoDeduction.h"
+#include "kelvo/scoring/KelvoDeductions.h"
+
+namespace {
+
+// The creator of a class whose constructor is all it takes.
+template <typename T>
+uiObject* create(uiObject* parent, const char16_t* attributes)
+{
+    return new T(parent, attributes);
+}
+
+} // namespace
 
 vcore::alist<uiClass>& uiClasses()
 {
@@ -31,6 +44,8 @@ void uiRegisterClasses()
 {
     // Each class of the client adds its row here as it comes into being, in the order the rows
     // are looked up.
+    uiAddClass(u"KelvoDeduction", create<KelvoDeduction>);
+    uiAddClass(u"KelvoDeductions", create<KelvoDeductions>);
 }
 
 uiClass* uiFindClass(const char16_t* name)

@@ -86,6 +86,16 @@ public:
     // The same for a command as the dispatcher receives it.
     bool elementMessage(const uiCmd& cmd, vcore::str& out);
 
+    // Writes the competition to the backup file "Kelvo_Backup.ini" in the working directory,
+    // replacing it whole; false when it cannot be written (the old file then stays as it was).
+    bool saveBackup();
+    // Reads the backup file back and tells `controller` what it restored through "info" commands
+    // offered to it at once. With full false only the station, category, segment, dance, judge
+    // and participant keys are read; with full true the deductions and elements too. Keys the
+    // file lacks leave their values as they are, except referee and exam, which become false.
+    // False, with nothing changed, when the file cannot be read.
+    bool loadBackup(uiObject& controller, bool full);
+
     vcore::str stationType;
     vcore::str charge;
     int32_t judgeIndex = 0;
