@@ -35,8 +35,9 @@ V_EXPORT bool peekEvent(MSG& m);
 // Waits for the next message and takes it: false for WM_QUIT, which is neither translated nor
 // dispatched; otherwise translates and dispatches it.
 V_EXPORT bool processOneEvent(MSG& m);
-// Handles the calling thread's messages for `ms` milliseconds, one at least. A WM_QUIT taken
-// here ends the pump and goes back into the queue, so the thread's loop still ends.
+// Handles the calling thread's messages for `ms` milliseconds, sleeping while none is queued;
+// a message at most per pass, and one pass even for 0. A WM_QUIT taken here ends the pump and
+// goes back into the queue, so the thread's loop still ends.
 V_EXPORT void processEvents(int ms);
 
 // This process owns the foreground window.
