@@ -52,6 +52,11 @@ void presentSurface(HWND window, const RECT& dirty);
 void raiseSurface(HWND window);
 void activateSurface(HWND window);
 void destroySurface(HWND window);
+// The shapes of the system's cursors.
+enum class CursorShape { Hidden, Arrow, IBeam, Wait, Cross, UpArrow, SizeNWSE, SizeNESW, SizeWE, SizeNS,
+                         SizeAll, No, Hand, AppStarting, Help };
+// Every surface shows this shape over it from now on, those made later too. Starts nothing.
+void showCursor(CursorShape shape);
 // The pixels the windowing system holds for the surface, after every call made before this one.
 std::optional<Pixels> grabSurface(HWND window);
 

@@ -6,12 +6,14 @@
 #include "platform/sys/debugLog.h"
 #include "platform/user/inbound.h"
 
+#include <QCursor>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
 #include <QScreen>
 #include <QThread>
 
+#include <atomic>
 #include <cstdlib>
 #include <future>
 #include <map>
@@ -28,6 +30,43 @@ namespace {
 RECT rectOf(const QRect& r)
 {
     return RECT{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+}
+
+Qt::CursorShape qtShape(CursorShape shape)
+{
+    switch (shape) {
+    case CursorShape::Hidden:
+        return Qt::BlankCursor;
+    case CursorShape::Arrow:
+        return Qt::ArrowCursor;
+    case CursorShape::IBeam:
+        return Qt::IBeamCursor;
+    case CursorShape::Wait:
+        return Qt::WaitCursor;
+    case CursorShape::Cross:
+        return Qt::CrossCursor;
+    case CursorShape::UpArrow:
+        return Qt::UpArrowCursor;
+    case CursorShape::SizeNWSE:
+        return Qt::SizeFDiagCursor;
+    case CursorShape::SizeNESW:
+        return Qt::SizeBDiagCursor;
+    case CursorShape::SizeWE:
+        return Qt::SizeHorCursor;
+    case CursorShape::SizeNS:
+        return Qt::SizeVerCursor;
+    case CursorShape::SizeAll:
+        return Qt::SizeAllCursor;
+    case CursorShape::No:
+        return Qt::ForbiddenCursor;
+    case CursorShape::Hand:
+        return Qt::PointingHandCursor;
+    case CursorShape::AppStarting:
+        return Qt::BusyCursor;
+    case CursorShape::Help:
+        return Qt::WhatsThisCursor;
+    }
+    return Qt::ArrowCursor;
 }
 
 class Backend {
@@ -103,8 +142,18 @@ public:
         if (!s) {
             const QString platform = QGuiApplication::platformName();
             s = new SurfaceWindow(h, platform != QLatin1String("offscreen") && platform != QLatin1String("minimal"));
+            s->setCursor(QCursor(qtShape(cursor_.load())));
         }
         return s;
+    }
+    // Any thread: the shape surfaces made from now on show.
+    void setCursorShape(CursorShape shape) { cursor_.store(shape); }
+    // Backend thread only.
+    void applyCursorShape()
+    {
+        const QCursor cursor(qtShape(cursor_.load()));
+        for (auto& [h, s] : surfaces_)
+            s->setCursor(cursor);
     }
     void dropSurface(HWND h)
     {
@@ -217,6 +266,7 @@ private:
     std::mutex screensLock_;
     std::vector<Screen> screens_;
     std::map<HWND, SurfaceWindow*> surfaces_; // backend thread only
+    std::atomic<CursorShape> cursor_{CursorShape::Arrow};
     HWND focused_ = nullptr;
 };
 
@@ -304,6 +354,13 @@ void destroySurface(HWND window)
 {
     armOnMainThread();
     backend().post(false, [window] { backend().dropSurface(window); });
+}
+
+void showCursor(CursorShape shape)
+{
+    armOnMainThread();
+    backend().setCursorShape(shape);
+    backend().post(false, [] { backend().applyCursorShape(); });
 }
 
 std::optional<Pixels> grabSurface(HWND window)

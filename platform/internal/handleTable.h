@@ -25,6 +25,7 @@ enum class HandleTag : uint32_t {
     DeviceContext = 3,
     GdiObject = 4,
     Class = 5,
+    Cursor = 6,
 };
 
 template <typename T>

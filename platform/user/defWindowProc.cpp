@@ -1,6 +1,7 @@
 // The default handling of messages that a window procedure passes on.
 
 #include "platform/gdi/gdi.h"
+#include "platform/user/cursor.h"
 #include "platform/user/internal/windowSystem.h"
 #include "platform/user/paint.h"
 
@@ -14,6 +15,31 @@ HWND childParent(HWND window)
     SystemGuard guard(systemLock());
     WindowRecord* w = findWindowLocked(window);
     return w && w->isChild() ? w->parent : nullptr;
+}
+
+HCURSOR classCursor(HWND window)
+{
+    SystemGuard guard(systemLock());
+    WindowRecord* w = findWindowLocked(window);
+    return w && w->windowClass ? w->windowClass->cursor : nullptr;
+}
+
+LRESULT setCursor(HWND window, WPARAM wParam, LPARAM lParam)
+{
+    // A parent may set the cursor for its children.
+    if (HWND parent = childParent(window))
+        if (sendMessage(parent, WM_SETCURSOR, wParam, lParam))
+            return TRUE;
+    // Over the client area the class cursor shows; a class without one leaves the cursor to the
+    // window. Outside it (frames, nowhere) the arrow shows; an error or a see-through spot changes nothing.
+    const SHORT hit = static_cast<SHORT>(LOWORD(static_cast<DWORD_PTR>(lParam)));
+    if (hit == HTCLIENT) {
+        if (HCURSOR c = classCursor(window))
+            SetCursor(c);
+    } else if (hit >= 0) {
+        SetCursor(LoadCursorW(nullptr, IDC_ARROW));
+    }
+    return FALSE;
 }
 
 LRESULT windowPosChanged(HWND window, const WINDOWPOS* pos)
@@ -107,10 +133,7 @@ LRESULT DefWindowProcW(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
         return x >= r.left && x < r.right && y >= r.top && y < r.bottom ? HTCLIENT : HTNOWHERE;
     }
     case WM_SETCURSOR:
-        // A parent may set the cursor for its children.
-        if (HWND parent = childParent(window))
-            return sendMessage(parent, WM_SETCURSOR, wParam, lParam) ? TRUE : FALSE;
-        return FALSE;
+        return setCursor(window, wParam, lParam);
     case WM_MOUSEWHEEL:
         // Unhandled wheel turns climb to the parent.
         if (HWND parent = childParent(window))

@@ -153,6 +153,11 @@ struct LastClick {
     POINT point{0, 0};
 };
 
+struct SystemCursor {
+    WORD id = 0;
+    backend::CursorShape shape = backend::CursorShape::Arrow;
+};
+
 struct WindowSystem {
     internal::HandleTable<std::unique_ptr<WindowRecord>> windows{internal::HandleTag::Window};
     std::map<std::u16string, std::shared_ptr<WindowClass>> classes; // key: ASCII-folded name
@@ -168,6 +173,9 @@ struct WindowSystem {
     LastClick lastClick;
     UINT_PTR nextThreadTimerId = 0x7F00;
     uint64_t surfaceSerial = 0;
+    internal::HandleTable<SystemCursor> cursors{internal::HandleTag::Cursor}; // made on first use
+    HCURSOR currentCursor = nullptr;
+    int cursorCount = 0; // the display count: the cursor shows while it is 0 or more
 };
 
 // --- state (windowSystem.cpp) ---
