@@ -196,10 +196,12 @@ RECT penOuterBox(const RECT& box, LONG width)
 
 namespace {
 
-// floor(n / d) for d > 0.
-long long floorDiv(long long n, long long d)
+// n / d rounded to the nearest whole number, halves towards zero, for d > 0: a line's pixels
+// are the same whichever end it is drawn from.
+long long roundedDiv(long long n, long long d)
 {
-    return n >= 0 ? n / d : -((-n + d - 1) / d);
+    const long long magnitude = (2 * (n < 0 ? -n : n) + d - 1) / (2 * d);
+    return n < 0 ? -magnitude : magnitude;
 }
 
 struct Disc {
@@ -242,9 +244,10 @@ void addLine(Region::Builder& on, Region::Builder* off, POINT a, POINT b, LONG w
     const long long ady = std::llabs(dy);
     const bool xMajor = adx >= ady;
     const long long steps = xMajor ? adx : ady; // pixels from a to b, b excluded
-    const long long count = steps + (last ? 1 : 0);
     const LONG w = std::max<LONG>(width, 1);
     const bool wide = w > 1;
+    // A wide line's round ends cover both end points.
+    const long long count = steps + (last || wide ? 1 : 0);
     const std::vector<Disc> disc = wide ? discOf(w) : std::vector<Disc>{};
 
     // Only steps whose pixel can reach the limit are visited.
@@ -268,10 +271,10 @@ void addLine(Region::Builder& on, Region::Builder* off, POINT a, POINT b, LONG w
             y = a.y;
         } else if (xMajor) {
             x = static_cast<LONG>(a.x + (dx >= 0 ? i : -i));
-            y = static_cast<LONG>(a.y + floorDiv(2 * i * dy + adx, 2 * adx));
+            y = static_cast<LONG>(a.y + roundedDiv(i * dy, adx));
         } else {
             y = static_cast<LONG>(a.y + (dy >= 0 ? i : -i));
-            x = static_cast<LONG>(a.x + floorDiv(2 * i * dx + ady, 2 * ady));
+            x = static_cast<LONG>(a.x + roundedDiv(i * dx, ady));
         }
         if (wide) {
             for (const Disc& d : disc) {
