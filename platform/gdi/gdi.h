@@ -14,6 +14,7 @@
 // Window surfaces keep whatever is written; the top byte is not shown.
 
 #include "platform/gdi/bitmaps.h"
+#include "platform/gdi/blit.h"
 #include "platform/gdi/colors.h"
 #include "platform/gdi/dc.h"
 #include "platform/gdi/objects.h"

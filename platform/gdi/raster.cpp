@@ -37,6 +37,19 @@ bool hatchAt(int hatch, int x, int y)
 
 } // namespace
 
+std::optional<uint32_t> fillPixelAt(const Fill& fill, LONG x, LONG y)
+{
+    if (fill.kind != Fill::Kind::Hatch)
+        return fill.color;
+    const int px = static_cast<int>(((x - fill.origin.x) % 8 + 8) % 8);
+    const int py = static_cast<int>(((y - fill.origin.y) % 8 + 8) % 8);
+    if (hatchAt(fill.hatch, px, py))
+        return fill.color;
+    if (fill.opaque)
+        return fill.background;
+    return std::nullopt;
+}
+
 std::optional<Fill> fillOf(const Brush& brush, const DeviceContext& dc)
 {
     switch (brush.style) {
@@ -124,17 +137,11 @@ void paint(DeviceContext& dc, const Region& area, const Region& clip, const Fill
                     for (; p != end; ++p)
                         *p = store(~*p & 0x00FFFFFF);
                     break;
-                case Fill::Kind::Hatch: {
-                    const int py = static_cast<int>(((y - fill.origin.y) % 8 + 8) % 8);
-                    for (LONG x = span.left; x < span.right; ++x, ++p) {
-                        const int px = static_cast<int>(((x - fill.origin.x) % 8 + 8) % 8);
-                        if (hatchAt(fill.hatch, px, py))
-                            *p = store(fill.color);
-                        else if (fill.opaque)
-                            *p = store(fill.background);
-                    }
+                case Fill::Kind::Hatch:
+                    for (LONG x = span.left; x < span.right; ++x, ++p)
+                        if (const std::optional<uint32_t> v = fillPixelAt(fill, x, y))
+                            *p = store(*v);
                     break;
-                }
                 }
             }
         }

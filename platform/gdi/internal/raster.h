@@ -37,6 +37,10 @@ struct Fill {
     static Fill solid(uint32_t pixel) { return Fill{Kind::Solid, pixel, 0, 0, false, {0, 0}}; }
 };
 
+// What a solid or hatched fill puts at a surface position; nullopt for a hatch's gap when the
+// background is transparent (the pixel stays as it is).
+std::optional<uint32_t> fillPixelAt(const Fill& fill, LONG x, LONG y);
+
 // The fill a brush gives in this context; nullopt for the null brush.
 std::optional<Fill> fillOf(const Brush& brush, const DeviceContext& dc);
 // The fill of a brush handle (or a system colour index + 1); nullopt with the last error set
