@@ -256,6 +256,12 @@ void armOnMainThread()
 
 } // namespace
 
+bool applicationReady()
+{
+    armOnMainThread();
+    return backend().ensureStarted(true);
+}
+
 std::vector<Screen> screens()
 {
     armOnMainThread();
