@@ -17,6 +17,7 @@
 #include "platform/gdi/blit.h"
 #include "platform/gdi/colors.h"
 #include "platform/gdi/dc.h"
+#include "platform/gdi/icons.h"
 #include "platform/gdi/objects.h"
 #include "platform/gdi/regions.h"
 #include "platform/gdi/shapes.h"

@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 using vtest::Dib;
@@ -430,4 +432,22 @@ TEST(DrawText, OpaqueModePaintsTheLineCells)
     EXPECT_EQ(c.dib.at(10 + s.cx - 1, 10 + c.metrics.tmHeight - 1), 0x000000FFu);
     EXPECT_EQ(c.dib.at(10 + s.cx, 10), kWhite);
     EXPECT_EQ(c.dib.at(10, 10 + c.metrics.tmHeight), kWhite);
+}
+
+TEST(TextOut, SameTextOnTwoThreadsGivesTheSamePixels)
+{
+    // Each thread uses fonts of its own; what they draw is the same.
+    auto draw = [](std::vector<uint32_t>& out) {
+        TextCanvas c(80, 30);
+        TextOutW(c.dc(), 3, 3, u"Thread", 6);
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 80; ++x)
+                out.push_back(c.dib.at(x, y));
+    };
+    std::vector<uint32_t> mine, theirs;
+    std::thread other([&] { draw(theirs); });
+    draw(mine);
+    other.join();
+    EXPECT_EQ(mine, theirs);
+    EXPECT_NE(std::count(mine.begin(), mine.end(), kWhite), static_cast<ptrdiff_t>(mine.size()));
 }
