@@ -96,12 +96,13 @@ BOOL rasterOp(HDC destination, const Extent& to, HDC source, const Extent& from,
     if (withSource) {
         job.source = &*src;
         job.from = surfaceSpan(*src, from);
-        const auto& in = src->dc->target();
-        const auto& out = dst->dc->target();
-        if (in && out && in->monochrome != out->monochrome)
-            job.convert = formatConversion(*dst->dc, *src->dc);
+        job.convert = conversionBetween(*dst->dc, *src->dc);
         job.shrink = stretch ? shrinkOf(dst->dc->state.stretchMode) : Shrink::Nearest;
-        job.plainCopy = code == 0xCC;
+    }
+    if (code == 0xCC) {
+        job.copy = true;
+        runBlit(job, [](uint32_t& d, uint32_t s, LONG, LONG) { d = s; });
+        return TRUE;
     }
     // The null brush paints as black; a hatch's gap leaves the pixel alone in transparent mode.
     std::optional<Fill> pattern;
@@ -190,8 +191,7 @@ BOOL PlgBlt(HDC destination, const POINT* points, HDC source, int sx, int sy, in
         for (LONG y = area.top; y < area.bottom; ++y)
             copy.insert(copy.end(), from->row(static_cast<int>(y)) + area.left, from->row(static_cast<int>(y)) + area.right);
     }
-    const std::function<uint32_t(uint32_t)> convert =
-        from->monochrome != target->monochrome ? formatConversion(*dst->dc, *src->dc) : nullptr;
+    const Conversion convert = conversionBetween(*dst->dc, *src->dc);
     std::lock_guard<std::mutex> pixels(target->lock);
     for (const Region::Band& band : part.bands()) {
         for (LONG y = band.top; y < band.bottom; ++y) {
@@ -214,7 +214,8 @@ BOOL PlgBlt(HDC destination, const POINT* points, HDC source, int sx, int sy, in
                     if (fx < area.left || fx >= area.right || fy < area.top || fy >= area.bottom)
                         continue;
                     const uint32_t p = copy[static_cast<size_t>(fy - area.top) * (area.right - area.left) + (fx - area.left)];
-                    row[x] = convert ? convert(p) : (target->monochrome ? monoOf(p) : p);
+                    const uint32_t c = convert(p);
+                    row[x] = target->monochrome ? monoOf(c) : c;
                 }
             }
         }

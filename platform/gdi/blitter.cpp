@@ -2,12 +2,7 @@
 
 #include "platform/gdi/internal/blitter.h"
 
-#include "platform/gdi/internal/raster.h"
-
 #include <algorithm>
-#include <cstdlib>
-#include <mutex>
-#include <vector>
 
 namespace platform::gdi {
 
@@ -28,35 +23,31 @@ Span2D surfaceSpan(const Drawing& d, const Extent& e)
     return s;
 }
 
-std::function<uint32_t(uint32_t)> formatConversion(const DeviceContext& destination, const DeviceContext& source)
+Conversion conversionBetween(const DeviceContext& destination, const DeviceContext& source)
 {
     const auto& to = destination.target();
     const auto& from = source.target();
     const bool monoIn = from && from->monochrome;
     const bool monoOut = to && to->monochrome;
+    Conversion c;
     if (monoIn && !monoOut) {
-        const uint32_t zero = pixelOf(destination.state.textColor);
-        const uint32_t one = pixelOf(destination.state.bkColor);
-        return [zero, one](uint32_t p) { return (p & 0x00FFFFFF) ? one : zero; };
+        c.kind = Conversion::Kind::MonoToColour;
+        c.zero = pixelOf(destination.state.textColor);
+        c.one = pixelOf(destination.state.bkColor);
+    } else if (!monoIn && monoOut) {
+        c.kind = Conversion::Kind::ColourToMono;
+        c.background = pixelOf(source.state.bkColor);
     }
-    if (!monoIn && monoOut) {
-        const uint32_t background = pixelOf(source.state.bkColor);
-        return [background](uint32_t p) { return (p & 0x00FFFFFF) == background ? 0x00FFFFFFu : 0u; };
-    }
-    return [](uint32_t p) { return p; };
+    return c;
 }
 
 namespace {
 
-// The source indexes (from the span's start) that destination index i of n takes, for a source
-// of m pixels: [first, last). Shrinking merges at most kSamples of them, evenly spread.
+// Shrinking merges at most this many source pixels per axis, evenly spread: a huge source
+// costs no more than a small one.
 constexpr long long kSamples = 16;
 
-struct Taps {
-    long long first;
-    long long last;
-};
-
+// Destination index i of n takes these of a source of m pixels.
 Taps tapsOf(long long i, long long n, long long m, bool merge)
 {
     if (!merge || m <= n) {
@@ -66,175 +57,173 @@ Taps tapsOf(long long i, long long n, long long m, bool merge)
     return Taps{(i * m) / n, std::max((i * m) / n + 1, ((i + 1) * m) / n)};
 }
 
-uint32_t combine(const std::vector<uint32_t>& samples, Shrink how)
-{
-    if (samples.size() == 1)
-        return samples[0];
-    switch (how) {
-    case Shrink::And: {
-        uint32_t r = 0xFFFFFFFF;
-        for (uint32_t s : samples)
-            r &= s;
-        return r;
-    }
-    case Shrink::Or: {
-        uint32_t r = 0;
-        for (uint32_t s : samples)
-            r |= s;
-        return r;
-    }
-    case Shrink::Average: {
-        uint64_t sum[4] = {0, 0, 0, 0};
-        for (uint32_t s : samples)
-            for (int c = 0; c < 4; ++c)
-                sum[c] += (s >> (8 * c)) & 0xFF;
-        uint32_t r = 0;
-        const uint64_t n = samples.size();
-        for (int c = 0; c < 4; ++c)
-            r |= static_cast<uint32_t>((sum[c] + n / 2) / n) << (8 * c);
-        return r;
-    }
-    case Shrink::Nearest:
-        break;
-    }
-    return samples[samples.size() / 2];
-}
-
-// A rectangle of the source's pixels, copied out when source and destination share a surface.
-struct SourcePixels {
-    internal::Surface* surface = nullptr;
-    RECT area{0, 0, 0, 0};
-    std::vector<uint32_t> copy;
-
-    bool has(LONG x, LONG y) const { return x >= area.left && x < area.right && y >= area.top && y < area.bottom; }
-    uint32_t at(LONG x, LONG y) const
-    {
-        if (!copy.empty())
-            return copy[static_cast<size_t>(y - area.top) * static_cast<size_t>(area.right - area.left) + (x - area.left)];
-        return surface->row(static_cast<int>(y))[x];
-    }
-};
-
 } // namespace
 
-void runBlit(const BlitJob& job, const BlitOp& op)
+BlitPlan::BlitPlan(const BlitJob& job) : job_(job)
 {
     DeviceContext& dst = *job.destination->dc;
-    const auto target = dst.target();
-    if (!target)
+    target_ = dst.target();
+    if (!target_)
         return;
-    const Region part = job.destination->clip & Region(job.to.rect);
-    if (part.empty())
+    part_ = job.destination->clip & Region(job.to.rect);
+    if (part_.empty())
         return;
-
-    const LONG dw = job.to.rect.right - job.to.rect.left;
-    const LONG dh = job.to.rect.bottom - job.to.rect.top;
-    std::shared_ptr<internal::Surface> sourceSurface;
-    SourcePixels src;
-    long long sw = 0, sh = 0;
-    bool mirrorX = false, mirrorY = false;
+    const long long dw = job.to.rect.right - job.to.rect.left;
+    const long long dh = job.to.rect.bottom - job.to.rect.top;
     if (job.source) {
-        sourceSurface = job.source->dc->target();
-        if (!sourceSurface)
+        hasSource_ = true;
+        sourceSurface_ = job.source->dc->target();
+        const long long sw = job.from.rect.right - job.from.rect.left;
+        const long long sh = job.from.rect.bottom - job.from.rect.top;
+        if (!sourceSurface_ || sw <= 0 || sh <= 0) {
+            part_ = Region();
             return;
-        sw = job.from.rect.right - job.from.rect.left;
-        sh = job.from.rect.bottom - job.from.rect.top;
-        if (sw <= 0 || sh <= 0)
-            return;
-        mirrorX = job.to.flipX != job.from.flipX;
-        mirrorY = job.to.flipY != job.from.flipY;
+        }
         // Source pixels exist where the source's target has them and, for a window, where the
         // window shows.
-        RECT bounds{0, 0, sourceSurface->width, sourceSurface->height};
+        RECT bounds{0, 0, sourceSurface_->width, sourceSurface_->height};
         if (job.source->dc->kind == DcKind::Window)
             bounds = job.source->dc->visible.bounds();
-        src.surface = sourceSurface.get();
-        src.area = RECT{std::max(bounds.left, job.from.rect.left), std::max(bounds.top, job.from.rect.top),
-                        std::min(bounds.right, job.from.rect.right), std::min(bounds.bottom, job.from.rect.bottom)};
-        if (src.area.left >= src.area.right || src.area.top >= src.area.bottom)
+        area_ = RECT{std::max(bounds.left, job.from.rect.left), std::max(bounds.top, job.from.rect.top),
+                     std::min(bounds.right, job.from.rect.right), std::min(bounds.bottom, job.from.rect.bottom)};
+        if (area_.left >= area_.right || area_.top >= area_.bottom) {
+            part_ = Region();
             return;
+        }
+        const bool mirrorX = job.to.flipX != job.from.flipX;
+        const bool mirrorY = job.to.flipY != job.from.flipY;
+        const bool mergeX = job.shrink != Shrink::Nearest && sw > dw;
+        const bool mergeY = job.shrink != Shrink::Nearest && sh > dh;
+        bounds_ = part_.bounds();
+        for (LONG x = bounds_.left; x < bounds_.right; ++x) {
+            const long long u = x - job.to.rect.left;
+            columns_.push_back(tapsOf(mirrorX ? dw - 1 - u : u, dw, sw, mergeX));
+        }
+        for (LONG y = bounds_.top; y < bounds_.bottom; ++y) {
+            const long long v = y - job.to.rect.top;
+            rows_.push_back(tapsOf(mirrorY ? dh - 1 - v : v, dh, sh, mergeY));
+        }
     }
-
-    std::unique_lock<std::mutex> lockDestination(target->lock, std::defer_lock);
-    std::unique_lock<std::mutex> lockSource;
-    if (sourceSurface && sourceSurface != target) {
-        std::lock(target->lock, sourceSurface->lock);
-        lockDestination = std::unique_lock<std::mutex>(target->lock, std::adopt_lock);
-        lockSource = std::unique_lock<std::mutex>(sourceSurface->lock, std::adopt_lock);
+    if (sourceSurface_ && sourceSurface_ != target_) {
+        std::lock(target_->lock, sourceSurface_->lock);
+        lockTarget_ = std::unique_lock<std::mutex>(target_->lock, std::adopt_lock);
+        lockSource_ = std::unique_lock<std::mutex>(sourceSurface_->lock, std::adopt_lock);
     } else {
-        lockDestination.lock();
+        lockTarget_ = std::unique_lock<std::mutex>(target_->lock);
     }
-    if (sourceSurface == target) {
+    if (sourceSurface_ == target_) {
         // Overlapping copies read what was there before the copy.
-        const LONG w = src.area.right - src.area.left;
-        src.copy.resize(static_cast<size_t>(w) * static_cast<size_t>(src.area.bottom - src.area.top));
-        for (LONG y = src.area.top; y < src.area.bottom; ++y)
-            std::copy_n(target->row(static_cast<int>(y)) + src.area.left, w,
-                        src.copy.begin() + static_cast<ptrdiff_t>(y - src.area.top) * w);
+        const LONG w = area_.right - area_.left;
+        copy_.resize(static_cast<size_t>(w) * static_cast<size_t>(area_.bottom - area_.top));
+        for (LONG y = area_.top; y < area_.bottom; ++y)
+            std::copy_n(target_->row(static_cast<int>(y)) + area_.left, w,
+                        copy_.begin() + static_cast<ptrdiff_t>(y - area_.top) * w);
     }
+}
 
-    if (job.plainCopy && !job.convert && !mirrorX && !mirrorY && sw == dw && sh == dh && !target->monochrome) {
-        for (const Region::Band& band : part.bands()) {
-            for (LONG y = band.top; y < band.bottom; ++y) {
-                const LONG sy = job.from.rect.top + (y - job.to.rect.top);
-                if (sy < src.area.top || sy >= src.area.bottom)
-                    continue;
-                uint32_t* row = target->row(static_cast<int>(y));
-                for (const Region::Span& span : band.spans) {
-                    const LONG dx = job.from.rect.left - job.to.rect.left;
-                    const LONG from = std::max(span.left, src.area.left - dx);
-                    const LONG to = std::min(span.right, src.area.right - dx);
-                    for (LONG x = from; x < to; ++x)
-                        row[x] = src.at(x + dx, sy);
-                }
-            }
+uint32_t BlitPlan::at(LONG x, LONG y) const
+{
+    const uint32_t p = copy_.empty()
+                           ? sourceSurface_->row(static_cast<int>(y))[x]
+                           : copy_[static_cast<size_t>(y - area_.top) * static_cast<size_t>(area_.right - area_.left) +
+                                   static_cast<size_t>(x - area_.left)];
+    return job_.convert(p);
+}
+
+std::optional<uint32_t> BlitPlan::source(LONG x, LONG y) const
+{
+    const Taps& tx = columns_[static_cast<size_t>(x - bounds_.left)];
+    const Taps& ty = rows_[static_cast<size_t>(y - bounds_.top)];
+    const LONG left = job_.from.rect.left;
+    const LONG top = job_.from.rect.top;
+    if (tx.last - tx.first == 1 && ty.last - ty.first == 1) {
+        const LONG sx = static_cast<LONG>(left + tx.first);
+        const LONG sy = static_cast<LONG>(top + ty.first);
+        if (sx < area_.left || sx >= area_.right || sy < area_.top || sy >= area_.bottom)
+            return std::nullopt;
+        return at(sx, sy);
+    }
+    uint64_t sum[4] = {0, 0, 0, 0};
+    uint32_t all = 0xFFFFFFFF, any = 0;
+    uint64_t count = 0;
+    const long long stepY = std::max(1LL, (ty.last - ty.first) / kSamples);
+    const long long stepX = std::max(1LL, (tx.last - tx.first) / kSamples);
+    for (long long j = ty.first; j < ty.last; j += stepY) {
+        const LONG sy = static_cast<LONG>(top + j);
+        if (sy < area_.top || sy >= area_.bottom)
+            continue;
+        for (long long i = tx.first; i < tx.last; i += stepX) {
+            const LONG sx = static_cast<LONG>(left + i);
+            if (sx < area_.left || sx >= area_.right)
+                continue;
+            const uint32_t p = at(sx, sy);
+            all &= p;
+            any |= p;
+            for (int c = 0; c < 4; ++c)
+                sum[c] += (p >> (8 * c)) & 0xFF;
+            ++count;
         }
-        markDirty(dst, part.bounds());
-        return;
     }
+    if (count == 0)
+        return std::nullopt;
+    switch (job_.shrink) {
+    case Shrink::And:
+        return all;
+    case Shrink::Or:
+        return any;
+    default: {
+        uint32_t r = 0;
+        for (int c = 0; c < 4; ++c)
+            r |= static_cast<uint32_t>((sum[c] + count / 2) / count) << (8 * c);
+        return r;
+    }
+    }
+}
 
-    const bool mergeX = job.shrink != Shrink::Nearest && sw > dw;
-    const bool mergeY = job.shrink != Shrink::Nearest && sh > dh;
-    const bool mono = target->monochrome;
-    std::vector<uint32_t> samples;
-    for (const Region::Band& band : part.bands()) {
+bool BlitPlan::straight() const
+{
+    const RECT& to = job_.to.rect;
+    const RECT& from = job_.from.rect;
+    return hasSource_ && job_.to.flipX == job_.from.flipX && job_.to.flipY == job_.from.flipY &&
+           to.right - to.left == from.right - from.left && to.bottom - to.top == from.bottom - from.top;
+}
+
+const uint32_t* BlitPlan::sourceRun(LONG y, LONG& first, LONG& last) const
+{
+    const LONG dx = job_.from.rect.left - job_.to.rect.left;
+    const LONG sy = y + job_.from.rect.top - job_.to.rect.top;
+    if (sy < area_.top || sy >= area_.bottom)
+        return nullptr;
+    first = std::max(first, area_.left - dx);
+    last = std::min(last, area_.right - dx);
+    if (first >= last)
+        return nullptr;
+    if (copy_.empty())
+        return sourceSurface_->row(static_cast<int>(sy)) + first + dx;
+    return copy_.data() + static_cast<size_t>(sy - area_.top) * static_cast<size_t>(area_.right - area_.left) +
+           static_cast<size_t>(first + dx - area_.left);
+}
+
+bool BlitPlan::copyStraight()
+{
+    if (!straight() || job_.convert.kind != Conversion::Kind::None || target_->monochrome)
+        return false;
+    for (const Region::Band& band : part_.bands()) {
         for (LONG y = band.top; y < band.bottom; ++y) {
-            uint32_t* row = target->row(static_cast<int>(y));
-            Taps ty{0, 1};
-            if (job.source) {
-                const long long v = y - job.to.rect.top;
-                ty = tapsOf(mirrorY ? dh - 1 - v : v, dh, sh, mergeY);
-            }
+            uint32_t* row = target_->row(static_cast<int>(y));
             for (const Region::Span& span : band.spans) {
-                for (LONG x = span.left; x < span.right; ++x) {
-                    uint32_t s = 0;
-                    if (job.source) {
-                        const long long u = x - job.to.rect.left;
-                        const Taps tx = tapsOf(mirrorX ? dw - 1 - u : u, dw, sw, mergeX);
-                        samples.clear();
-                        const long long stepY = std::max(1LL, (ty.last - ty.first) / kSamples);
-                        const long long stepX = std::max(1LL, (tx.last - tx.first) / kSamples);
-                        for (long long j = ty.first; j < ty.last; j += stepY) {
-                            for (long long i = tx.first; i < tx.last; i += stepX) {
-                                const LONG sx = static_cast<LONG>(job.from.rect.left + i);
-                                const LONG sy = static_cast<LONG>(job.from.rect.top + j);
-                                if (src.has(sx, sy))
-                                    samples.push_back(job.convert ? job.convert(src.at(sx, sy)) : src.at(sx, sy));
-                            }
-                        }
-                        if (samples.empty())
-                            continue; // the source has no pixel here: the destination stays
-                        s = combine(samples, job.shrink);
-                    }
-                    uint32_t& d = row[x];
-                    op(d, s, x, y);
-                    if (mono)
-                        d = monoOf(d);
-                }
+                LONG first = span.left, last = span.right;
+                if (const uint32_t* in = sourceRun(y, first, last))
+                    std::copy_n(in, last - first, row + first);
             }
         }
     }
-    markDirty(dst, part.bounds());
+    return true;
+}
+
+void BlitPlan::finish()
+{
+    markDirty(*job_.destination->dc, part_.bounds());
 }
 
 } // namespace platform::gdi

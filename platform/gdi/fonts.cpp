@@ -11,6 +11,7 @@
 #include "platform/sys/errors.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <map>
 #include <mutex>
@@ -83,9 +84,18 @@ std::pair<uint32_t, double> glyphEntry(int face, char32_t c)
 
 } // namespace
 
+namespace {
+
+// Whether the backend can serve fonts; without it every face is empty and text draws nothing.
+std::atomic<bool> backendReady{false};
+
+} // namespace
+
 bool fontsReady()
 {
-    return backend::applicationReady();
+    const bool ready = backend::applicationReady();
+    backendReady = ready;
+    return ready;
 }
 
 std::shared_ptr<const FontFace> faceOf(const LOGFONTW& log)
@@ -101,6 +111,8 @@ std::shared_ptr<const FontFace> faceOf(const LOGFONTW& log)
             return it->second;
     }
     auto face = std::make_shared<FontFace>();
+    if (!backendReady)
+        return face; // not kept: a later call may find the backend ready
     face->id = backend::findFace(name, weight, italic, face->design);
     if (face->id == 0 || face->design.unitsPerEm <= 0)
         face->id = 0;
@@ -139,7 +151,7 @@ std::shared_ptr<const backend::GlyphImage> SizedFont::glyph(char32_t c) const
 SizedFont sizedFont(DeviceContext& dc, double scaleY)
 {
     Font& font = dc.state.fontValue;
-    if (!font.face)
+    if (!font.face || font.face->id == 0)
         font.face = faceOf(font.log);
     const LOGFONTW& log = font.log;
     SizedFont s;

@@ -22,8 +22,7 @@ constexpr uint32_t channel(uint32_t p, int c)
     return (p >> (8 * c)) & 0xFF;
 }
 
-// The job of a blend between two contexts; nullopt when either handle is bad or an extent is not
-// positive.
+// A blend between two contexts: FALSE when either handle is bad or an extent is not positive.
 template <typename Op>
 BOOL blend(HDC destination, const Extent& to, HDC source, const Extent& from, bool sourceInside, Op&& op)
 {
@@ -54,8 +53,7 @@ BOOL blend(HDC destination, const Extent& to, HDC source, const Extent& from, bo
             return FALSE;
         }
     }
-    if (in->monochrome != out->monochrome)
-        job.convert = formatConversion(*dst->dc, *src->dc);
+    job.convert = conversionBetween(*dst->dc, *src->dc);
     runBlit(job, [&](uint32_t& d, uint32_t s, LONG, LONG) { op(d, s); });
     return TRUE;
 }

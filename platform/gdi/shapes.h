@@ -2,7 +2,9 @@
 
 // Shapes, in logical coordinates. A shape's outline is drawn with the selected pen, centred on
 // the shape's edge (inside it for PS_INSIDEFRAME), its interior with the selected brush.
-// Rectangles exclude their right and bottom edges; lines exclude their last point.
+// Rectangles exclude their right and bottom edges; lines exclude their last point. Dashed and
+// dotted pens dash lines, polylines, polygons and rectangles; the outlines of ellipses and
+// rounded rectangles are drawn solid.
 
 #include "platform/export.h"
 #include "platform/types.h"
