@@ -89,8 +89,6 @@ TEST(Fonts, ArialHasPlausibleMetrics)
     EXPECT_GT(tm.tmMaxCharWidth, tm.tmAveCharWidth);
     EXPECT_EQ(tm.tmWeight, FW_NORMAL);
 
-    wchar_t unused = 0;
-    (void)unused;
     char16_t face[LF_FACESIZE] = {};
     EXPECT_EQ(GetTextFaceW(dib.dc(), LF_FACESIZE, face), 5);
     EXPECT_EQ(std::u16string(face), u"Arial");
@@ -450,4 +448,34 @@ TEST(TextOut, SameTextOnTwoThreadsGivesTheSamePixels)
     other.join();
     EXPECT_EQ(mine, theirs);
     EXPECT_NE(std::count(mine.begin(), mine.end(), kWhite), static_cast<ptrdiff_t>(mine.size()));
+}
+
+TEST(Fonts, DescribeThemselvesInBothTextForms)
+{
+    // An 8-bit face name: each byte is one character.
+    HFONT font = CreateFontA(-15, 7, 0, 0, FW_BOLD, 1, 0, 1, DEFAULT_CHARSET, OUT_TT_PRECIS, 32, 4, 0, "Caf\xE9 Sans");
+    ASSERT_NE(font, nullptr);
+    EXPECT_EQ(GetObjectType(font), OBJ_FONT);
+    LOGFONTW wide{};
+    ASSERT_EQ(GetObjectW(font, sizeof(wide), &wide), static_cast<int>(sizeof(wide)));
+    EXPECT_EQ(std::u16string(wide.lfFaceName), u"Caf\u00E9 Sans");
+    EXPECT_EQ(wide.lfHeight, -15);
+    EXPECT_EQ(wide.lfWidth, 7);
+    EXPECT_EQ(wide.lfWeight, FW_BOLD);
+    EXPECT_EQ(wide.lfItalic, 1);
+    EXPECT_EQ(wide.lfStrikeOut, 1);
+    EXPECT_EQ(wide.lfClipPrecision, 32);
+    EXPECT_EQ(wide.lfQuality, 4);
+    LOGFONTA narrow{};
+    ASSERT_EQ(GetObjectA(font, sizeof(narrow), &narrow), static_cast<int>(sizeof(narrow)));
+    EXPECT_STREQ(narrow.lfFaceName, "Caf\xE9 Sans");
+    // A face that is not installed still draws, with the face the font configuration picks.
+    Dib dib(60, 30, kWhite);
+    Selected selected(dib.dc(), font);
+    SetBkMode(dib.dc(), TRANSPARENT);
+    TextOutW(dib.dc(), 2, 2, u"Ab", 2);
+    EXPECT_NE(inkOf(dib).right, 0);
+    char16_t face[LF_FACESIZE] = {};
+    GetTextFaceW(dib.dc(), LF_FACESIZE, face);
+    EXPECT_EQ(std::u16string(face), u"Caf\u00E9 Sans");
 }
