@@ -28,6 +28,11 @@ struct Screen {
     std::u16string name;
 };
 
+// Starts the backend if needed, so that fonts and images can be used on any thread; false when
+// there is no windowing system to use. Never call it while holding a lock that another thread
+// may wait for: it may wait for the backend to start.
+bool applicationReady();
+
 // The screens, the primary one first. Without any windowing system: one 1024 x 768 screen.
 std::vector<Screen> screens();
 

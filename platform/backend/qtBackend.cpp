@@ -306,6 +306,12 @@ void armOnMainThread()
 
 } // namespace
 
+bool applicationReady()
+{
+    armOnMainThread();
+    return backend().ensureStarted(true);
+}
+
 std::vector<Screen> screens()
 {
     armOnMainThread();

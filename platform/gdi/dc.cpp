@@ -1,20 +1,81 @@
-// Device contexts bound to surfaces, and the drawing they do.
+// Device contexts: window contexts for the window system, memory contexts, saved states, the
+// simple attributes and what a context reports of its device.
 
-#include "platform/gdi/gdi.h"
+#include "platform/gdi/dc.h"
 
+#include "platform/backend/backend.h"
+#include "platform/gdi/colors.h"
 #include "platform/gdi/internal/gdiState.h"
+#include "platform/gdi/internal/screen.h"
+#include "platform/gdi/objects.h"
 #include "platform/internal/deviceContext.h"
 #include "platform/sys/errors.h"
 
-#include <algorithm>
+#include <cmath>
 
-using platform::gdi::DeviceContext;
-using platform::gdi::gdiState;
-using platform::gdi::SolidBrush;
+using namespace platform::gdi;
 using platform::internal::fromHandleValue;
 using platform::internal::handleValue;
-using platform::internal::RectList;
-using platform::internal::rectUnion;
+
+namespace {
+
+DcState freshState()
+{
+    GdiState& g = gdiState();
+    DcState s;
+    s.pen = static_cast<HPEN>(g.stock[BLACK_PEN]);
+    s.penValue = std::get<Pen>(findObject(s.pen)->object);
+    s.brush = static_cast<HBRUSH>(g.stock[WHITE_BRUSH]);
+    s.brushValue = std::get<Brush>(findObject(s.brush)->object);
+    s.font = static_cast<HFONT>(g.stock[SYSTEM_FONT]);
+    s.fontValue = std::get<Font>(findObject(s.font)->object);
+    return s;
+}
+
+HDC addDC(DeviceContext dc)
+{
+    const uint32_t value = gdiState().dcs.add(std::move(dc));
+    if (value == 0)
+        SetLastError(ERROR_NO_SYSTEM_RESOURCES);
+    return fromHandleValue<HDC>(value);
+}
+
+void releaseStates(const DeviceContext& dc)
+{
+    releaseBitmap(dc.state.bitmap);
+    for (const DcState& s : dc.saved)
+        releaseBitmap(s.bitmap);
+}
+
+template <typename F>
+auto withState(HDC hdc, F&& f, decltype(f(std::declval<DcState&>())) failure)
+{
+    std::lock_guard<std::mutex> guard(gdiState().lock);
+    DeviceContext* dc = findDC(hdc);
+    if (!dc) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return failure;
+    }
+    return f(dc->state);
+}
+
+template <typename T>
+T exchange(HDC hdc, T DcState::*field, T value, T failure)
+{
+    return withState(hdc, [&](DcState& s) {
+        const T old = s.*field;
+        s.*field = value;
+        return old;
+    }, failure);
+}
+
+template <typename T>
+T read(HDC hdc, T DcState::*field, T failure)
+{
+    return withState(hdc, [&](DcState& s) { return s.*field; }, failure);
+}
+
+} // namespace
 
 namespace platform::internal {
 
@@ -22,116 +83,289 @@ HDC createSurfaceDC(std::shared_ptr<Surface> surface, POINT origin, RectList cli
 {
     std::lock_guard<std::mutex> guard(gdiState().lock);
     DeviceContext dc;
+    dc.kind = surface ? DcKind::Window : DcKind::Nowhere;
     dc.surface = std::move(surface);
     dc.origin = origin;
-    dc.clip = std::move(clip);
+    dc.visible = Region::fromRects(clip.rects());
     dc.window = window;
-    const uint32_t value = gdiState().dcs.add(std::move(dc));
-    if (value == 0)
-        SetLastError(ERROR_NO_SYSTEM_RESOURCES);
-    return fromHandleValue<HDC>(value);
+    dc.state = freshState();
+    return addDC(std::move(dc));
 }
 
-std::optional<ReleasedDC> releaseSurfaceDC(HDC dc)
+std::optional<ReleasedDC> releaseSurfaceDC(HDC hdc)
 {
     std::lock_guard<std::mutex> guard(gdiState().lock);
-    std::optional<DeviceContext> removed = gdiState().dcs.remove(handleValue(dc));
-    if (!removed)
+    const DeviceContext* dc = findDC(hdc);
+    if (!dc || dc->kind == DcKind::Memory)
         return std::nullopt;
+    std::optional<DeviceContext> removed = gdiState().dcs.remove(handleValue(hdc));
     return ReleasedDC{removed->window, removed->dirty};
 }
 
-HWND windowOfSurfaceDC(HDC dc)
+HWND windowOfSurfaceDC(HDC hdc)
 {
     std::lock_guard<std::mutex> guard(gdiState().lock);
-    const DeviceContext* found = gdiState().dcs.find(handleValue(dc));
-    return found ? found->window : nullptr;
+    const DeviceContext* dc = findDC(hdc);
+    return dc && dc->kind != DcKind::Memory ? dc->window : nullptr;
 }
 
 } // namespace platform::internal
 
-namespace {
+namespace platform::gdi {
 
-uint32_t pixelOf(COLORREF c)
+ScreenMetrics screenMetrics()
 {
-    return (static_cast<uint32_t>(GetRValue(c)) << 16) | (static_cast<uint32_t>(GetGValue(c)) << 8) |
-           GetBValue(c);
+    const std::vector<backend::Screen> screens = backend::screens();
+    const RECT r = screens.empty() ? RECT{0, 0, 1024, 768} : screens.front().bounds;
+    ScreenMetrics m;
+    m.width = r.right - r.left;
+    m.height = r.bottom - r.top;
+    m.widthMm = static_cast<int>(std::lround(m.width * 25.4 / kPixelsPerInch));
+    m.heightMm = static_cast<int>(std::lround(m.height * 25.4 / kPixelsPerInch));
+    return m;
 }
 
-COLORREF colorOf(uint32_t pixel)
-{
-    return RGB(static_cast<BYTE>(pixel >> 16), static_cast<BYTE>(pixel >> 8), static_cast<BYTE>(pixel));
-}
+} // namespace platform::gdi
 
-// Under the gdi lock: the device rectangles a logical rectangle of dc may touch.
-RectList visiblePart(const DeviceContext& dc, const RECT& logical)
+HDC CreateCompatibleDC(HDC other)
 {
-    RECT device{logical.left + dc.origin.x, logical.top + dc.origin.y, logical.right + dc.origin.x,
-                logical.bottom + dc.origin.y};
-    RectList part = dc.clip;
-    part.intersect(device);
-    part.intersect(RECT{0, 0, dc.surface->width, dc.surface->height});
-    return part;
-}
-
-} // namespace
-
-int FillRect(HDC hdc, const RECT* rect, HBRUSH brush)
-{
-    if (!rect)
-        return 0;
     std::lock_guard<std::mutex> guard(gdiState().lock);
-    DeviceContext* dc = gdiState().dcs.find(handleValue(hdc));
-    const auto* object = gdiState().objects.find(handleValue(brush));
-    if (!dc || !object || !std::holds_alternative<SolidBrush>(*object)) {
+    if (other && !findDC(other)) {
         SetLastError(ERROR_INVALID_HANDLE);
-        return 0;
+        return nullptr;
     }
-    if (!dc->surface)
-        return 1;
-    const uint32_t pixel = pixelOf(std::get<SolidBrush>(*object).color);
-    std::lock_guard<std::mutex> pixels(dc->surface->lock);
-    const RectList part = visiblePart(*dc, *rect);
-    for (const RECT& r : part.rects()) {
-        for (LONG y = r.top; y < r.bottom; ++y) {
-            uint32_t* row = dc->surface->pixels.data() + static_cast<size_t>(y) * dc->surface->width;
-            std::fill(row + r.left, row + r.right, pixel);
-        }
-        dc->dirty = rectUnion(dc->dirty, r);
-    }
-    return 1;
+    DeviceContext dc;
+    dc.kind = DcKind::Memory;
+    dc.state = freshState();
+    dc.state.bitmap = gdiState().defaultBitmap;
+    dc.state.bitmapSurface = std::get<Bitmap>(findObject(dc.state.bitmap)->object).surface;
+    return addDC(std::move(dc));
 }
 
-COLORREF SetPixel(HDC hdc, int x, int y, COLORREF color)
+BOOL DeleteDC(HDC hdc)
 {
     std::lock_guard<std::mutex> guard(gdiState().lock);
-    DeviceContext* dc = gdiState().dcs.find(handleValue(hdc));
+    const DeviceContext* dc = findDC(hdc);
+    if (!dc || dc->kind != DcKind::Memory) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    releaseStates(*dc);
+    gdiState().dcs.remove(handleValue(hdc));
+    return TRUE;
+}
+
+HWND WindowFromDC(HDC hdc)
+{
+    return platform::internal::windowOfSurfaceDC(hdc);
+}
+
+int SaveDC(HDC hdc)
+{
+    std::lock_guard<std::mutex> guard(gdiState().lock);
+    DeviceContext* dc = findDC(hdc);
     if (!dc) {
         SetLastError(ERROR_INVALID_HANDLE);
-        return CLR_INVALID;
+        return 0;
     }
-    if (!dc->surface)
-        return CLR_INVALID;
-    std::lock_guard<std::mutex> pixels(dc->surface->lock);
-    const RectList part = visiblePart(*dc, RECT{x, y, x + 1, y + 1});
-    if (part.empty())
-        return CLR_INVALID;
-    const RECT& r = part.rects().front();
-    dc->surface->pixels[static_cast<size_t>(r.top) * dc->surface->width + r.left] = pixelOf(color);
-    dc->dirty = rectUnion(dc->dirty, r);
-    return color & 0x00FFFFFF;
+    dc->saved.push_back(dc->state);
+    holdBitmap(hdc, dc->state.bitmap);
+    return static_cast<int>(dc->saved.size());
 }
 
-COLORREF GetPixel(HDC hdc, int x, int y)
+BOOL RestoreDC(HDC hdc, int saved)
 {
     std::lock_guard<std::mutex> guard(gdiState().lock);
-    DeviceContext* dc = gdiState().dcs.find(handleValue(hdc));
-    if (!dc || !dc->surface)
-        return CLR_INVALID;
-    std::lock_guard<std::mutex> pixels(dc->surface->lock);
-    const RectList part = visiblePart(*dc, RECT{x, y, x + 1, y + 1});
-    if (part.empty())
-        return CLR_INVALID;
-    const RECT& r = part.rects().front();
-    return colorOf(dc->surface->pixels[static_cast<size_t>(r.top) * dc->surface->width + r.left]);
+    DeviceContext* dc = findDC(hdc);
+    if (!dc) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    const int depth = static_cast<int>(dc->saved.size());
+    const int target = saved > 0 ? saved : depth + saved + 1;
+    if (saved == 0 || target < 1 || target > depth) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    releaseBitmap(dc->state.bitmap);
+    for (int i = depth - 1; i >= target; --i)
+        releaseBitmap(dc->saved[static_cast<size_t>(i)].bitmap);
+    // The restored state's hold on its bitmap passes to the current state.
+    dc->state = std::move(dc->saved[static_cast<size_t>(target - 1)]);
+    dc->saved.resize(static_cast<size_t>(target - 1));
+    return TRUE;
+}
+
+BOOL GdiFlush()
+{
+    return TRUE;
+}
+
+BOOL CancelDC(HDC hdc)
+{
+    std::lock_guard<std::mutex> guard(gdiState().lock);
+    if (!findDC(hdc)) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+COLORREF SetTextColor(HDC dc, COLORREF color)
+{
+    return exchange(dc, &DcState::textColor, color & 0x00FFFFFF, CLR_INVALID);
+}
+
+COLORREF GetTextColor(HDC dc)
+{
+    return read(dc, &DcState::textColor, CLR_INVALID);
+}
+
+COLORREF SetBkColor(HDC dc, COLORREF color)
+{
+    return exchange(dc, &DcState::bkColor, color & 0x00FFFFFF, CLR_INVALID);
+}
+
+COLORREF GetBkColor(HDC dc)
+{
+    return read(dc, &DcState::bkColor, CLR_INVALID);
+}
+
+int SetBkMode(HDC dc, int mode)
+{
+    if (mode != TRANSPARENT && mode != OPAQUE) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    return exchange(dc, &DcState::bkMode, mode, 0);
+}
+
+int GetBkMode(HDC dc)
+{
+    return read(dc, &DcState::bkMode, 0);
+}
+
+int SetStretchBltMode(HDC dc, int mode)
+{
+    if (mode < BLACKONWHITE || mode > HALFTONE) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    return exchange(dc, &DcState::stretchMode, mode, 0);
+}
+
+int GetStretchBltMode(HDC dc)
+{
+    return read(dc, &DcState::stretchMode, 0);
+}
+
+int SetPolyFillMode(HDC dc, int mode)
+{
+    if (mode != ALTERNATE && mode != WINDING) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    return exchange(dc, &DcState::polyFillMode, mode, 0);
+}
+
+int GetPolyFillMode(HDC dc)
+{
+    return read(dc, &DcState::polyFillMode, 0);
+}
+
+BOOL SetBrushOrgEx(HDC dc, int x, int y, LPPOINT previous)
+{
+    return withState(dc, [&](DcState& s) {
+        if (previous)
+            *previous = s.brushOrigin;
+        s.brushOrigin = POINT{x, y};
+        return TRUE;
+    }, FALSE);
+}
+
+BOOL GetBrushOrgEx(HDC dc, LPPOINT origin)
+{
+    if (!origin)
+        return FALSE;
+    return withState(dc, [&](DcState& s) {
+        *origin = s.brushOrigin;
+        return TRUE;
+    }, FALSE);
+}
+
+BOOL MoveToEx(HDC dc, int x, int y, LPPOINT previous)
+{
+    return withState(dc, [&](DcState& s) {
+        if (previous)
+            *previous = s.current;
+        s.current = POINT{x, y};
+        return TRUE;
+    }, FALSE);
+}
+
+BOOL GetCurrentPositionEx(HDC dc, LPPOINT position)
+{
+    if (!position)
+        return FALSE;
+    return withState(dc, [&](DcState& s) {
+        *position = s.current;
+        return TRUE;
+    }, FALSE);
+}
+
+int GetDeviceCaps(HDC hdc, int index)
+{
+    const bool screenNeeded = index == HORZSIZE || index == VERTSIZE || index == HORZRES || index == VERTRES ||
+                              index == DESKTOPHORZRES || index == DESKTOPVERTRES;
+    const ScreenMetrics screen = screenNeeded ? screenMetrics() : ScreenMetrics{};
+    std::lock_guard<std::mutex> guard(gdiState().lock);
+    const DeviceContext* dc = findDC(hdc);
+    if (!dc) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return 0;
+    }
+    switch (index) {
+    case DRIVERVERSION:
+        return 0x4000;
+    case TECHNOLOGY:
+        return DT_RASDISPLAY;
+    case HORZSIZE:
+        return screen.widthMm;
+    case VERTSIZE:
+        return screen.heightMm;
+    case HORZRES:
+    case DESKTOPHORZRES:
+        return screen.width;
+    case VERTRES:
+    case DESKTOPVERTRES:
+        return screen.height;
+    case BITSPIXEL: {
+        const auto& target = dc->target();
+        return target && target->monochrome ? 1 : 32;
+    }
+    case PLANES:
+        return 1;
+    case NUMBRUSHES:
+    case NUMPENS:
+    case NUMCOLORS:
+        return -1;
+    case ASPECTX:
+    case ASPECTY:
+        return 36; // square pixels
+    case ASPECTXY:
+        return 51;
+    case LOGPIXELSX:
+    case LOGPIXELSY:
+        return kPixelsPerInch;
+    case COLORRES:
+        return 24;
+    case RASTERCAPS:
+        return RC_BITBLT | RC_BITMAP64 | RC_DI_BITMAP | RC_DIBTODEV | RC_STRETCHBLT | RC_STRETCHDIB;
+    case VREFRESH:
+        return 60;
+    case SHADEBLENDCAPS:
+        return SB_CONST_ALPHA | SB_PIXEL_ALPHA;
+    default:
+        return 0;
+    }
 }

@@ -1,7 +1,9 @@
 #pragma once
 
-// The pixels of one top-level window: every window of the tree draws its part into them and the
-// backend shows them. Rows run top-down; each pixel is 0x00RRGGBB (the top byte is not used).
+// Pixels that drawing writes into: those of one top-level window (every window of the tree draws
+// its part into them and the backend shows them; the top byte of each pixel is not shown), or
+// those of a bitmap. Each pixel is 0xAARRGGBB. A window's rows run top-down; a bitmap's may run
+// bottom-up, so rows are reached through row().
 
 #include <algorithm>
 #include <cstdint>
@@ -19,6 +21,14 @@ struct Surface {
     int width = 0;
     int height = 0;
     std::vector<uint32_t> pixels;
+    bool bottomUp = false;   // the last row of the picture is stored first
+    bool monochrome = false; // every pixel is 0 (black) or 0x00FFFFFF (white)
+
+    // Row y of the picture, counted from the top; y must lie within the height.
+    uint32_t* row(int y)
+    {
+        return pixels.data() + static_cast<size_t>(bottomUp ? height - 1 - y : y) * static_cast<size_t>(width);
+    }
 
     // Under lock, with the window's size. Keeps the pixels of the part the old and new sizes
     // share; the rest is black.

@@ -14,20 +14,6 @@ struct HRSRC__;
 using HRSRC = HRSRC__*;
 using HGLOBAL = void*;
 
-// A number in place of a resource name or type.
-inline LPWSTR MAKEINTRESOURCEW(WORD id)
-{
-    return reinterpret_cast<LPWSTR>(static_cast<ULONG_PTR>(id));
-}
-inline LPSTR MAKEINTRESOURCEA(WORD id)
-{
-    return reinterpret_cast<LPSTR>(static_cast<ULONG_PTR>(id));
-}
-inline bool IS_INTRESOURCE(const void* p)
-{
-    return (reinterpret_cast<ULONG_PTR>(p) >> 16) == 0;
-}
-
 // The numbered resource types the programs use.
 inline const LPCWSTR RT_BITMAP = MAKEINTRESOURCEW(2);
 inline const LPCWSTR RT_ICON = MAKEINTRESOURCEW(3);

@@ -1,5 +1,6 @@
 // Screens and the metrics derived from them.
 
+#include "platform/gdi/icons.h"
 #include "platform/user/internal/windowSystem.h"
 
 #include <algorithm>
@@ -39,6 +40,12 @@ int GetSystemMetrics(int index)
     case SM_CXDOUBLECLK:
     case SM_CYDOUBLECLK:
         return 4;
+    case SM_CXICON:
+    case SM_CYICON:
+        return kIconSide;
+    case SM_CXSMICON:
+    case SM_CYSMICON:
+        return kSmallIconSide;
     case SM_XVIRTUALSCREEN:
     case SM_YVIRTUALSCREEN:
     case SM_CXVIRTUALSCREEN:

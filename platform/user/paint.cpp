@@ -2,7 +2,9 @@
 
 #include "platform/user/paint.h"
 
+#include "platform/gdi/regions.h"
 #include "platform/internal/deviceContext.h"
+#include "platform/internal/regionObjects.h"
 #include "platform/sys/errors.h"
 #include "platform/user/internal/windowSystem.h"
 
@@ -240,10 +242,14 @@ BOOL EndPaint(HWND, const PAINTSTRUCT* paint)
 
 BOOL RedrawWindow(HWND window, const RECT* rect, HRGN region, UINT flags)
 {
+    std::optional<RectList> regionArea;
     if (region) {
-        // No region objects exist yet, so no handle can name one.
-        SetLastError(ERROR_INVALID_HANDLE);
-        return FALSE;
+        // Read before the window system's lock is taken: drawing objects have their own.
+        regionArea = platform::internal::regionRects(region);
+        if (!regionArea) {
+            SetLastError(ERROR_INVALID_HANDLE);
+            return FALSE;
+        }
     }
     std::vector<HWND> affected;
     {
@@ -261,7 +267,9 @@ BOOL RedrawWindow(HWND window, const RECT* rect, HRGN region, UINT flags)
             return FALSE;
         }
         for (WindowRecord* t : targets) {
-            if (rect) {
+            if (regionArea) {
+                invalidateLocked(*t, &*regionArea, flags);
+            } else if (rect) {
                 RectList area(*rect);
                 invalidateLocked(*t, &area, flags);
             } else {
@@ -298,6 +306,38 @@ BOOL InvalidateRect(HWND window, const RECT* rect, BOOL erase)
 BOOL ValidateRect(HWND window, const RECT* rect)
 {
     return RedrawWindow(window, rect, nullptr, RDW_VALIDATE | RDW_NOCHILDREN);
+}
+
+BOOL InvalidateRgn(HWND window, HRGN region, BOOL erase)
+{
+    return RedrawWindow(window, nullptr, region, RDW_INVALIDATE | (erase ? RDW_ERASE : 0));
+}
+
+BOOL ValidateRgn(HWND window, HRGN region)
+{
+    return RedrawWindow(window, nullptr, region, RDW_VALIDATE | RDW_NOCHILDREN);
+}
+
+int GetUpdateRgn(HWND window, HRGN region, BOOL erase)
+{
+    RectList area;
+    {
+        SystemGuard guard(systemLock());
+        WindowRecord* w = findWindowLocked(window);
+        if (!w) {
+            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+            return 0;
+        }
+        area = w->update;
+    }
+    if (!platform::internal::setRegionRects(region, area)) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return 0;
+    }
+    if (erase)
+        eraseNow(window);
+    RECT box;
+    return GetRgnBox(region, &box);
 }
 
 BOOL GetUpdateRect(HWND window, LPRECT rect, BOOL erase)

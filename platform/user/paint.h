@@ -41,8 +41,13 @@ constexpr UINT RDW_FRAME = 0x0400;
 constexpr UINT RDW_NOFRAME = 0x0800;
 
 // Without RDW_ALLCHILDREN or RDW_NOCHILDREN, children are included unless the window clips them
-// (WS_CLIPCHILDREN). Regions are not drawing objects yet: `region` must be null.
+// (WS_CLIPCHILDREN). A region, when given, takes the place of the rectangle (client
+// coordinates).
 PLATFORM_API BOOL RedrawWindow(HWND window, const RECT* rect, HRGN region, UINT flags);
+PLATFORM_API BOOL InvalidateRgn(HWND window, HRGN region, BOOL erase); // a null region: the whole client area
+PLATFORM_API BOOL ValidateRgn(HWND window, HRGN region);
+// Copies the update area into `region` (an existing region); answers its complexity, 0 on failure.
+PLATFORM_API int GetUpdateRgn(HWND window, HRGN region, BOOL erase);
 
 // A device context on the window's client area, clipped to the part that shows. Null stands for
 // the screen, which nothing can draw on: such a context draws nowhere.

@@ -283,6 +283,8 @@ PLATFORM_API BOOL GetWindowPlacement(HWND window, WINDOWPLACEMENT* placement);
 // Screen metrics.
 constexpr int SM_CXSCREEN = 0;
 constexpr int SM_CYSCREEN = 1;
+constexpr int SM_CXICON = 11; // the size icons are drawn at unless asked otherwise (32)
+constexpr int SM_CYICON = 12;
 constexpr int SM_CXDOUBLECLK = 36;
 constexpr int SM_CYDOUBLECLK = 37;
 constexpr int SM_XVIRTUALSCREEN = 76;
@@ -290,4 +292,6 @@ constexpr int SM_YVIRTUALSCREEN = 77;
 constexpr int SM_CXVIRTUALSCREEN = 78;
 constexpr int SM_CYVIRTUALSCREEN = 79;
 constexpr int SM_CMONITORS = 80;
+constexpr int SM_CXSMICON = 49; // 16
+constexpr int SM_CYSMICON = 50;
 PLATFORM_API int GetSystemMetrics(int index);

@@ -250,3 +250,33 @@ TEST(Paint, HugeWindowGetsBoundedPixels)
     EXPECT_EQ(p->width, 8192);
     EXPECT_EQ(p->at(8191, 9), kRed);
 }
+
+TEST(Paint, RegionInvalidatesOnlyItsPixels)
+{
+    PaintedWindow w({0, 0, 200, 100}, WS_VISIBLE, kRed);
+    vtest::pump();
+    w.areas.clear();
+    HRGN area = CreateRectRgn(10, 10, 20, 20);
+    HRGN second = CreateRectRgn(50, 5, 60, 30);
+    CombineRgn(area, area, second, RGN_OR);
+    ASSERT_TRUE(InvalidateRgn(w.hwnd(), area, FALSE));
+
+    HRGN update = CreateRectRgn(0, 0, 0, 0);
+    EXPECT_EQ(GetUpdateRgn(w.hwnd(), update, FALSE), COMPLEXREGION);
+    EXPECT_TRUE(EqualRgn(update, area));
+    EXPECT_FALSE(PtInRegion(update, 30, 15));
+
+    vtest::pump();
+    ASSERT_EQ(w.areas.size(), 1u);
+    EXPECT_TRUE(sameRect(w.areas[0], RECT{10, 5, 60, 30}));
+    EXPECT_EQ(GetUpdateRgn(w.hwnd(), update, FALSE), NULLREGION);
+
+    ASSERT_TRUE(InvalidateRgn(w.hwnd(), area, FALSE));
+    ASSERT_TRUE(ValidateRgn(w.hwnd(), second));
+    EXPECT_EQ(GetUpdateRgn(w.hwnd(), update, FALSE), SIMPLEREGION);
+
+    DeleteObject(second);
+    EXPECT_FALSE(RedrawWindow(w.hwnd(), nullptr, second, RDW_INVALIDATE)); // a stale region
+    DeleteObject(update);
+    DeleteObject(area);
+}
