@@ -27,4 +27,6 @@
 #include "framework/core/vars.h"
 #include "framework/core/vObject.h"
 #include "framework/core/wformat.h"
+#include "framework/core/winprocess.h"
+#include "framework/core/winthread.h"
 #include "framework/core/wtext.h"

@@ -2,10 +2,13 @@
 //   exit N            ends with exit code N
 //   echo A B ...      writes each further argument on a line of its own to standard output
 //   stderr TEXT       writes TEXT and a line feed to standard error
-//   bytes             writes "one\r\ntwo\rthree\n" and the bytes 01 and C9 to standard output
+//   bytes             writes "one\r\ntwo\rthree\n", then "err\n" to standard error, then
+//                     "a\x01b\xC9c\n" and "unfinished" to standard output
 //   args FILE A ...   writes every argument it was given, its own name first, one a line, to FILE
 //   fds FILE          writes the numbers of its open descriptors, one a line, to FILE
 //   wait              sleeps until it is ended from outside
+// Started without arguments, it takes the action from its own name after the last '-' (a link
+// "child-bytes" acts as "bytes"), for callers that cannot pass arguments.
 
 #include <cstdio>
 #include <cstdlib>
@@ -17,9 +20,16 @@
 
 int main(int argc, char** argv)
 {
-    if (argc < 2)
-        return 2;
-    const std::string what = argv[1];
+    std::string what;
+    if (argc >= 2) {
+        what = argv[1];
+    } else {
+        const std::string self = argv[0];
+        const size_t dash = self.find_last_of('-');
+        if (dash == std::string::npos)
+            return 2;
+        what = self.substr(dash + 1);
+    }
     if (what == "exit" && argc > 2)
         return std::atoi(argv[2]);
     if (what == "echo") {
@@ -33,8 +43,10 @@ int main(int argc, char** argv)
     }
     if (what == "bytes") {
         std::fputs("one\r\ntwo\rthree\n", stdout);
-        std::fputc(0x01, stdout);
-        std::fputc(0xC9, stdout);
+        std::fflush(stdout);
+        std::fputs("err\n", stderr);
+        std::fputs("a\x01" "b\xC9" "c\n", stdout);
+        std::fputs("unfinished", stdout);
         return 0;
     }
     if (what == "args" && argc > 2) {
