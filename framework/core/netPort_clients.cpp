@@ -105,8 +105,13 @@ void netPort::_reap(bool waitForThreads)
     {
         std::lock_guard<std::mutex> guard(_clientsLock);
         auto kept = std::remove_if(_retired.begin(), _retired.end(), [&](netPort* c) {
-            // A client whose thread is the caller is below us on the stack.
-            if (c->ownThread() || (!waitForThreads && !c->finished()))
+            // A client whose thread is the caller is below us on the stack: it is left to itself.
+            if (c->ownThread()) {
+                if (waitForThreads)
+                    platform::debugLog("net", "a client port closed from its own thread stays allocated");
+                return false;
+            }
+            if (!waitForThreads && !c->finished())
                 return false;
             dead.push_back(c);
             return true;

@@ -254,7 +254,7 @@ TEST(NetPortDatagram, SignalWithoutAListener)
     EXPECT_TRUE(sender.write("s", 1, nullptr));
     ASSERT_TRUE(seen.waitCount("S:onData", 1));
     EXPECT_EQ(seen.count("L:onData"), 0);
-    EXPECT_EQ(seen.signalled().back(), static_cast<vcore::ioport*>(&receiver));
+    EXPECT_EQ(seen.signalled("S:onData").back(), static_cast<vcore::ioport*>(&receiver));
 }
 
 TEST(NetPortDatagram, AddressTextCarriesItsPort)

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <mutex>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -157,6 +159,90 @@ TEST(NetPort, ClosedClientLeavesItsServer)
     EXPECT_TRUE(vtest::waitFor([&] { return server.port.clientCount() == 0; }));
 }
 
+TEST(NetPort, DataSentJustBeforeThePeerClosesIsReportedFirst)
+{
+    PortRecorder accepted;
+    Server server(accepted);
+    ASSERT_TRUE(server.open());
+    {
+        vtest::LoopbackPeer peer = vtest::LoopbackPeer::tcpClient("127.0.0.1", static_cast<uint16_t>(server.port.port()));
+        ASSERT_TRUE(peer.valid());
+        ASSERT_TRUE(peer.send("last words"));
+    }
+    ASSERT_TRUE(accepted.waitCount("S:onClose", 2));
+    EXPECT_EQ(accepted.bytes(), "last words");
+    const std::vector<std::string> log = accepted.log();
+    const auto data = std::find(log.begin(), log.end(), "S:onData");
+    const auto closed = std::find(log.begin(), log.end(), "S:onClose");
+    EXPECT_LT(data, closed);
+}
+
+// A server class whose clients are of its own class and whose hooks hear its clients.
+class Hub : public netPort {
+public:
+    class Judge : public netPort {
+    public:
+        using netPort::netPort;
+        ~Judge() override { close(); }
+    };
+
+    ~Hub() override { close(); }
+    netPort* createClient(const char16_t* name, uint32_t port, uint32_t conntype, uint32_t porttype,
+                          uint32_t protocol) override
+    {
+        return new Judge(name, port, conntype, porttype, protocol);
+    }
+    bool vOpen(vcore::ioport& client) override
+    {
+        judgeClients += dynamic_cast<Judge*>(&client) != nullptr;
+        return false;
+    }
+    bool vData(vcore::ioport& client) override
+    {
+        std::string got(static_cast<size_t>(client.remain()), '\0');
+        uint32_t done = 0;
+        client.read(got.data(), static_cast<uint32_t>(got.size()), &done);
+        std::lock_guard<std::mutex> guard(lock);
+        lines += got.substr(0, done);
+        return true;
+    }
+    bool vClose(vcore::ioport&) override
+    {
+        ++closes;
+        return false;
+    }
+
+    std::atomic<int> judgeClients{0};
+    std::atomic<int> closes{0};
+    std::mutex lock;
+    std::string lines;
+};
+
+TEST(NetPort, ServerHooksHearTheirClients)
+{
+    PortRecorder seen;
+    Hub hub;
+    seen.watch(hub);
+    hub.bindAddress() = kLocalHost;
+    ASSERT_TRUE(hub.open(u"", false, true, 0, false, false));
+    netPort judge;
+    ASSERT_TRUE(openClient(judge, hub.port(), false));
+    ASSERT_TRUE(judge.waitOpen(10000));
+    EXPECT_TRUE(seen.waitCount("S:onOpen", 1));
+    EXPECT_EQ(hub.judgeClients.load(), 1);
+    EXPECT_EQ(seen.signalled("S:onOpen").front(), static_cast<vcore::ioport*>(hub.client(0)));
+
+    EXPECT_TRUE(judge.write("M0101", 5, nullptr));
+    EXPECT_TRUE(vtest::waitFor([&] {
+        std::lock_guard<std::mutex> guard(hub.lock);
+        return hub.lines == "M0101";
+    }));
+    judge.close();
+    EXPECT_TRUE(vtest::waitFor([&] { return hub.closes == 1; }));
+    // The clients carry the server's listener: it hears their close twice.
+    EXPECT_TRUE(seen.waitCount("L:onClose", 2));
+}
+
 TEST(NetPort, ServerWritesToEveryClientOutsideTheExcludeList)
 {
     PortRecorder accepted;
@@ -278,21 +364,23 @@ TEST(NetPort, WritingToAClosedPeerFailsWithoutASignal)
     PortRecorder accepted;
     Server server(accepted);
     ASSERT_TRUE(server.open());
-    netPort client;
-    ASSERT_TRUE(client.open(u"127.0.0.1", false, false, static_cast<int>(server.port.port()), false, false));
+    // A client that keeps its socket after the peer closed, so its writes meet the closed peer.
+    PortRecorder seen;
+    netPort client(u"127.0.0.1", server.port.port(), netPort::connClient | netPort::connKeep);
+    seen.watch(client);
+    ASSERT_TRUE(client.open(nullptr));
     ASSERT_TRUE(client.waitOpen(10000));
     ASSERT_TRUE(vtest::waitFor([&] { return server.port.clientCount() == 1; }));
-    client.enableAsyncData(false);
     server.port.close();
+    ASSERT_TRUE(seen.waitCount("S:onClose", 1));
+    EXPECT_TRUE(client.opened());
 
-    // The first writes may still be taken by the system; one soon fails, and the process lives.
+    // The first write may still be taken by the system; one soon fails, and the process lives.
     bool failed = false;
     const std::string data(4096, 'x');
     for (int i = 0; i < 1000 && !failed; ++i) {
         uint32_t done = 0;
         failed = !client.write(data.data(), static_cast<uint32_t>(data.size()), &done);
-        if (!failed)
-            std::this_thread::yield();
     }
     EXPECT_TRUE(failed);
 }
@@ -303,6 +391,7 @@ TEST(NetPort, CloseFromItsOwnHandlerDoesNotWaitForItself)
     Server server(accepted);
     ASSERT_TRUE(server.open());
 
+    PortRecorder seen;
     // A client that closes itself when its connection opens.
     class SelfClosing : public netPort {
     public:
@@ -315,7 +404,6 @@ TEST(NetPort, CloseFromItsOwnHandlerDoesNotWaitForItself)
         }
         std::atomic<bool> closedInside{false};
     } client;
-    PortRecorder seen;
     seen.watch(client);
     ASSERT_TRUE(client.open(u"127.0.0.1", false, false, static_cast<int>(server.port.port()), false, true));
     ASSERT_TRUE(vtest::waitFor([&] { return client.closedInside.load(); }));
@@ -343,8 +431,8 @@ TEST(NetPort, AcceptedClientMayCloseItselfFromItsDataHandler)
     server.port.connect(u"onOpen", &hooked, &hooked, &Hooked::opened);
     ASSERT_TRUE(server.open());
 
-    netPort client;
     PortRecorder seen;
+    netPort client;
     seen.watch(client);
     ASSERT_TRUE(openClient(client, server.port.port(), false));
     ASSERT_TRUE(client.waitOpen(10000));

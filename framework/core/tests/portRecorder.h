@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vtest {
@@ -78,11 +79,15 @@ public:
         std::lock_guard<std::mutex> guard(lock_);
         return ports_;
     }
-    // The ports the signals named, in order.
-    std::vector<vcore::ioport*> signalled()
+    // The ports that the signals of one name carried, in order ("S:onOpen").
+    std::vector<vcore::ioport*> signalled(const std::string& name)
     {
         std::lock_guard<std::mutex> guard(lock_);
-        return signalled_;
+        std::vector<vcore::ioport*> out;
+        for (const auto& [what, port] : signalled_)
+            if (what == name)
+                out.push_back(port);
+        return out;
     }
 
 private:
@@ -97,7 +102,7 @@ private:
     {
         std::lock_guard<std::mutex> guard(lock_);
         log_.push_back(what);
-        signalled_.push_back(port);
+        signalled_.emplace_back(what, port);
     }
     void signalOpen(vcore::ioport* port) { note("S:onOpen", port); }
     void signalClose(vcore::ioport* port) { note("S:onClose", port); }
@@ -125,7 +130,7 @@ private:
     std::vector<std::string> log_;
     std::vector<std::u16string> sources_;
     std::vector<void*> ports_;
-    std::vector<vcore::ioport*> signalled_;
+    std::vector<std::pair<std::string, vcore::ioport*>> signalled_;
     std::string bytes_;
     std::vector<size_t> reads_;
 };
