@@ -37,8 +37,9 @@ using netPorts = vcore::alist<netPort>;
 // is reported once. Writes run on the caller's thread, one writer at a time per port; a write
 // sends all its bytes or reports failure, waiting at most 5 s whenever the peer takes nothing.
 //
-// A closed client port of a server is deleted by its server once its thread has ended: users
-// drop their pointers to a client in its "onClose".
+// A client port whose peer closed leaves its server's list and is deleted by its server once its
+// thread has ended; a client closed by its user stays listed, unconnected, until the server
+// closes, which deletes it too. Users drop their pointers to a client in its "onClose".
 class V_EXPORT netPort : public vcore::ioport {
 public:
     // The bits of conntype().
@@ -98,7 +99,7 @@ public:
     virtual netPort* createClient(const char16_t* name, uint32_t port, uint32_t conntype,
                                   uint32_t porttype, uint32_t protocol);
 
-    // Clients and fields.
+    // Clients and fields. Borrowed: see above for how long a client lives. Null past the end.
     netPort* client(uint32_t i);
     uint32_t clientCount();
     uint32_t ip() const { return _ip; }
