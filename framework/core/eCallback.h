@@ -24,6 +24,7 @@ public:
 
     // Borrowed: the listener must stay alive while it is set. Null removes it.
     void setCallback(eCallback* listener) { _listener = listener; }
+    eCallback* getCallback() const { return _listener; }
     // Tells the listener, if any; a null `data` hands over this eCaller itself.
     void callback(const str& source, const str& event, void* data);
 

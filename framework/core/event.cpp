@@ -1,6 +1,7 @@
 #include "framework/core/event.h"
 
 #include "framework/core/internal/messageWait.h"
+#include "framework/core/internal/threadStop.h"
 #include "platform/sys/kernel.h"
 
 namespace vcore {
@@ -73,12 +74,12 @@ bool event::msgwait(uint32_t ms)
 
 bool event::wait(void* handle, uint32_t ms)
 {
-    return WaitForSingleObject(handle, ms) == WAIT_OBJECT_0;
+    return internal::waitOrStop(handle, ms) == WAIT_OBJECT_0;
 }
 
 int event::wait(void** handles, uint32_t count, bool all, uint32_t ms)
 {
-    const DWORD r = WaitForMultipleObjects(count, handles, all, ms);
+    const DWORD r = internal::waitOrStop(count, handles, all, ms);
     return r == WAIT_TIMEOUT ? -1 : static_cast<int>(r);
 }
 

@@ -6,7 +6,8 @@
 
 namespace vcore {
 
-// A system event. Waits take milliseconds; 0xFFFFFFFF waits without limit.
+// A system event. Waits take milliseconds; 0xFFFFFFFF waits without limit. On a framework
+// thread (winthread.h) a wait also ends, as on a time-out, when the thread is asked to stop.
 //
 // Only an event this object created or opened is closed by it: a copy, or an event made from a
 // handle, refers to the event without owning it.

@@ -1,6 +1,7 @@
 #include "framework/core/mutex.h"
 
 #include "framework/core/internal/messageWait.h"
+#include "framework/core/internal/threadStop.h"
 #include "platform/sys/interlocked.h"
 #include "platform/sys/kernel.h"
 
@@ -51,7 +52,7 @@ bool mutex::_taken(DWORD waitResult)
 
 bool mutex::lock(int ms)
 {
-    return _taken(WaitForSingleObject(_handle, static_cast<DWORD>(ms)));
+    return _taken(internal::waitOrStop(_handle, static_cast<DWORD>(ms)));
 }
 
 bool mutex::msglock(int ms)

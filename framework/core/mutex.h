@@ -8,7 +8,8 @@
 namespace vcore {
 
 // A system mutex that remembers which thread took it. Re-entrant like every system mutex.
-// Waits take milliseconds; -1 (all bits set) waits without limit.
+// Waits take milliseconds; -1 (all bits set) waits without limit. On a framework thread
+// (winthread.h) a lock also fails, as on a time-out, when the thread is asked to stop.
 //
 // A copy refers to the same mutex without owning it; only the original closes it.
 class V_EXPORT mutex {

@@ -1,6 +1,7 @@
 #include "framework/core/semaphore.h"
 
 #include "framework/core/internal/messageWait.h"
+#include "framework/core/internal/threadStop.h"
 #include "platform/sys/kernel.h"
 
 namespace vcore {
@@ -48,7 +49,7 @@ void semaphore::_release()
 
 bool semaphore::lock(int ms)
 {
-    return WaitForSingleObject(_handle, static_cast<DWORD>(ms)) == WAIT_OBJECT_0;
+    return internal::waitOrStop(_handle, static_cast<DWORD>(ms)) == WAIT_OBJECT_0;
 }
 
 bool semaphore::msglock(int ms)

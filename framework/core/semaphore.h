@@ -7,7 +7,8 @@
 namespace vcore {
 
 // A counting semaphore, mostly used as a lock of count one with a bounded wait. Waits take
-// milliseconds; -1 (all bits set) waits without limit.
+// milliseconds; -1 (all bits set) waits without limit. On a framework thread (winthread.h) a
+// lock also fails, as on a time-out, when the thread is asked to stop.
 //
 // A copy refers to the same semaphore without owning it: only the object that created or opened
 // the semaphore closes it, so the owner must outlive its copies' use (a stale handle only makes

@@ -7,7 +7,7 @@
 #include "platform/sys/kernel.h"
 #include "platform/sys/languages.h"
 #include "platform/sys/modules.h"
-#include "platform/sys/process.h"
+#include "platform/sys/processPriority.h"
 #include "platform/user/input.h"
 #include "platform/user/window.h"
 

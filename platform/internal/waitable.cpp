@@ -13,6 +13,20 @@ std::mutex& systemLock()
     return *lock;
 }
 
+namespace {
+thread_local Waitable* threadRecord = nullptr;
+}
+
+Waitable* currentThreadRecord()
+{
+    return threadRecord;
+}
+
+void setCurrentThreadRecord(Waitable* record)
+{
+    threadRecord = record;
+}
+
 void Waitable::removeWaiter(Waiter* w)
 {
     waiters_.erase(std::remove(waiters_.begin(), waiters_.end(), w), waiters_.end());
@@ -73,8 +87,20 @@ DWORD waitForObjects(SystemGuard& guard, Waitable* const* objects, size_t count,
             f(extra);
     };
 
+    // Suspension holds a thread at its waits, where it holds no lock of ours.
+    Waitable* self = currentThreadRecord();
+    bool selfRegistered = false;
+
     DWORD result;
     for (;;) {
+        if (self && self->holdsItsWaits()) {
+            if (!selfRegistered) {
+                self->addWaiter(&waiter);
+                selfRegistered = true;
+            }
+            waiter.cv.wait(guard);
+            continue;
+        }
         if (std::optional<DWORD> taken = tryTake(objects, count, all, extra, tid)) {
             result = *taken;
             break;
@@ -102,6 +128,8 @@ DWORD waitForObjects(SystemGuard& guard, Waitable* const* objects, size_t count,
     }
     if (registered)
         forEachObject([&](Waitable* w) { w->removeWaiter(&waiter); });
+    if (selfRegistered)
+        self->removeWaiter(&waiter);
     return result;
 }
 

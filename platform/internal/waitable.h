@@ -38,6 +38,9 @@ public:
     virtual bool take(DWORD tid) = 0;
     // Under systemLock(): when ready() may turn true with nobody signalling (a timer coming due).
     virtual std::optional<Clock::time_point> nextChange() { return std::nullopt; }
+    // Under systemLock(), on the record of a thread the platform started: the thread is
+    // suspended, so its own waits take nothing until it is resumed.
+    virtual bool holdsItsWaits() { return false; }
 
     // Under systemLock().
     void addWaiter(Waiter* w) { waiters_.push_back(w); }
@@ -49,11 +52,17 @@ private:
     std::vector<Waiter*> waiters_; // borrowed: each waiter removes itself before it returns
 };
 
+// The record of the calling thread when the platform started it, else null. Its waits stop at
+// holdsItsWaits() and wake when the record is signalled. Set by the thread itself.
+Waitable* currentThreadRecord();
+void setCurrentThreadRecord(Waitable* record);
+
 // Waits under `guard` (which holds systemLock()) for one (all = false) or every (all = true) of
 // `objects`, up to `ms` milliseconds (INFINITE: no limit). `extra`, when given, is one more object
 // at index `count` that is never taken by an all-wait but must be ready for it too (the calling
 // thread's message queue). Answers WAIT_OBJECT_0 + i, WAIT_ABANDONED_0 + i or WAIT_TIMEOUT; the
-// caller has checked the arguments.
+// caller has checked the arguments. A suspended thread takes nothing and does not time out
+// before it is resumed.
 DWORD waitForObjects(SystemGuard& guard, Waitable* const* objects, size_t count, bool all, DWORD ms,
                      Waitable* extra);
 

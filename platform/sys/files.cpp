@@ -2,6 +2,7 @@
 #include "platform/sys/files.h"
 
 #include "platform/sys/errors.h"
+#include "platform/sys/internal/fileDescriptor.h"
 #include "platform/sys/internal/fileSystem.h"
 #include "platform/sys/internal/kernelObject.h"
 #include "platform/sys/internal/posixError.h"
@@ -58,6 +59,19 @@ void complete(LPOVERLAPPED o, DWORD error, DWORD done)
 }
 
 } // namespace
+
+namespace platform::internal {
+
+int fileDescriptorOf(HANDLE file, std::shared_ptr<KernelObject>& keep)
+{
+    std::shared_ptr<FileObject> f = fileOf(file);
+    if (!f)
+        return -1;
+    keep = f;
+    return f->fd;
+}
+
+} // namespace platform::internal
 
 HANDLE CreateFileW(LPCWSTR name, DWORD access, DWORD, LPSECURITY_ATTRIBUTES, DWORD disposition,
                    DWORD flagsAndAttributes, HANDLE)

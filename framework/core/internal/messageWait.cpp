@@ -1,5 +1,6 @@
 #include "framework/core/internal/messageWait.h"
 
+#include "framework/core/internal/threadStop.h"
 #include "platform/sys/kernel.h"
 #include "platform/user/messages.h"
 
@@ -39,9 +40,16 @@ DWORD waitPumpingMessages(HANDLE handle, DWORD ms)
     bool quit = false;
     int exitCode = 0;
     DWORD result = WAIT_TIMEOUT;
+    // A framework thread's stop request ends the wait as a time-out would.
+    HANDLE handles[2] = {handle, currentStopEvent()};
+    const DWORD count = handles[1] && handles[1] != handle ? 2 : 1;
     for (;;) {
-        const DWORD r = MsgWaitForMultipleObjects(1, &handle, FALSE, left(), QS_ALLINPUT);
-        if (r != WAIT_OBJECT_0 + 1) {
+        const DWORD r = MsgWaitForMultipleObjects(count, handles, FALSE, left(), QS_ALLINPUT);
+        if (count == 2 && r == WAIT_OBJECT_0 + 1) {
+            result = WAIT_TIMEOUT;
+            break;
+        }
+        if (r != WAIT_OBJECT_0 + count) {
             result = r;
             break;
         }
@@ -49,7 +57,7 @@ DWORD waitPumpingMessages(HANDLE handle, DWORD ms)
         // hold the caller beyond its deadline.
         auto timeLeft = [&] { return forever || left() > 0; };
         if (!dispatchQueued(quit, exitCode, timeLeft) || !timeLeft()) {
-            result = WaitForSingleObject(handle, quit ? left() : 0);
+            result = waitOrStop(handle, quit ? left() : 0);
             break;
         }
     }

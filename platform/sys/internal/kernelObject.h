@@ -11,7 +11,7 @@
 
 namespace platform::internal {
 
-enum class KernelKind { Event, Semaphore, Mutex, File, Search };
+enum class KernelKind { Event, Semaphore, Mutex, File, Search, Thread, Process };
 
 class KernelObject : public Waitable {
 public:

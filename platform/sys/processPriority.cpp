@@ -1,4 +1,4 @@
-#include "platform/sys/process.h"
+#include "platform/sys/processPriority.h"
 
 #include "platform/sys/errors.h"
 #include "platform/sys/internal/posixError.h"

@@ -1,0 +1,95 @@
+#pragma once
+
+// The socket calls of the port, in one place (netPort_posix.cpp). Addresses and ports are in
+// host order here and become network order only inside these calls.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+namespace vnet::internal {
+
+enum class connectResult { done, pending, failed };
+
+// What the service thread waits for on a socket, and what it found.
+struct socketEvents {
+    bool read = false;    // data, a datagram, or (listening) a connection to accept
+    bool connect = false; // a connection attempt ended
+    bool hangup = false;  // the peer closed or the connection broke
+    bool error = false;   // the socket has an error pending
+};
+
+// One socket. It is closed when the last holder lets it go, so a thread still using it never
+// meets a descriptor that the system gave to somebody else meanwhile.
+class netSocket {
+public:
+    // `type` and `protocol` as the system numbers them (1 stream, 2 datagram, 3 raw; 6 TCP,
+    // 17 UDP). Null when the system refuses.
+    static std::shared_ptr<netSocket> create(uint32_t type, uint32_t protocol);
+    ~netSocket();
+    netSocket(const netSocket&) = delete;
+    netSocket& operator=(const netSocket&) = delete;
+
+    bool bind(uint32_t ip, uint32_t port);
+    std::optional<uint32_t> boundPort() const;
+    connectResult connect(uint32_t ip, uint32_t port);
+    // The outcome of the last attempt: 0 when connected.
+    int connectError() const;
+    bool listen();
+    // Null when nothing could be accepted; `wouldBlock` then tells whether nothing was waiting.
+    std::shared_ptr<netSocket> accept(uint32_t& ip, uint32_t& port, bool& wouldBlock);
+
+    // Sends all `n` bytes, waiting up to `stallMs` each time the system takes nothing. Answers
+    // the bytes sent; `ok` false when they are not all. Never raises SIGPIPE.
+    uint32_t sendAll(const void* data, uint32_t n, int stallMs, bool& ok);
+    // One datagram, waiting up to `stallMs` for room.
+    bool sendTo(const void* data, uint32_t n, uint32_t ip, uint32_t port, int stallMs);
+    // The bytes waiting (on a datagram socket: the size of the next datagram).
+    std::optional<uint32_t> pending() const;
+    // -1 on failure (nothing waiting included). With `all`, waits for all n bytes.
+    int64_t receive(void* data, uint32_t n, bool all);
+    int64_t receiveFrom(void* data, uint32_t n, uint32_t& ip, uint32_t& port);
+    void shutdownSend();
+
+    bool setReuseAddress(bool on);
+    bool setBroadcast(bool on);
+    bool setBlocking(bool on);
+    bool setNoDelay(bool on);
+    bool setTTL(uint32_t ttl);
+    bool setMulticastTTL(uint32_t ttl);
+    bool joinGroup(uint32_t group);
+    bool setBufferSize(bool receive, uint32_t n);
+    bool setHeaderIncluded(bool on);
+
+    int descriptor() const { return _fd; }
+
+private:
+    explicit netSocket(int fd) : _fd(fd) {}
+    bool _waitWritable(int ms) const;
+
+    const int _fd;
+};
+
+// The service thread's wait: the socket's events or a wake-up from another thread.
+class netWaker {
+public:
+    netWaker();
+    ~netWaker();
+    netWaker(const netWaker&) = delete;
+    netWaker& operator=(const netWaker&) = delete;
+
+    // Ends the current or the next wait.
+    void wake();
+    // Waits up to `ms` for what `wanted` asks of `socket` (none: only wake-ups and the time).
+    // `woken` tells whether a wake-up ended the wait. Empty when the wait failed.
+    std::optional<socketEvents> wait(const netSocket* socket, const socketEvents& wanted, int ms,
+                                     bool& woken);
+
+private:
+    int _fd;
+};
+
+// True when the last socket call failed only because it would have had to wait.
+bool lastCallWouldBlock();
+
+} // namespace vnet::internal

@@ -1,0 +1,536 @@
+// The port's logic: opening, closing, reading and writing. The service loop is in
+// netPort_service.cpp, the clients of a server in netPort_clients.cpp, the socket calls in
+// netPort_posix.cpp.
+
+#include "framework/core/netPort.h"
+
+#include "framework/core/internal/netSocket.h"
+#include "framework/core/internal/plainNumber.h"
+#include "framework/core/netResolver.h"
+#include "platform/sys/debugLog.h"
+#include "platform/sys/kernel.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace vnet {
+
+namespace {
+
+// A peer that takes nothing for this long is taken as gone: the write fails.
+constexpr int kWriteStall = 5000;
+// The largest datagram the port sends; longer blocks become several.
+constexpr uint32_t kDatagramMax = 32768;
+
+constexpr uint32_t kLocalHost = 0x7F000001;
+constexpr uint32_t kAllOnes = 0xFFFFFFFF;
+
+} // namespace
+
+netPort::netPort(const char16_t* name, uint32_t port, uint32_t conntype, uint32_t porttype, uint32_t protocol)
+    : ioport(name, port, true), _waker(std::make_unique<internal::netWaker>()), _conntype(conntype),
+      _porttype(porttype), _protocol(protocol)
+{
+    if (_conntype & connDatagram) {
+        _porttype = dgram;
+        _protocol = udp;
+    }
+}
+
+netPort::~netPort()
+{
+    close();
+    _reap(true);
+}
+
+netPort::socketPtr netPort::_sock()
+{
+    std::lock_guard<std::mutex> guard(_socketLock);
+    return _socket;
+}
+
+void netPort::_setSocket(socketPtr s)
+{
+    socketPtr old;
+    {
+        std::lock_guard<std::mutex> guard(_socketLock);
+        old = std::move(_socket);
+        _socket = std::move(s);
+    }
+    // `old` closes here, outside the lock, once no other thread holds it any more.
+}
+
+bool netPort::opened()
+{
+    return _sock() != nullptr;
+}
+
+bool netPort::connected()
+{
+    return _sock() && (!_isStream() || _connected);
+}
+
+bool netPort::open(int ip, bool udp, bool server, int port, bool fifth)
+{
+    vcore::str address;
+    ip2str(static_cast<uint32_t>(ip), address);
+    return open(address.getWCStr(), udp, server, port, fifth, true);
+}
+
+bool netPort::open(const char16_t* address, bool udpPort, bool serverPort, int port, bool fifth, bool again)
+{
+    if (udpPort) {
+        _porttype = dgram;
+        _protocol = udp;
+        _conntype = serverPort ? connDatagram | connServer : connDatagram;
+    } else {
+        _porttype = stream;
+        _protocol = tcp;
+        _conntype = serverPort ? connServer : again ? connClient | connReconnect : connClient;
+        if (fifth)
+            _conntype |= connOption;
+    }
+    // A negative number becomes one above 65535, which open() refuses.
+    _port = static_cast<uint32_t>(port);
+    return open(address);
+}
+
+bool netPort::open(const char16_t* address)
+{
+    if (ownThread()) {
+        // The service thread cannot wait for itself to end and start again.
+        close();
+        platform::debugLog("net", "a port cannot be opened again from its own handler");
+        return false;
+    }
+    close();
+    if (address)
+        _name = address;
+
+    // "host:1010" opens host on port 1010; a longer suffix is part of the host name.
+    const int colon = _name.findRChar(u':');
+    if (colon >= 0) {
+        const uint32_t digits = _name.len() - static_cast<uint32_t>(colon) - 1;
+        const std::optional<uint32_t> number =
+            digits >= 1 && digits <= 4 ? vcore::internal::plainNumber(_name.getWCStr() + colon + 1) : std::nullopt;
+        if (number && *number > 0) {
+            _port = *number;
+            _name.remove(colon, static_cast<int>(digits) + 1);
+        }
+    }
+    if (_port > 65535) {
+        platform::debugLog("net", "port %u refused", _port);
+        return false;
+    }
+    if (!_createSocket())
+        return false;
+
+    uint32_t ip = url2ip(_name);
+    if (_conntype & connMulticast) {
+        const uint32_t high = ((ip >> 24) & 0xF0) | 0xE0;
+        ip = (ip & 0x00FFFFFF) | (high << 24);
+        ip2str(ip, _name);
+    }
+    _ip = ip;
+
+    bool bound = false;
+    if (!_async || (_conntype & connServer) || _isDatagram())
+        bound = _bindOrConnect();
+    if (!_async) {
+        _connected = bound;
+        return bound;
+    }
+    start();
+    return true;
+}
+
+bool netPort::_createSocket()
+{
+    _closeSocket();
+    if (!(_conntype & (connClient | connServer)))
+        _conntype |= connClient;
+    socketPtr s = internal::netSocket::create(_porttype, _protocol);
+    if (!s)
+        return false;
+    if (_protocol == 0) {
+        // The raw set-up: headers included. This system has no receive-all mode for it.
+        s->setHeaderIncluded(true);
+    } else if ((_conntype & connServer) || _isDatagram()) {
+        s->setBroadcast(true);
+    }
+    // Several programs on one machine bind the same datagram port.
+    s->setReuseAddress(true);
+    // The service thread never blocks on its socket.
+    if (_async)
+        s->setBlocking(false);
+    _closeReported = false;
+    _attemptPending = false;
+    _readArmed = true;
+    _setSocket(std::move(s));
+    return true;
+}
+
+// A new connection attempt gets a new socket; the failed one goes without a report.
+bool netPort::_freshSocket()
+{
+    socketPtr s = internal::netSocket::create(_porttype, _protocol);
+    if (s) {
+        s->setReuseAddress(true);
+        s->setBlocking(false);
+    }
+    _attemptPending = false;
+    _closeReported = false;
+    _readArmed = true;
+    _setSocket(std::move(s));
+    return _sock() != nullptr;
+}
+
+bool netPort::_bindOrConnect()
+{
+    socketPtr s = _sock();
+    if (!s)
+        return false;
+    const bool isServer = (_conntype & connServer) != 0;
+    _opponentIP = _ip.load();
+    _portOpponent = _port;
+    {
+        std::lock_guard<std::mutex> guard(_addressLock);
+        _opponent = _name;
+    }
+
+    if ((_conntype & connClient) && _isDatagram()) {
+        if ((_conntype & connMulticast) && s->bind(0, 0)) {
+            if (_port == 0)
+                _port = s->boundPort().value_or(0);
+            s->setMulticastTTL(2);
+            _connected = true;
+            return true;
+        }
+        // A fresh local port chosen by the system; the port field keeps where datagrams go.
+        if (!s->bind(0, 0) && !internal::lastCallWouldBlock())
+            return false;
+        if (_port == 0)
+            _port = s->boundPort().value_or(0);
+        _connected = true;
+        if (_async) {
+            _open.set();
+            if (!vOpen(*this))
+                onOpen(*this);
+        }
+        return true;
+    }
+
+    if ((_conntype & connClient) && _isStream()) {
+        _lastAttempt = GetTickCount64();
+        const internal::connectResult r = s->connect(_ip, _port);
+        if (r != internal::connectResult::failed) {
+            _attemptPending = true;
+            return true;
+        }
+    }
+
+    if (_connected || (!isServer && !_isDatagram()))
+        return false;
+    if (!s->bind(isServer ? _bindAddress : 0, _port) && !internal::lastCallWouldBlock())
+        return false;
+    if (_port == 0)
+        _port = s->boundPort().value_or(0);
+    if ((_conntype & connMulticast) && s->joinGroup(_ip)) {
+        s->setMulticastTTL(2);
+        _connected = true;
+        return true;
+    }
+    if (_isStream() && !s->listen())
+        return false;
+    // A server reports no open of its own, only one for every client it accepts.
+    _connected = true;
+    return true;
+}
+
+void netPort::close()
+{
+    _closing = true;
+    _wake.set();
+    _waker->wake();
+    if (running())
+        stop(200);
+    _closing = true;
+    _wake.set();
+    _waker->wake();
+    _closeSocket();
+    if (_async && running())
+        stop(200);
+    _ip = 0;
+}
+
+void netPort::_closeSocket()
+{
+    if (socketPtr s = _sock()) {
+        _closeClients();
+        s->shutdownSend();
+        onClose(*this);
+        _setSocket(nullptr);
+    }
+    {
+        std::lock_guard<std::mutex> guard(_readLock);
+        _dropHeld();
+    }
+    _connected = false;
+    _portOpponent = 0;
+}
+
+void netPort::_dropHeld()
+{
+    _held.clear();
+    _heldOffset = 0;
+    _hasHeld = false;
+}
+
+void netPort::nextDatagram()
+{
+    std::lock_guard<std::mutex> guard(_readLock);
+    _dropHeld();
+}
+
+void netPort::_rearmRead()
+{
+    // Reading lets the service thread report the next data; it is told unless it reads itself.
+    _readArmed = true;
+    if (!ownThread())
+        _waker->wake();
+}
+
+uint64_t netPort::remain()
+{
+    std::lock_guard<std::mutex> guard(_readLock);
+    return _remainLocked();
+}
+
+uint64_t netPort::_remainLocked()
+{
+    if (_hasHeld) {
+        const size_t left = _held.size() - _heldOffset;
+        if (left == 0)
+            _dropHeld();
+        return left;
+    }
+    socketPtr s = _sock();
+    if (!s)
+        return 0;
+    const std::optional<uint32_t> waiting = s->pending();
+    if (!waiting)
+        return 0;
+    if (!_isDatagram())
+        return *waiting;
+    // A datagram is received once, into the held buffer, and copied out by read().
+    _held.resize(*waiting);
+    uint32_t sender = 0;
+    uint32_t senderPort = 0;
+    const int64_t got = s->receiveFrom(_held.data(), *waiting, sender, senderPort);
+    _rearmRead();
+    if (got < 0) {
+        _dropHeld();
+        return 0;
+    }
+    _held.resize(static_cast<size_t>(got));
+    _heldOffset = 0;
+    _hasHeld = true;
+    _recordSender(sender);
+    return static_cast<uint64_t>(got);
+}
+
+void netPort::_recordSender(uint32_t ip)
+{
+    _lastSender = ip;
+    const bool ours = isLoopback(static_cast<int>(ip));
+    _udpLoopback = ours;
+    if (ours)
+        return;
+    _opponentIP = ip;
+    std::lock_guard<std::mutex> guard(_addressLock);
+    ip2str(ip, _opponent);
+}
+
+bool netPort::read(void* data, uint32_t n, uint32_t* done)
+{
+    if (done)
+        *done = 0;
+    if (!connected())
+        return false;
+    std::lock_guard<std::mutex> guard(_readLock);
+    if (_isDatagram() && (!_hasHeld || _heldOffset >= _held.size()))
+        _remainLocked();
+    if (_hasHeld && _heldOffset < _held.size()) {
+        const size_t take = std::min<size_t>(n, _held.size() - _heldOffset);
+        std::memcpy(data, _held.data() + _heldOffset, take);
+        _heldOffset += take;
+        if (done)
+            *done = static_cast<uint32_t>(take);
+        return true;
+    }
+    if (_isDatagram())
+        return false;
+    socketPtr s = _sock();
+    if (!s)
+        return false;
+    const uint32_t take = _async ? std::min<uint32_t>(n, s->pending().value_or(0)) : n;
+    if (take == 0)
+        return false;
+    const int64_t got = s->receive(data, take, !_async);
+    _rearmRead();
+    if (got < 0)
+        return false;
+    if (done)
+        *done = static_cast<uint32_t>(got);
+    return true;
+}
+
+bool netPort::write(const void* data, uint32_t n, uint32_t* done)
+{
+    return write(data, n, done, nullptr);
+}
+
+bool netPort::write(const void* data, uint32_t n, uint32_t* done, const uint32_t* exclude)
+{
+    if (done)
+        *done = 0;
+    if (!connected() && n == 0)
+        return false;
+    if (_isDatagram()) {
+        vcore::str target;
+        {
+            std::lock_guard<std::mutex> guard(_addressLock);
+            target = _opponent;
+        }
+        return _sendDatagrams((_conntype & connServer) ? _broadcastAddress : _datagramTarget(target), data, n, done);
+    }
+    if (!(_conntype & connServer))
+        return _writeStream(data, n, done);
+
+    // The fan-out answers true with the count of the last client that took the data, so one
+    // failing client neither stops the others nor fails the write.
+    std::lock_guard<std::mutex> writer(_writeLock);
+    std::lock_guard<std::mutex> guard(_clientsLock);
+    uint32_t last = 0;
+    for (uint32_t i = 0; i < _clients.count(); ++i) {
+        netPort* c = _clients[i];
+        bool excluded = false;
+        for (const uint32_t* e = exclude; e && *e; ++e)
+            excluded = excluded || *e == c->ip();
+        uint32_t sent = 0;
+        if (!excluded && c->write(data, n, &sent, nullptr))
+            last = sent;
+    }
+    if (done)
+        *done = last;
+    return true;
+}
+
+bool netPort::_writeStream(const void* data, uint32_t n, uint32_t* done)
+{
+    std::lock_guard<std::mutex> writer(_writeLock);
+    socketPtr s = _sock();
+    if (!s || !_connected)
+        return false;
+    bool ok = false;
+    const uint32_t sent = s->sendAll(data, n, kWriteStall, ok);
+    if (done)
+        *done = sent;
+    return ok;
+}
+
+uint32_t netPort::_datagramTarget(const vcore::str& text) const
+{
+    // The broadcast's own text is not a peer: url2ip would read it as "no address".
+    if (text.len() == 0 || text == u"255.255.255.255")
+        return _broadcastAddress;
+    return url2ip(text);
+}
+
+bool netPort::_sendDatagrams(uint32_t ip, const void* data, uint32_t n, uint32_t* done)
+{
+    std::lock_guard<std::mutex> writer(_writeLock);
+    socketPtr s = _sock();
+    if (!s)
+        return false;
+    const auto* p = static_cast<const uint8_t*>(data);
+    uint32_t sent = 0;
+    bool ok = true;
+    // An empty write is one empty datagram.
+    do {
+        const uint32_t size = std::min(n - sent, kDatagramMax);
+        ok = s->sendTo(p + sent, size, ip, _port, kWriteStall);
+        if (ok)
+            sent += size;
+    } while (ok && sent < n);
+    if (done)
+        *done = sent;
+    return ok;
+}
+
+bool netPort::writeTo(int ip, const void* data, uint32_t n, uint32_t* done)
+{
+    if (done)
+        *done = 0;
+    const uint32_t target = static_cast<uint32_t>(ip);
+    if (_isDatagram()) {
+        const bool broadcast = target == 0 || target == kLocalHost || target == kAllOnes;
+        return _sendDatagrams(broadcast ? _broadcastAddress : target, data, n, done);
+    }
+    std::lock_guard<std::mutex> writer(_writeLock);
+    std::lock_guard<std::mutex> guard(_clientsLock);
+    for (uint32_t i = 0; i < _clients.count(); ++i) {
+        netPort* c = _clients[i];
+        if (url2ip(c->opponent()) == target)
+            c->write(data, n, done, nullptr);
+    }
+    return true;
+}
+
+bool netPort::writeTo(const char16_t* host, const void* data, uint32_t n, uint32_t* done)
+{
+    const uint32_t ip = host && *host ? url2ip(vcore::str(host)) : kAllOnes;
+    return writeTo(static_cast<int>(ip), data, n, done);
+}
+
+bool netPort::writeTo(const char16_t* host, const vcore::str& text)
+{
+    vcore::str bytes(text);
+    const char* p = bytes.getStr();
+    return writeTo(host, p, static_cast<uint32_t>(std::strlen(p)), nullptr);
+}
+
+bool netPort::writeTo(int ip, const vcore::str& text)
+{
+    vcore::str bytes(text);
+    const char* p = bytes.getStr();
+    return writeTo(ip, p, static_cast<uint32_t>(std::strlen(p)), nullptr);
+}
+
+netPort* netPort::createClient(const char16_t* name, uint32_t port, uint32_t conntype, uint32_t porttype,
+                               uint32_t protocol)
+{
+    return new netPort(name, port, conntype, porttype, protocol);
+}
+
+void netPort::onOpen(vcore::ioport& port)
+{
+    report(u"netPort", u"onOpen", port);
+}
+
+void netPort::onClose(vcore::ioport& port)
+{
+    report(u"netPort", u"onClose", port);
+}
+
+void netPort::onData(vcore::ioport& port)
+{
+    report(u"netPort", u"onData", port);
+}
+
+void netPort::onTimeOut(vcore::ioport& port)
+{
+    report(u"netPort", u"onTimeOut", port);
+}
+
+} // namespace vnet

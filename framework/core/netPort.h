@@ -1,0 +1,237 @@
+#pragma once
+
+#include "framework/core/alist.h"
+#include "framework/core/export.h"
+#include "framework/core/ioport.h"
+#include "framework/core/str.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+namespace vnet {
+
+namespace internal {
+class netSocket;
+class netWaker;
+} // namespace internal
+
+class netPort;
+// The accepted client ports of a server; the list does not own them.
+using netPorts = vcore::alist<netPort>;
+
+// The framework's TCP and UDP port. Every network channel of the system runs through it. A port
+// owns one service thread that waits for socket events and reports them (see vcore::ioport);
+// a server gives every accepted connection a port of its own with its own thread. The port adds
+// no framing: users read what is there in their vData hook or "onData" slot, remain() first and
+// then read() of that many bytes (on a datagram port exactly one datagram).
+//
+// Addresses are IPv4 values in host order (the first byte of the dotted form is the highest).
+//
+// Events follow the rules of event-selected sockets: after a data report no further one comes
+// until somebody has read from the port; a connection attempt ends in an open report or, after
+// a refusal, a new attempt on a fresh socket, at most one attempt every 100 ms; a peer's close
+// is reported once. Writes run on the caller's thread, one writer at a time per port; a write
+// sends all its bytes or reports failure, waiting at most 5 s whenever the peer takes nothing.
+//
+// A client port whose peer closed leaves its server's list and is deleted by its server once its
+// thread has ended; a client closed by its user stays listed, unconnected, until the server
+// closes, which deletes it too. Users drop their pointers to a client in its "onClose".
+class V_EXPORT netPort : public vcore::ioport {
+public:
+    // The bits of conntype().
+    static constexpr uint32_t connClient = 1;
+    static constexpr uint32_t connServer = 2;
+    static constexpr uint32_t connReconnect = 4;
+    static constexpr uint32_t connKeep = 8;     // the socket stays after the peer closed
+    static constexpr uint32_t connMulticast = 16;
+    static constexpr uint32_t connDatagram = 32;
+    static constexpr uint32_t connOption = 64;  // the fifth argument of open(); nothing depends on it
+
+    static constexpr uint32_t stream = 1;   // porttype
+    static constexpr uint32_t dgram = 2;
+    static constexpr uint32_t tcp = 6;      // protocol
+    static constexpr uint32_t udp = 17;
+
+    // Conntype 32 makes a datagram port (type 2, UDP) whatever the other arguments say.
+    netPort(const char16_t* name = nullptr, uint32_t port = 80, uint32_t conntype = 5,
+            uint32_t porttype = 1, uint32_t protocol = 6);
+    netPort(const netPort&) = delete;
+    netPort& operator=(const netPort&) = delete;
+    ~netPort() override;
+
+    // Opening. A port number above 65535 is refused; port 0 lets the system choose (read it
+    // back with port()). `address` may end in ":port" (up to four characters). With a null
+    // address the stored one is opened again.
+    bool open(const char16_t* address = nullptr) override;
+    virtual bool open(int ip, bool udp, bool server, int port, bool fifth);
+    virtual bool open(const char16_t* address, bool udp, bool server, int port, bool fifth, bool reconnect);
+    void close() override;
+    bool opened() override;
+    virtual bool connected();
+
+    // Reading.
+    uint64_t remain() override;
+    bool read(void* data, uint32_t n, uint32_t* done) override;
+    bool unicode() override { return false; }
+    bool truncate() override { return false; }
+    void nextDatagram();
+    // Whether the service thread also waits for incoming data; set before open().
+    void enableAsyncData(bool on) { _asyncData = on; }
+    uint32_t oppIP() const { return _lastSender; }
+    bool udpLoopback() const { return _udpLoopback; }
+
+    // Writing, on the caller's thread.
+    bool write(const void* data, uint32_t n, uint32_t* done) override;
+    // A server writes to every client whose address is not in `exclude` (ended by 0).
+    bool write(const void* data, uint32_t n, uint32_t* done, const uint32_t* exclude);
+    virtual bool writeTo(const char16_t* host, const void* data, uint32_t n, uint32_t* done);
+    virtual bool writeTo(int ip, const void* data, uint32_t n, uint32_t* done);
+    // The text's 8-bit form, one byte a character.
+    bool writeTo(const char16_t* host, const vcore::str& text);
+    bool writeTo(int ip, const vcore::str& text);
+
+    // The port object for an accepted connection; server classes make clients of their own.
+    // The server owns what this returns.
+    virtual netPort* createClient(const char16_t* name, uint32_t port, uint32_t conntype,
+                                  uint32_t porttype, uint32_t protocol);
+
+    // Clients and fields. Borrowed: see above for how long a client lives. Null past the end.
+    netPort* client(uint32_t i);
+    uint32_t clientCount();
+    uint32_t ip() const { return _ip; }
+    uint32_t opponentIP() const { return _opponentIP; }
+    uint32_t portOpponent() const { return _portOpponent; }
+    uint32_t& conntype() { return _conntype; }
+    uint32_t& porttype() { return _porttype; }
+    uint32_t& protocol() { return _protocol; }
+    // The address a server binds (0: every interface), set before open().
+    uint32_t& bindAddress() { return _bindAddress; }
+    // Where broadcasts of a datagram port go (255.255.255.255 unless set), set before writing.
+    uint32_t& broadcastAddress() { return _broadcastAddress; }
+
+    // Addresses (netPort_addresses.cpp).
+    // A name that starts with a letter is looked up, anything else read as a dotted address;
+    // 0, 255.255.255.255, an empty text and anything that cannot be resolved give 127.0.0.1.
+    static uint32_t url2ip(const vcore::str& address);
+    // "%d.%d.%d.%d" from the highest byte; empty for 0.
+    static void ip2str(uint32_t ip, vcore::str& text);
+    // The name registered for the address; else its dotted text and false.
+    static bool ip2url(uint32_t ip, vcore::str& text);
+    // "local" when the name cannot be read.
+    static void hostName(vcore::str& text);
+    static uint32_t hostIP();
+    static int getNearness(int a, int b);
+    // This machine's own addresses, asked through the port's socket: a port without a socket
+    // sees none.
+    int getHostName(vcore::str* text, int index);
+    // Appends "%08x " of every own address; false when there is none.
+    bool getHostNames(vcore::str& text);
+    bool isLoopback(int ip);
+    // A dotted text, a name, or a plain number (decimal, or hexadecimal after "0x").
+    bool isLoopback(const vcore::str& address);
+    int getNearestHost(int ip);
+
+    // Socket options (netPort_options.cpp): true when the option was set.
+    bool setBufferSize(uint32_t n);
+    // Points the port's writes at the broadcast address, then switches the permission.
+    bool setBroadcast(bool on);
+    // Refused while the service thread waits on the socket, which must not block.
+    bool setBlocking(bool on);
+    bool setNoDelay(bool on);
+    bool setTTL(uint32_t n);
+    // No receive-all mode exists on this system: always false.
+    bool sniff(bool on);
+
+    // The current time from an RFC 868 time service (TCP port 37): `host`, else the built-in
+    // servers. In 100-ns ticks since 1601-01-01 UTC; false (ticks unchanged) when none answered.
+    static bool timeServer(uint64_t& ticks, const char16_t* host);
+
+    // For the service thread: the listener (source "netPort"), then the signal.
+    void onOpen(vcore::ioport& port);
+    void onClose(vcore::ioport& port);
+    void onData(vcore::ioport& port);
+    void onTimeOut(vcore::ioport& port);
+
+protected:
+    void run() override;
+    // True when a socket call answered 0 or would only have had to wait.
+    static bool _noerr(int result);
+
+private:
+    using socketPtr = std::shared_ptr<internal::netSocket>;
+
+    socketPtr _sock();
+    void _setSocket(socketPtr s);
+    bool _createSocket();
+    bool _freshSocket();
+    bool _bindOrConnect();
+    void _closeSocket();
+    bool _isStream() const { return _porttype == stream; }
+    bool _isDatagram() const { return _porttype == dgram; }
+
+    // Service loop parts (netPort_service.cpp).
+    bool _servePass(const socketPtr& s);
+    void _pause(uint32_t ms);
+    void _waitForNextAttempt();
+    void _connectEvent(const socketPtr& s);
+    void _closeEvent();
+    void _readEvent();
+    void _acceptEvent(const socketPtr& s);
+    void _reportData();
+    void _rearmRead();
+
+    // Clients (netPort_clients.cpp).
+    void _closeClients();
+    void _retire(netPort* c);
+    void _reap(bool waitForThreads);
+
+    // Datagrams and the held datagram (netPort.cpp).
+    uint64_t _remainLocked();
+    void _dropHeld();
+    void _recordSender(uint32_t ip);
+    uint32_t _datagramTarget(const vcore::str& text) const;
+    bool _sendDatagrams(uint32_t ip, const void* data, uint32_t n, uint32_t* done);
+    bool _writeStream(const void* data, uint32_t n, uint32_t* done);
+    std::optional<std::vector<uint32_t>> _ownAddresses();
+
+    std::mutex _socketLock; // guards _socket
+    socketPtr _socket;
+    std::unique_ptr<internal::netWaker> _waker;
+    std::atomic<uint32_t> _ip{0};
+    std::atomic<uint32_t> _opponentIP{0};
+    std::atomic<uint32_t> _portOpponent{0};
+    std::atomic<bool> _connected{false};
+    std::atomic<uint32_t> _lastSender{0};
+    std::atomic<bool> _udpLoopback{false};
+    bool _asyncData = true;
+    uint32_t _conntype;
+    uint32_t _porttype;
+    uint32_t _protocol;
+    uint32_t _bindAddress = 0;
+    uint32_t _broadcastAddress = 0xFFFFFFFF;
+
+    std::mutex _readLock; // guards the held datagram
+    std::vector<uint8_t> _held;
+    size_t _heldOffset = 0;
+    bool _hasHeld = false;
+
+    std::mutex _writeLock; // one writer at a time
+    std::mutex _addressLock; // guards the opponent text while it changes on the service thread
+
+    std::mutex _clientsLock; // guards the two lists
+    netPorts _clients{256, false};
+    std::vector<netPort*> _retired; // closed clients waiting for their threads to end
+    std::atomic<netPort*> _server{nullptr};
+
+    // The service thread's own state.
+    std::atomic<bool> _readArmed{true};
+    bool _closeReported = false;
+    bool _attemptPending = false;
+    uint64_t _lastAttempt = 0;
+};
+
+} // namespace vnet

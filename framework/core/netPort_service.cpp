@@ -1,0 +1,193 @@
+// The service loop of a port: one wait per pass for the socket's events, then the reports.
+
+#include "framework/core/netPort.h"
+
+#include "framework/core/internal/netSocket.h"
+#include "platform/sys/debugLog.h"
+#include "platform/sys/kernel.h"
+
+namespace vnet {
+
+namespace {
+
+// At most one connection attempt in this time, however fast the refusals come.
+constexpr uint64_t kAttemptSpacing = 100;
+
+} // namespace
+
+void netPort::run()
+{
+    _closing = false;
+    while (!_closing && !finishing(0)) {
+        socketPtr s = _sock();
+        if (!s) {
+            // The socket was closed (the peer went): only a reconnecting port carries on.
+            if (!(_conntype & connReconnect) || !_createSocket())
+                break;
+            continue;
+        }
+        if (!_servePass(s))
+            break;
+        if (_conntype & connServer)
+            _reap(false);
+    }
+}
+
+void netPort::_pause(uint32_t ms)
+{
+    const uint64_t until = GetTickCount64() + ms;
+    for (uint64_t now = GetTickCount64(); now < until && !_closing; now = GetTickCount64()) {
+        bool woken = false;
+        if (!_waker->wait(nullptr, {}, static_cast<int>(until - now), woken))
+            return;
+    }
+}
+
+void netPort::_waitForNextAttempt()
+{
+    const uint64_t due = _lastAttempt + kAttemptSpacing;
+    const uint64_t now = GetTickCount64();
+    if (_lastAttempt != 0 && now < due)
+        _pause(static_cast<uint32_t>(due - now));
+}
+
+bool netPort::_servePass(const socketPtr& s)
+{
+    const bool streamClient = _isStream() && (_conntype & connClient);
+    const bool listening = _isStream() && (_conntype & connServer);
+
+    // A client that is not connected tries again on every pass; an unbound server or datagram
+    // port binds again.
+    if (!_connected) {
+        if (streamClient) {
+            if (!_attemptPending) {
+                _waitForNextAttempt();
+                if (_closing)
+                    return true;
+                if (!_bindOrConnect()) {
+                    _freshSocket();
+                    return true;
+                }
+            }
+        } else {
+            _bindOrConnect();
+        }
+    }
+
+    const uint64_t deadline = GetTickCount64() + _timeout;
+    internal::socketEvents wanted;
+    std::optional<internal::socketEvents> found;
+    for (;;) {
+        wanted = internal::socketEvents{};
+        if (streamClient && !_connected) {
+            wanted.connect = _attemptPending;
+        } else if (_connected && _asyncData && _readArmed) {
+            // After the peer's close only data still waiting is worth a report.
+            wanted.read = !(_isStream() && _closeReported && s->pending().value_or(0) == 0);
+        }
+        wanted.hangup = _isStream() && _connected && !listening && !_closeReported;
+
+        const uint64_t now = GetTickCount64();
+        const int left = now < deadline ? static_cast<int>(deadline - now) : 0;
+        bool woken = false;
+        found = _waker->wait(s.get(), wanted, left, woken);
+        if (!found)
+            return false;
+        if (_closing)
+            return true;
+        const bool any = found->read || found->connect || found->hangup || found->error;
+        if (any)
+            break;
+        // A wake-up that only re-armed reading or came from a reader: wait on for the rest.
+        if (woken && GetTickCount64() < deadline)
+            continue;
+        if (!vTimeOut(*this))
+            onTimeOut(*this);
+        return true;
+    }
+
+    if (wanted.connect && found->connect) {
+        _connectEvent(s);
+        return true;
+    }
+    if (!_isStream() || listening) {
+        // Errors of datagram and listening sockets are fetched, so they are not met again.
+        if (found->error)
+            s->connectError();
+    }
+
+    bool peerClosed = false;
+    if (_isStream() && !listening && !_closeReported) {
+        peerClosed = found->hangup || found->error ||
+                     (found->read && s->pending().value_or(0) == 0);
+        if (peerClosed)
+            _closeEvent();
+    }
+    if (_closing || _sock() != s)
+        return true;
+
+    if (found->read && wanted.read) {
+        if (listening)
+            _acceptEvent(s);
+        else if (!(peerClosed && s->pending().value_or(0) == 0))
+            _readEvent();
+    }
+    return true;
+}
+
+void netPort::_connectEvent(const socketPtr& s)
+{
+    _attemptPending = false;
+    if (s->connectError() != 0) {
+        // Refused or unreachable: the next pass tries again, on a fresh socket.
+        _freshSocket();
+        return;
+    }
+    _connected = true;
+    _open.set();
+    if (!vOpen(*this))
+        onOpen(*this);
+}
+
+void netPort::_reportData()
+{
+    _data.set();
+    netPort* owner = _server;
+    if (!vData(*this)) {
+        if (owner)
+            owner->vData(*this);
+        onData(*this);
+    }
+}
+
+void netPort::_closeEvent()
+{
+    _closeReported = true;
+    if (_isStream() && remain() != 0)
+        _reportData();
+    _close.set();
+    netPort* owner = _server;
+    if (!vClose(*this)) {
+        if (owner)
+            owner->vClose(*this);
+        onClose(*this);
+    }
+    if (_conntype & connKeep)
+        return;
+    _closeSocket();
+    if (netPort* retiringTo = _server.exchange(nullptr))
+        retiringTo->_retire(this);
+}
+
+void netPort::_readEvent()
+{
+    // No further report until somebody reads.
+    _readArmed = false;
+    if (_isDatagram()) {
+        std::lock_guard<std::mutex> guard(_readLock);
+        _dropHeld();
+    }
+    _reportData();
+}
+
+} // namespace vnet
