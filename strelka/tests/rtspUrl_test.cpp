@@ -1,0 +1,28 @@
+#include "strelka/rtspUrl.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(RtspUrl, PasswordIsMaskedAndNothingElse)
+{
+    struct Row {
+        const char* url;
+        const char* logged;
+    };
+    const Row rows[] = {
+        {"rtsp://10.0.0.5:554/stream1", "rtsp://10.0.0.5:554/stream1"},
+        {"rtsp://admin:cube@10.0.0.5/stream1", "rtsp://admin:****@10.0.0.5/stream1"},
+        {"rtsp://admin:p@ss:w@10.0.0.5:554/", "rtsp://admin:****@10.0.0.5:554/"},
+        {"rtsp://admin@10.0.0.5/stream1", "rtsp://admin@10.0.0.5/stream1"},
+        {"rtsp://admin:secret@host", "rtsp://admin:****@host"},
+        {"rtsp://host/path?user=a:b@c", "rtsp://host/path?user=a:b@c"},
+        {"", ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.url);
+        EXPECT_EQ(rtspUrl::masked(row.url), row.logged);
+    }
+}
+
+} // namespace
