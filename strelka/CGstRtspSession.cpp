@@ -1,11 +1,10 @@
 #include "strelka/CGstRtspSession.h"
 
+#include "platform/sys/debugLog.h"
 #include "strelka/BasicTaskScheduler.h"
 #include "strelka/CLive555UsageEnv.h"
-#include "strelka/FramedSource.h"
+#include "strelka/CNalUnitSource.h"
 #include "strelka/MediaSession.h"
-
-#include "platform/sys/debugLog.h"
 
 #include <gio/gio.h>
 #include <gst/app/gstappsink.h>
@@ -18,7 +17,6 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
-#include <deque>
 #include <map>
 #include <mutex>
 #include <set>
@@ -38,10 +36,6 @@ namespace {
 
 // rtspsrc reorders packets for this long, like a receiver's reordering buffer.
 constexpr guint kReorderingLatencyMs = 100;
-
-// NAL units waiting for a sink that does not take them (the stream's loop has stopped) are
-// dropped beyond this, as a full socket buffer would drop packets.
-constexpr size_t kMaxQueuedBytes = size_t{64} << 20;
 
 bool initGStreamer(std::string& error)
 {
@@ -65,58 +59,31 @@ int64_t monotonicUs()
     return g_get_monotonic_time();
 }
 
-class GstRtspSession;
+class CGstRtspSession;
 
 // One subsession's reception: its NAL units for the sink, its reception figures and its BYE.
-class GstStream final : public FramedSource, public RTPSource, public RTCPInstance {
+class CGstRtspStream final : public CNalUnitSource, public RTPSource, public RTCPInstance {
 public:
-    GstStream(GstRtspSession& session, unsigned index, bool h264Video)
-        : m_session(session)
-        , m_index(index)
-        , m_h264Video(h264Video)
-    {
-    }
+    CGstRtspStream(CGstRtspSession& session, unsigned index, bool h264Video);
 
     unsigned index() const { return m_index; }
     bool h264Video() const { return m_h264Video; }
-
-    // FramedSource, on the event loop.
-    void getNextFrame(std::vector<unsigned char>& to, afterGettingFunc afterGetting,
-                      void* afterGettingClientData, onCloseFunc onClose,
-                      void* onCloseClientData) override;
-    void stopGettingFrames() override;
 
     bool receptionStats(RTPReceptionStats& stats) const override;
     void setByeHandler(ByeHandler* handler, void* clientData) override;
 
     // From GStreamer's threads.
-    void pushUnits(const uint8_t* data, size_t size);
-    void endOfStream();
     void noteArrival();
     void bye();
 
 private:
-    void pushUnit(const uint8_t* data, size_t size);
-    // Under m_lock.
-    void scheduleDelivery();
-    void deliver();
     void runBye();
 
-    GstRtspSession& m_session;
+    CGstRtspSession& m_session;
     const unsigned m_index;
     const bool m_h264Video;
 
     mutable std::mutex m_lock;
-    std::deque<std::vector<uint8_t>> m_units;
-    size_t m_queuedBytes = 0;
-    bool m_ended = false;
-    bool m_deliveryPosted = false;
-    std::vector<unsigned char>* m_to = nullptr;
-    afterGettingFunc m_afterGetting = nullptr;
-    void* m_afterGettingClientData = nullptr;
-    onCloseFunc m_onClose = nullptr;
-    void* m_onCloseClientData = nullptr;
-
     ByeHandler* m_byeHandler = nullptr;
     void* m_byeClientData = nullptr;
 
@@ -128,14 +95,14 @@ private:
     int64_t m_totalGapsUs = 0;
 };
 
-class GstRtspSession final : public CRtspSession {
+class CGstRtspSession final : public CRtspSession {
 public:
-    GstRtspSession(BasicTaskScheduler& scheduler, CLive555UsageEnv& env)
+    CGstRtspSession(BasicTaskScheduler& scheduler, CLive555UsageEnv& env)
         : m_scheduler(scheduler)
         , m_env(env)
     {
     }
-    ~GstRtspSession() override;
+    ~CGstRtspSession() override;
 
     bool open(const std::string& url, const std::string& applicationName);
 
@@ -157,7 +124,7 @@ private:
     // Under m_lock: the handler waiting for a SETUP, taken.
     ResponseHandler takeSetup();
     void failPending(int resultCode, const std::string& reason);
-    GstStream* stream(unsigned index);
+    CGstRtspStream* stream(unsigned index);
 
     // GStreamer's callbacks.
     static void onSdp(GstElement*, GstSDPMessage* sdp, gpointer self);
@@ -185,7 +152,7 @@ private:
     mutable std::mutex m_lock;
     std::condition_variable m_decided;
     GstElement* m_manager = nullptr;
-    std::map<unsigned, std::unique_ptr<GstStream>> m_streams;
+    std::map<unsigned, std::unique_ptr<CGstRtspStream>> m_streams;
     ResponseHandler m_describe;
     ResponseHandler m_setup;
     unsigned m_setupIndex = 0;
@@ -205,113 +172,17 @@ private:
     std::string m_error;
 };
 
-// --- GstStream --------------------------------------------------------------------------
+// --- CGstRtspStream ----------------------------------------------------------------------------
 
-void GstStream::getNextFrame(std::vector<unsigned char>& to, afterGettingFunc afterGetting,
-                             void* afterGettingClientData, onCloseFunc onClose,
-                             void* onCloseClientData)
+CGstRtspStream::CGstRtspStream(CGstRtspSession& session, unsigned index, bool h264Video)
+    : CNalUnitSource(session.scheduler())
+    , m_session(session)
+    , m_index(index)
+    , m_h264Video(h264Video)
 {
-    std::lock_guard<std::mutex> guard(m_lock);
-    m_to = &to;
-    m_afterGetting = afterGetting;
-    m_afterGettingClientData = afterGettingClientData;
-    m_onClose = onClose;
-    m_onCloseClientData = onCloseClientData;
-    scheduleDelivery();
 }
 
-void GstStream::stopGettingFrames()
-{
-    std::lock_guard<std::mutex> guard(m_lock);
-    m_to = nullptr;
-}
-
-void GstStream::scheduleDelivery()
-{
-    // Delivered from a task of its own, never from inside getNextFrame: a sink asks again
-    // from its unit handler, and a long queue must not become a deep recursion.
-    if (!m_to || m_deliveryPosted || (m_units.empty() && !m_ended))
-        return;
-    m_deliveryPosted = true;
-    m_session.scheduler().post([this] { deliver(); });
-}
-
-void GstStream::deliver()
-{
-    std::unique_lock<std::mutex> guard(m_lock);
-    m_deliveryPosted = false;
-    if (!m_to)
-        return;
-    std::vector<unsigned char>& to = *m_to;
-    m_to = nullptr;
-    if (m_units.empty()) {
-        onCloseFunc onClose = m_onClose;
-        void* clientData = m_onCloseClientData;
-        guard.unlock();
-        if (onClose)
-            onClose(clientData);
-        return;
-    }
-    const std::vector<uint8_t> unit = std::move(m_units.front());
-    m_units.pop_front();
-    m_queuedBytes -= unit.size();
-    afterGettingFunc afterGetting = m_afterGetting;
-    void* clientData = m_afterGettingClientData;
-    guard.unlock();
-    if (to.size() < unit.size())
-        to.resize(unit.size());
-    std::memcpy(to.data(), unit.data(), unit.size());
-    afterGetting(clientData, static_cast<unsigned>(unit.size()), 0);
-}
-
-void GstStream::pushUnit(const uint8_t* data, size_t size)
-{
-    // Under m_lock.
-    if (size == 0)
-        return;
-    if (m_queuedBytes + size > kMaxQueuedBytes)
-        return;
-    m_units.emplace_back(data, data + size);
-    m_queuedBytes += size;
-}
-
-void GstStream::pushUnits(const uint8_t* data, size_t size)
-{
-    // The depayloader hands units behind start codes, and sometimes several in one buffer
-    // (the parameter sets). A unit never holds a start code, nor ends in a zero byte.
-    std::vector<std::pair<size_t, size_t>> units;
-    size_t begin = SIZE_MAX;
-    for (size_t i = 0; i + 2 < size; ++i) {
-        if (data[i] != 0 || data[i + 1] != 0 || data[i + 2] != 1)
-            continue;
-        if (begin != SIZE_MAX)
-            units.emplace_back(begin, i);
-        begin = i + 3;
-        i += 2;
-    }
-    if (begin == SIZE_MAX)
-        units.emplace_back(0, size);
-    else
-        units.emplace_back(begin, size);
-
-    std::lock_guard<std::mutex> guard(m_lock);
-    for (auto& unit : units) {
-        size_t end = unit.second;
-        while (end > unit.first && data[end - 1] == 0)
-            --end;
-        pushUnit(data + unit.first, end - unit.first);
-    }
-    scheduleDelivery();
-}
-
-void GstStream::endOfStream()
-{
-    std::lock_guard<std::mutex> guard(m_lock);
-    m_ended = true;
-    scheduleDelivery();
-}
-
-void GstStream::noteArrival()
+void CGstRtspStream::noteArrival()
 {
     const int64_t now = monotonicUs();
     std::lock_guard<std::mutex> guard(m_lock);
@@ -327,7 +198,7 @@ void GstStream::noteArrival()
     ++m_arrivals;
 }
 
-bool GstStream::receptionStats(RTPReceptionStats& stats) const
+bool CGstRtspStream::receptionStats(RTPReceptionStats& stats) const
 {
     {
         std::lock_guard<std::mutex> guard(m_lock);
@@ -381,19 +252,19 @@ bool GstStream::receptionStats(RTPReceptionStats& stats) const
     return true;
 }
 
-void GstStream::setByeHandler(ByeHandler* handler, void* clientData)
+void CGstRtspStream::setByeHandler(ByeHandler* handler, void* clientData)
 {
     std::lock_guard<std::mutex> guard(m_lock);
     m_byeHandler = handler;
     m_byeClientData = clientData;
 }
 
-void GstStream::bye()
+void CGstRtspStream::bye()
 {
     m_session.scheduler().post([this] { runBye(); });
 }
 
-void GstStream::runBye()
+void CGstRtspStream::runBye()
 {
     ByeHandler* handler;
     void* clientData;
@@ -406,9 +277,9 @@ void GstStream::runBye()
         handler(clientData);
 }
 
-// --- GstRtspSession: requests from the controller ------------------------------------------
+// --- CGstRtspSession: requests from the controller ---------------------------------------------
 
-GstRtspSession::~GstRtspSession()
+CGstRtspSession::~CGstRtspSession()
 {
     {
         std::lock_guard<std::mutex> guard(m_lock);
@@ -429,7 +300,7 @@ GstRtspSession::~GstRtspSession()
     m_manager = nullptr;
 }
 
-bool GstRtspSession::open(const std::string& url, const std::string& applicationName)
+bool CGstRtspSession::open(const std::string& url, const std::string& applicationName)
 {
     std::string error;
     if (!initGStreamer(error)) {
@@ -449,21 +320,21 @@ bool GstRtspSession::open(const std::string& url, const std::string& application
                  "latency", kReorderingLatencyMs, nullptr);
     if (!applicationName.empty())
         g_object_set(m_source, "user-agent", applicationName.c_str(), nullptr);
-    g_signal_connect(m_source, "on-sdp", G_CALLBACK(&GstRtspSession::onSdp), this);
-    g_signal_connect(m_source, "select-stream", G_CALLBACK(&GstRtspSession::onSelectStream),
+    g_signal_connect(m_source, "on-sdp", G_CALLBACK(&CGstRtspSession::onSdp), this);
+    g_signal_connect(m_source, "select-stream", G_CALLBACK(&CGstRtspSession::onSelectStream),
                      this);
-    g_signal_connect(m_source, "before-send", G_CALLBACK(&GstRtspSession::onBeforeSend), this);
-    g_signal_connect(m_source, "new-manager", G_CALLBACK(&GstRtspSession::onNewManager), this);
-    g_signal_connect(m_source, "pad-added", G_CALLBACK(&GstRtspSession::onPadAdded), this);
+    g_signal_connect(m_source, "before-send", G_CALLBACK(&CGstRtspSession::onBeforeSend), this);
+    g_signal_connect(m_source, "new-manager", G_CALLBACK(&CGstRtspSession::onNewManager), this);
+    g_signal_connect(m_source, "pad-added", G_CALLBACK(&CGstRtspSession::onPadAdded), this);
     gst_bin_add(GST_BIN(m_pipeline), m_source);
 
     GstBus* bus = gst_pipeline_get_bus(GST_PIPELINE(m_pipeline));
-    gst_bus_set_sync_handler(bus, &GstRtspSession::onBusMessage, this, nullptr);
+    gst_bus_set_sync_handler(bus, &CGstRtspSession::onBusMessage, this, nullptr);
     gst_object_unref(bus);
     return true;
 }
 
-void GstRtspSession::answer(ResponseHandler handler, int resultCode,
+void CGstRtspSession::answer(ResponseHandler handler, int resultCode,
                             const std::string& resultString)
 {
     if (!handler)
@@ -473,7 +344,7 @@ void GstRtspSession::answer(ResponseHandler handler, int resultCode,
     });
 }
 
-void GstRtspSession::sendDescribe(ResponseHandler handler)
+void CGstRtspSession::sendDescribe(ResponseHandler handler)
 {
     {
         std::lock_guard<std::mutex> guard(m_lock);
@@ -486,20 +357,20 @@ void GstRtspSession::sendDescribe(ResponseHandler handler)
         failPending(-1, "the RTSP source does not start");
 }
 
-GstStream* GstRtspSession::stream(unsigned index)
+CGstRtspStream* CGstRtspSession::stream(unsigned index)
 {
     auto it = m_streams.find(index);
     return it == m_streams.end() ? nullptr : it->second.get();
 }
 
-bool GstRtspSession::initiate(MediaSubsession& subsession)
+bool CGstRtspSession::initiate(MediaSubsession& subsession)
 {
     const bool h264Video = std::strcmp(subsession.mediumName(), "video") == 0 &&
                            std::strcmp(subsession.codecName(), "H264") == 0;
     std::lock_guard<std::mutex> guard(m_lock);
-    GstStream* reception = stream(subsession.index());
+    CGstRtspStream* reception = stream(subsession.index());
     if (!reception) {
-        auto made = std::make_unique<GstStream>(*this, subsession.index(), h264Video);
+        auto made = std::make_unique<CGstRtspStream>(*this, subsession.index(), h264Video);
         reception = made.get();
         m_streams.emplace(subsession.index(), std::move(made));
     }
@@ -507,26 +378,25 @@ bool GstRtspSession::initiate(MediaSubsession& subsession)
     return true;
 }
 
-unsigned GstRtspSession::increaseReceiveBufferTo(MediaSubsession&, unsigned size)
+unsigned CGstRtspSession::increaseReceiveBufferTo(MediaSubsession&, unsigned size)
 {
     // rtspsrc makes its sockets during SETUP and asks them for this size; what the system
     // grants such a socket is what a probe socket gets.
-    g_object_set(m_source, "udp-buffer-size", static_cast<gint>(size > INT_MAX ? INT_MAX : size),
-                 nullptr);
+    const gint asked = static_cast<gint>(size > INT_MAX ? INT_MAX : size);
+    g_object_set(m_source, "udp-buffer-size", asked, nullptr);
     GSocket* probe =
         g_socket_new(G_SOCKET_FAMILY_IPV4, G_SOCKET_TYPE_DATAGRAM, G_SOCKET_PROTOCOL_UDP, nullptr);
     if (!probe)
         return 0;
     gint granted = 0;
-    g_socket_set_option(probe, SOL_SOCKET, SO_RCVBUF, static_cast<gint>(size > INT_MAX ? INT_MAX : size),
-                        nullptr);
+    g_socket_set_option(probe, SOL_SOCKET, SO_RCVBUF, asked, nullptr);
     if (!g_socket_get_option(probe, SOL_SOCKET, SO_RCVBUF, &granted, nullptr))
         granted = 0;
     g_object_unref(probe);
     return granted > 0 ? static_cast<unsigned>(granted) : 0;
 }
 
-void GstRtspSession::sendSetup(MediaSubsession& subsession, ResponseHandler handler)
+void CGstRtspSession::sendSetup(MediaSubsession& subsession, ResponseHandler handler)
 {
     const unsigned index = subsession.index();
     std::unique_lock<std::mutex> guard(m_lock);
@@ -552,7 +422,7 @@ void GstRtspSession::sendSetup(MediaSubsession& subsession, ResponseHandler hand
     m_decided.notify_all();
 }
 
-void GstRtspSession::sendPlay(MediaSession&, double, double, float, const std::string&,
+void CGstRtspSession::sendPlay(MediaSession&, double, double, float, const std::string&,
                               const std::string&, ResponseHandler handler)
 {
     // rtspsrc plays the whole session from its start at normal speed, which is all a live
@@ -574,14 +444,14 @@ void GstRtspSession::sendPlay(MediaSession&, double, double, float, const std::s
         failPending(-1, "the RTSP source does not play");
 }
 
-void GstRtspSession::sendTeardown(MediaSession&)
+void CGstRtspSession::sendTeardown(MediaSession&)
 {
     // rtspsrc sends it when the pipeline stops; it is let through from now on.
     std::lock_guard<std::mutex> guard(m_lock);
     m_teardownWanted = true;
 }
 
-GObject* GstRtspSession::rtpSession(unsigned index) const
+GObject* CGstRtspSession::rtpSession(unsigned index) const
 {
     GstElement* manager;
     {
@@ -596,14 +466,14 @@ GObject* GstRtspSession::rtpSession(unsigned index) const
     return session;
 }
 
-GstRtspSession::ResponseHandler GstRtspSession::takeSetup()
+CGstRtspSession::ResponseHandler CGstRtspSession::takeSetup()
 {
     ResponseHandler handler = std::move(m_setup);
     m_setup = nullptr;
     return handler;
 }
 
-void GstRtspSession::failPending(int resultCode, const std::string& reason)
+void CGstRtspSession::failPending(int resultCode, const std::string& reason)
 {
     ResponseHandler describe;
     ResponseHandler setup;
@@ -632,11 +502,11 @@ void GstRtspSession::failPending(int resultCode, const std::string& reason)
     answer(std::move(play), code, text);
 }
 
-// --- GstRtspSession: rtspsrc's side of the dialogue ----------------------------------------
+// --- CGstRtspSession: rtspsrc's side of the dialogue -------------------------------------------
 
-void GstRtspSession::onSdp(GstElement*, GstSDPMessage* sdp, gpointer self)
+void CGstRtspSession::onSdp(GstElement*, GstSDPMessage* sdp, gpointer self)
 {
-    auto* session = static_cast<GstRtspSession*>(self);
+    auto* session = static_cast<CGstRtspSession*>(self);
     gchar* text = gst_sdp_message_as_text(sdp);
     const std::string description = text ? text : "";
     g_free(text);
@@ -650,12 +520,12 @@ void GstRtspSession::onSdp(GstElement*, GstSDPMessage* sdp, gpointer self)
     session->answer(std::move(handler), 0, description);
 }
 
-gboolean GstRtspSession::onSelectStream(GstElement*, guint index, GstCaps*, gpointer self)
+gboolean CGstRtspSession::onSelectStream(GstElement*, guint index, GstCaps*, gpointer self)
 {
-    return static_cast<GstRtspSession*>(self)->selectStream(index) ? TRUE : FALSE;
+    return static_cast<CGstRtspSession*>(self)->selectStream(index) ? TRUE : FALSE;
 }
 
-bool GstRtspSession::selectStream(unsigned index)
+bool CGstRtspSession::selectStream(unsigned index)
 {
     std::unique_lock<std::mutex> guard(m_lock);
     // Reaching this stream means the SETUP before it went through.
@@ -667,9 +537,9 @@ bool GstRtspSession::selectStream(unsigned index)
     return !m_closing && m_selected.count(index) > 0;
 }
 
-gboolean GstRtspSession::onBeforeSend(GstElement*, GstRTSPMessage* request, gpointer self)
+gboolean CGstRtspSession::onBeforeSend(GstElement*, GstRTSPMessage* request, gpointer self)
 {
-    auto* session = static_cast<GstRtspSession*>(self);
+    auto* session = static_cast<CGstRtspSession*>(self);
     GstRTSPMethod method = GST_RTSP_INVALID;
     if (gst_rtsp_message_parse_request(request, &method, nullptr, nullptr) != GST_RTSP_OK)
         return TRUE;
@@ -683,20 +553,20 @@ gboolean GstRtspSession::onBeforeSend(GstElement*, GstRTSPMessage* request, gpoi
     return TRUE;
 }
 
-void GstRtspSession::onNewManager(GstElement*, GstElement* manager, gpointer self)
+void CGstRtspSession::onNewManager(GstElement*, GstElement* manager, gpointer self)
 {
-    auto* session = static_cast<GstRtspSession*>(self);
+    auto* session = static_cast<CGstRtspSession*>(self);
     {
         std::lock_guard<std::mutex> guard(session->m_lock);
         if (session->m_manager)
             gst_object_unref(session->m_manager);
         session->m_manager = GST_ELEMENT(gst_object_ref(manager));
     }
-    g_signal_connect(manager, "on-bye-ssrc", G_CALLBACK(&GstRtspSession::onByeSsrc), self);
-    g_signal_connect(manager, "pad-added", G_CALLBACK(&GstRtspSession::onManagerPadAdded), self);
+    g_signal_connect(manager, "on-bye-ssrc", G_CALLBACK(&CGstRtspSession::onByeSsrc), self);
+    g_signal_connect(manager, "pad-added", G_CALLBACK(&CGstRtspSession::onManagerPadAdded), self);
 }
 
-void GstRtspSession::onManagerPadAdded(GstElement*, GstPad* pad, gpointer self)
+void CGstRtspSession::onManagerPadAdded(GstElement*, GstPad* pad, gpointer self)
 {
     // Packets enter rtpbin here as they arrive: the place to time the gaps between them.
     unsigned index = 0;
@@ -705,8 +575,8 @@ void GstRtspSession::onManagerPadAdded(GstElement*, GstPad* pad, gpointer self)
     g_free(name);
     if (!rtpSink)
         return;
-    auto* session = static_cast<GstRtspSession*>(self);
-    GstStream* reception;
+    auto* session = static_cast<CGstRtspSession*>(self);
+    CGstRtspStream* reception;
     {
         std::lock_guard<std::mutex> guard(session->m_lock);
         reception = session->stream(index);
@@ -715,12 +585,12 @@ void GstRtspSession::onManagerPadAdded(GstElement*, GstPad* pad, gpointer self)
         gst_pad_add_probe(pad,
                           static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_BUFFER |
                                                        GST_PAD_PROBE_TYPE_BUFFER_LIST),
-                          &GstRtspSession::onRtpArrival, reception, nullptr);
+                          &CGstRtspSession::onRtpArrival, reception, nullptr);
 }
 
-GstPadProbeReturn GstRtspSession::onRtpArrival(GstPad*, GstPadProbeInfo* info, gpointer stream)
+GstPadProbeReturn CGstRtspSession::onRtpArrival(GstPad*, GstPadProbeInfo* info, gpointer stream)
 {
-    auto* reception = static_cast<GstStream*>(stream);
+    auto* reception = static_cast<CGstRtspStream*>(stream);
     if (info->type & GST_PAD_PROBE_TYPE_BUFFER_LIST) {
         const guint count = gst_buffer_list_length(GST_PAD_PROBE_INFO_BUFFER_LIST(info));
         for (guint i = 0; i < count; ++i)
@@ -731,10 +601,10 @@ GstPadProbeReturn GstRtspSession::onRtpArrival(GstPad*, GstPadProbeInfo* info, g
     return GST_PAD_PROBE_OK;
 }
 
-void GstRtspSession::onByeSsrc(GstElement*, guint index, guint, gpointer self)
+void CGstRtspSession::onByeSsrc(GstElement*, guint index, guint, gpointer self)
 {
-    auto* session = static_cast<GstRtspSession*>(self);
-    GstStream* reception;
+    auto* session = static_cast<CGstRtspSession*>(self);
+    CGstRtspStream* reception;
     {
         std::lock_guard<std::mutex> guard(session->m_lock);
         reception = session->stream(index);
@@ -743,18 +613,18 @@ void GstRtspSession::onByeSsrc(GstElement*, guint index, guint, gpointer self)
         reception->bye();
 }
 
-void GstRtspSession::onPadAdded(GstElement*, GstPad* pad, gpointer self)
+void CGstRtspSession::onPadAdded(GstElement*, GstPad* pad, gpointer self)
 {
-    static_cast<GstRtspSession*>(self)->linkStream(pad);
+    static_cast<CGstRtspSession*>(self)->linkStream(pad);
 }
 
-void GstRtspSession::linkStream(GstPad* pad)
+void CGstRtspSession::linkStream(GstPad* pad)
 {
     unsigned index = 0;
     gchar* name = gst_pad_get_name(pad);
     const bool named = name && std::sscanf(name, "recv_rtp_src_%u_", &index) == 1;
     g_free(name);
-    GstStream* reception = nullptr;
+    CGstRtspStream* reception = nullptr;
     {
         std::lock_guard<std::mutex> guard(m_lock);
         if (m_closing)
@@ -781,8 +651,8 @@ void GstRtspSession::linkStream(GstPad* pad)
         g_object_set(sink, "caps", caps, "sync", FALSE, nullptr);
         gst_caps_unref(caps);
         GstAppSinkCallbacks callbacks = {};
-        callbacks.eos = &GstRtspSession::onEos;
-        callbacks.new_sample = &GstRtspSession::onNewSample;
+        callbacks.eos = &CGstRtspSession::onEos;
+        callbacks.new_sample = &CGstRtspSession::onNewSample;
         gst_app_sink_set_callbacks(GST_APP_SINK(sink), &callbacks, reception, nullptr);
         gst_bin_add_many(GST_BIN(m_pipeline), depayloader, sink, nullptr);
         gst_element_link(depayloader, sink);
@@ -803,7 +673,7 @@ void GstRtspSession::linkStream(GstPad* pad)
     gst_object_unref(input);
 }
 
-GstFlowReturn GstRtspSession::onNewSample(GstAppSink* sink, gpointer stream)
+GstFlowReturn CGstRtspSession::onNewSample(GstAppSink* sink, gpointer stream)
 {
     GstSample* sample = gst_app_sink_pull_sample(sink);
     if (!sample)
@@ -811,21 +681,21 @@ GstFlowReturn GstRtspSession::onNewSample(GstAppSink* sink, gpointer stream)
     GstBuffer* buffer = gst_sample_get_buffer(sample);
     GstMapInfo map;
     if (buffer && gst_buffer_map(buffer, &map, GST_MAP_READ)) {
-        static_cast<GstStream*>(stream)->pushUnits(map.data, map.size);
+        static_cast<CGstRtspStream*>(stream)->pushUnits(map.data, map.size);
         gst_buffer_unmap(buffer, &map);
     }
     gst_sample_unref(sample);
     return GST_FLOW_OK;
 }
 
-void GstRtspSession::onEos(GstAppSink*, gpointer stream)
+void CGstRtspSession::onEos(GstAppSink*, gpointer stream)
 {
-    static_cast<GstStream*>(stream)->endOfStream();
+    static_cast<CGstRtspStream*>(stream)->endOfStream();
 }
 
-GstBusSyncReply GstRtspSession::onBusMessage(GstBus*, GstMessage* message, gpointer self)
+GstBusSyncReply CGstRtspSession::onBusMessage(GstBus*, GstMessage* message, gpointer self)
 {
-    auto* session = static_cast<GstRtspSession*>(self);
+    auto* session = static_cast<CGstRtspSession*>(self);
     switch (GST_MESSAGE_TYPE(message)) {
     case GST_MESSAGE_ERROR:
         session->handleError(message);
@@ -839,7 +709,7 @@ GstBusSyncReply GstRtspSession::onBusMessage(GstBus*, GstMessage* message, gpoin
     return GST_BUS_DROP;
 }
 
-void GstRtspSession::handleError(GstMessage* message)
+void CGstRtspSession::handleError(GstMessage* message)
 {
     GError* error = nullptr;
     gchar* debug = nullptr;
@@ -878,7 +748,7 @@ void GstRtspSession::handleError(GstMessage* message)
         stream.second->endOfStream();
 }
 
-void GstRtspSession::handleProgress(GstMessage* message)
+void CGstRtspSession::handleProgress(GstMessage* message)
 {
     GstProgressType type;
     gchar* code = nullptr;
@@ -928,7 +798,7 @@ std::unique_ptr<CRtspSession> createGstRtspSession(const std::string& url,
                                                    BasicTaskScheduler& scheduler,
                                                    CLive555UsageEnv& env)
 {
-    auto session = std::make_unique<GstRtspSession>(scheduler, env);
+    auto session = std::make_unique<CGstRtspSession>(scheduler, env);
     if (!session->open(url, applicationName))
         return nullptr;
     return session;

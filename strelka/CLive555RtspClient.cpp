@@ -1,10 +1,9 @@
 #include "strelka/CLive555RtspClient.h"
 
+#include "platform/sys/debugLog.h"
 #include "strelka/CLive555H264VideoFileSink.h"
 #include "strelka/CLive555UsageEnv.h"
 #include "strelka/MediaSession.h"
-
-#include "platform/sys/debugLog.h"
 
 #include <cstdio>
 #include <cstring>

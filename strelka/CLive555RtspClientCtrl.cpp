@@ -12,14 +12,24 @@
 
 namespace {
 
-// The library's controller, made on first use and dropped by the facade's destructor.
+// The library's controller, made on first use and dropped by the facade's destructor. The
+// holder itself is never destroyed: a caller that never destroyed its facade must not have its
+// streams joined while the process exits.
 std::mutex instanceLock;
-std::shared_ptr<CLive555RtspClientCtrl> theInstance;
+std::shared_ptr<CLive555RtspClientCtrl>& theInstance()
+{
+    static auto* instance = new std::shared_ptr<CLive555RtspClientCtrl>;
+    return *instance;
+}
 
 // Streams whose event loop would not stop: they can be neither closed nor freed, so they stay
 // here for the life of the process instead of in a table that is being emptied.
 std::mutex abandonedLock;
-std::vector<std::shared_ptr<CLive555RtspClient>> abandoned;
+std::vector<std::shared_ptr<CLive555RtspClient>>& abandoned()
+{
+    static auto* streams = new std::vector<std::shared_ptr<CLive555RtspClient>>;
+    return *streams;
+}
 
 bool isH264Video(const MediaSubsession& subsession)
 {
@@ -32,9 +42,9 @@ bool isH264Video(const MediaSubsession& subsession)
 std::shared_ptr<CLive555RtspClientCtrl> CLive555RtspClientCtrl::instance()
 {
     std::lock_guard<std::mutex> guard(instanceLock);
-    if (!theInstance)
-        theInstance = createNew(&createGstRtspSession, Timing{});
-    return theInstance;
+    if (!theInstance())
+        theInstance() = createNew(&createGstRtspSession, Timing{});
+    return theInstance();
 }
 
 void CLive555RtspClientCtrl::teardown()
@@ -42,7 +52,7 @@ void CLive555RtspClientCtrl::teardown()
     std::shared_ptr<CLive555RtspClientCtrl> controller;
     {
         std::lock_guard<std::mutex> guard(instanceLock);
-        controller = std::move(theInstance);
+        controller = std::move(theInstance());
     }
     if (controller)
         controller->shutdownAll();
@@ -314,7 +324,7 @@ void CLive555RtspClientCtrl::shutdownAll()
         if (!m_streams.empty() && m_streams.begin()->second == first) {
             m_streams.erase(m_streams.begin());
             std::lock_guard<std::mutex> keep(abandonedLock);
-            abandoned.push_back(first);
+            abandoned().push_back(first);
         }
     }
 }

@@ -104,7 +104,8 @@ TEST_F(StreamControlTest, PlayingStreamGetsItsIdAndItsVideoASink)
     EXPECT_NE(subsession(1, 0)->sink, nullptr);
     EXPECT_TRUE(world.stream(0)->hasByeHandler());
     EXPECT_NE(environment().find("Started playing session...\n"), std::string::npos);
-    EXPECT_TRUE(log.contains("CLive555RtspClientCtrl::connectToUrl(rtsp://camera/live) finished!\n"));
+    EXPECT_TRUE(
+        log.contains("CLive555RtspClientCtrl::connectToUrl(rtsp://camera/live) finished!\n"));
 }
 
 // Every failure before PLAY ends the start at once, with no id, and the stream is gone.

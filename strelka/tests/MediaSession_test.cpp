@@ -35,7 +35,8 @@ TEST_F(SessionDescriptionTest, EncoderSessionListsItsMediaInOrder)
                          "a=range:npt=0-\r\n"
                          "m=video 0 RTP/AVP 96\r\n"
                          "a=rtpmap:96 h264/90000\r\n"
-                         "a=fmtp:96 packetization-mode=1; Sprop-Parameter-Sets=Z0IAKeKQ,aM4xsg==\r\n"
+                         "a=fmtp:96 packetization-mode=1; "
+                         "Sprop-Parameter-Sets=Z0IAKeKQ,aM4xsg==\r\n"
                          "m=audio 0 RTP/AVP 97\r\n"
                          "a=rtpmap:97 MPEG4-GENERIC/48000/2\r\n"
                          "a=fmtp:97 streamtype=5;config=1190\r\n");

@@ -5,10 +5,9 @@
 // The test feeds NAL units, BYEs and reception figures through each subsession's stream.
 
 #include "strelka/CRtspSession.h"
-#include "strelka/FramedSource.h"
+#include "strelka/CNalUnitSource.h"
 
 #include <cstdint>
-#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -33,42 +32,28 @@ struct FakeScript {
 };
 
 // One subsession's receivers, driven by the test.
-class FakeStream final : public FramedSource, public RTPSource, public RTCPInstance {
+class FakeStream final : public CNalUnitSource, public RTPSource, public RTCPInstance {
 public:
     explicit FakeStream(BasicTaskScheduler& scheduler)
-        : m_scheduler(scheduler)
+        : CNalUnitSource(scheduler)
+        , m_scheduler(scheduler)
     {
     }
 
-    void getNextFrame(std::vector<unsigned char>& to, afterGettingFunc afterGetting,
-                      void* afterGettingClientData, onCloseFunc onClose,
-                      void* onCloseClientData) override;
-    void stopGettingFrames() override;
     bool receptionStats(RTPReceptionStats& stats) const override;
     void setByeHandler(ByeHandler* handler, void* clientData) override;
 
     // From the test's thread; each reaches the event loop.
-    void deliver(const std::vector<uint8_t>& nal);
-    void close();
+    void deliver(const std::vector<uint8_t>& nal) { pushUnit(nal.data(), nal.size()); }
+    void close() { endOfStream(); }
     void bye();
     void setStats(const RTPReceptionStats& stats);
 
     bool hasByeHandler() const;
 
 private:
-    void scheduleDelivery();
-    void runDelivery();
-
     BasicTaskScheduler& m_scheduler;
     mutable std::mutex m_lock;
-    std::deque<std::vector<uint8_t>> m_units;
-    bool m_closed = false;
-    bool m_posted = false;
-    std::vector<unsigned char>* m_to = nullptr;
-    afterGettingFunc m_afterGetting = nullptr;
-    void* m_afterGettingClientData = nullptr;
-    onCloseFunc m_onClose = nullptr;
-    void* m_onCloseClientData = nullptr;
     ByeHandler* m_byeHandler = nullptr;
     void* m_byeClientData = nullptr;
     bool m_hasStats = false;
