@@ -5,6 +5,7 @@
 #include "strelka/CLive555UsageEnv.h"
 #include "strelka/CNalUnitSource.h"
 #include "strelka/MediaSession.h"
+#include "strelka/rtspUrl.h"
 
 #include <gio/gio.h>
 #include <gst/app/gstappsink.h>
@@ -146,6 +147,8 @@ private:
 
     BasicTaskScheduler& m_scheduler;
     CLive555UsageEnv& m_env;
+    // Messages of GStreamer may quote it; they reach the log without its password.
+    std::string m_url;
     GstElement* m_pipeline = nullptr;
     GstElement* m_source = nullptr;
 
@@ -307,6 +310,7 @@ bool CGstRtspSession::open(const std::string& url, const std::string& applicatio
         m_env.setResultMsg(error.c_str());
         return false;
     }
+    m_url = url;
     m_pipeline = gst_pipeline_new(nullptr);
     m_source = gst_element_factory_make("rtspsrc", nullptr);
     if (!m_pipeline || !m_source) {
@@ -402,8 +406,9 @@ void CGstRtspSession::sendSetup(MediaSubsession& subsession, ResponseHandler han
     std::unique_lock<std::mutex> guard(m_lock);
     if (m_failed) {
         const std::string reason = m_error;
+        const int code = m_errorCode;
         guard.unlock();
-        answer(std::move(handler), m_errorCode, reason);
+        answer(std::move(handler), code, reason);
         return;
     }
     if (m_opened || index < m_decidedBelow || (!m_asked.empty() && *m_asked.rbegin() > index)) {
@@ -722,13 +727,14 @@ void CGstRtspSession::handleError(GstMessage* message)
     }
     if (reason.empty() && error)
         reason = error->message;
+    reason = rtspUrl::withoutPassword(reason, m_url);
     guint status = 0;
     const GstStructure* details = nullptr;
     gst_message_parse_error_details(message, &details);
     if (!details || !gst_structure_get_uint(details, "rtsp-status-code", &status))
         status = 0;
-    platform::debugLog("strelka", "GStreamer: %s (%s)", error ? error->message : "?",
-                       debug ? debug : "");
+    platform::debugLog("strelka", "GStreamer: %s",
+                       rtspUrl::withoutPassword(debug ? debug : "", m_url).c_str());
     if (error)
         g_error_free(error);
     g_free(debug);
@@ -755,7 +761,7 @@ void CGstRtspSession::handleProgress(GstMessage* message)
     gchar* text = nullptr;
     gst_message_parse_progress(message, &type, &code, &text);
     const std::string what = code ? code : "";
-    const std::string said = text ? text : "";
+    const std::string said = rtspUrl::withoutPassword(text ? text : "", m_url);
     g_free(code);
     g_free(text);
 

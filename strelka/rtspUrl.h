@@ -10,4 +10,8 @@ namespace rtspUrl {
 // comes back unchanged.
 std::string masked(const std::string& url);
 
+// `text` with every occurrence of the password of `url` replaced by "****": for messages of
+// other components that may quote the URL.
+std::string withoutPassword(const std::string& text, const std::string& url);
+
 } // namespace rtspUrl

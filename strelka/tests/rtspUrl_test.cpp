@@ -25,4 +25,14 @@ TEST(RtspUrl, PasswordIsMaskedAndNothingElse)
     }
 }
 
+TEST(RtspUrl, OtherMessagesLoseThePasswordToo)
+{
+    const std::string url = "rtsp://admin:cube7@10.0.0.5/stream1";
+    EXPECT_EQ(rtspUrl::withoutPassword("Could not open rtsp://admin:cube7@10.0.0.5/stream1 (cube7)",
+                                       url),
+              "Could not open rtsp://admin:****@10.0.0.5/stream1 (****)");
+    EXPECT_EQ(rtspUrl::withoutPassword("Not Found (404)", "rtsp://10.0.0.5/stream1"),
+              "Not Found (404)");
+}
+
 } // namespace
