@@ -108,12 +108,40 @@ void CFFMPEG::threadDecode()
                 m_packets.pop_front();
             }
         }
+        if (packet.recordingStart) {
+            beginRecording();
+            continue;
+        }
         if (!packet.data) {
             std::this_thread::sleep_for(std::chrono::milliseconds(3));
             continue;
         }
         decode(packet.data.get(), packet.size, packet.filePosition, true);
     }
+}
+
+void CFFMPEG::markRecordingStart()
+{
+    {
+        std::lock_guard<std::mutex> guard(m_indexLock);
+        m_awaitingRecordingStart = true;
+    }
+    Packet marker;
+    marker.recordingStart = true;
+    std::lock_guard<std::mutex> guard(m_packetLock);
+    m_packets.push_back(std::move(marker));
+}
+
+void CFFMPEG::beginRecording()
+{
+    // The picture still held back belongs to the time before: decoded for its references,
+    // then dropped.
+    m_decoder.flush([](const AVFrame*) { return true; });
+    m_frameCounter = 0;
+    // Whatever came in since the start was asked for is from before it as well.
+    cleanupDecodedPictures();
+    std::lock_guard<std::mutex> guard(m_indexLock);
+    m_awaitingRecordingStart = false;
 }
 
 void CFFMPEG::pushPacket(const uint8_t* data, uint32_t size, uint64_t filePosition)
@@ -165,14 +193,18 @@ bool CFFMPEG::takeFrame(const AVFrame* frame, uint64_t filePosition, uint32_t si
     if (updateTiming)
         checkTiming(false);
 
-    bool indexOpen;
     {
         std::lock_guard<std::mutex> guard(m_indexLock);
-        indexOpen = m_indexFile.isOpen();
+        if (m_indexFile.isOpen() && !m_awaitingRecordingStart) {
+            CIndexEntry entry;
+            entry.frameNumber = number;
+            entry.pictureType = frame->pict_type;
+            entry.filePosVideo = filePosition;
+            entry.fpacketLength = size;
+            if (m_indexFile.writeEntry(entry) != RtspLib::RET_OK)
+                log(m_logHandler, 10, "No index file entry written!");
+        }
     }
-    if (indexOpen &&
-        writeIndexEntry(number, frame->pict_type, filePosition, size) != RtspLib::RET_OK)
-        log(m_logHandler, 10, "No index file entry written!");
 
     std::vector<std::unique_ptr<CPictureRecord>> pictures;
     switch (CPictureConverter::convert(frame, m_splitFields, number, pictures)) {

@@ -48,6 +48,13 @@ public:
     // Queues a copy of a chunk for the decoder thread.
     void pushPacket(const uint8_t* data, uint32_t size, uint64_t filePosition);
 
+    // A recording begins with the chunks queued after this call: the decoder numbers its
+    // pictures from 1 and indexes them from there. Pictures of the chunks queued before, the
+    // one the parser still holds back included, keep the old numbering and are never indexed,
+    // and those still waiting for publication when the decoder gets there are dropped: the
+    // recording's index holds only pictures the recording has.
+    void markRecordingStart();
+
     void setFrameCallback(RtspLib::_cbFrame callback, void* user);
 
     // 0 for success, else the system's error number.
@@ -62,8 +69,6 @@ public:
     size_t queuedPictures() const;
 
 protected:
-    // A recording restarts the numbering at 1 with the next decoded picture.
-    void resetFrameCounter() { m_frameCounter = 0; }
     CLogHandler* logHandler() const { return m_logHandler; }
 
 private:
@@ -71,9 +76,12 @@ private:
         std::unique_ptr<uint8_t[]> data;
         uint32_t size = 0;
         uint64_t filePosition = 0;
+        // No chunk: the point where a recording begins.
+        bool recordingStart = false;
     };
 
     void threadDecode();
+    void beginRecording();
     // Handles one decoded frame; false when decoding must stop for this chunk.
     bool takeFrame(const AVFrame* frame, uint64_t filePosition, uint32_t size, bool updateTiming,
                    uint64_t& result);
@@ -86,6 +94,8 @@ private:
 
     CIndexFile m_indexFile;
     std::mutex m_indexLock;
+    // Under the index lock: a recording has begun but the decoder has not reached its start.
+    bool m_awaitingRecordingStart = false;
 
     // The number of the last decoded picture.
     std::atomic<uint64_t> m_frameCounter{0};

@@ -128,3 +128,15 @@ int CFilePlayerSlot::playFileStop()
     m_player.reset();
     return RtspLib::RET_OK;
 }
+
+void CFilePlayerSlot::closePlayer()
+{
+    if (m_owner.load() == std::this_thread::get_id())
+        return;
+    m_lock.lock();
+    // The player's last status message may call back in: that call answers at once.
+    m_owner = std::this_thread::get_id();
+    m_player.reset();
+    m_owner = std::thread::id();
+    m_lock.unlock();
+}

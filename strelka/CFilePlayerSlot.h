@@ -45,6 +45,9 @@ public:
     int playFileNextPicture();
     int playFilePreviousPicture();
     int playFileStop();
+    // Deletes the player, waiting for a running call however long it takes: the library is
+    // shutting down. From inside a call of the player it does nothing.
+    void closePlayer();
 
 private:
     // Runs `call` on the player under the lock; `withoutPlayer` is the answer when there is none.

@@ -94,20 +94,42 @@ bool CH264Decoder::decode(const uint8_t* data, uint32_t size, const FrameHandler
         size -= static_cast<uint32_t>(used);
         if (outSize <= 0)
             continue;
-
-        m_packet->data = out;
-        m_packet->size = outSize;
-        // The decoder takes a packet whole or not at all.
-        if (avcodec_send_packet(m_c, m_packet) < 0) {
-            log(m_log, 0, "Error decoding");
-            continue;
-        }
-        while (avcodec_receive_frame(m_c, m_frame) == 0) {
-            const bool goOn = onFrame(m_frame);
-            av_frame_unref(m_frame);
-            if (!goOn)
-                return false;
-        }
+        if (!decodeUnit(out, outSize, onFrame))
+            return false;
     }
     return true;
+}
+
+bool CH264Decoder::decodeUnit(uint8_t* data, int size, const FrameHandler& onFrame)
+{
+    m_packet->data = data;
+    m_packet->size = size;
+    // The decoder takes a packet whole or not at all.
+    if (avcodec_send_packet(m_c, m_packet) < 0) {
+        log(m_log, 0, "Error decoding");
+        return true;
+    }
+    while (avcodec_receive_frame(m_c, m_frame) == 0) {
+        const bool goOn = onFrame(m_frame);
+        av_frame_unref(m_frame);
+        if (!goOn)
+            return false;
+    }
+    return true;
+}
+
+bool CH264Decoder::flush(const FrameHandler& onFrame)
+{
+    if (!isOpen())
+        return true;
+    uint8_t* out = nullptr;
+    int outSize = 0;
+    av_parser_parse2(m_parser, m_c, &out, &outSize, nullptr, 0, AV_NOPTS_VALUE, AV_NOPTS_VALUE,
+                     0);
+    const bool whole = outSize <= 0 || decodeUnit(out, outSize, onFrame);
+    av_parser_close(m_parser);
+    m_parser = av_parser_init(AV_CODEC_ID_H264);
+    if (!m_parser)
+        log(m_log, 0, "Could not init av parser");
+    return whole;
 }

@@ -42,7 +42,15 @@ public:
     // False when a handler ended the chunk.
     bool decode(const uint8_t* data, uint32_t size, const FrameHandler& onFrame);
 
+    // Decodes the access unit the parser still holds back (the parser finishes one only when
+    // the next begins) and hands over its frames; then starts a fresh parser, which learns the
+    // parameter sets again from what follows. The decoder keeps its reference pictures.
+    bool flush(const FrameHandler& onFrame);
+
 private:
+    // Sends one parsed access unit to the decoder and hands over what comes out.
+    bool decodeUnit(uint8_t* data, int size, const FrameHandler& onFrame);
+
     const CLogHandler* m_log;
     const AVCodec* m_codec = nullptr;
     AVCodecContext* m_c = nullptr;

@@ -163,7 +163,7 @@ int CLive555H264VideoFileSink::recordingStart(const char* fileName)
             m_recording = true;
             log(logHandler(), 20, "CLive555H264VideoFileSink::recordingStart() recording=true");
             m_firstFrame = false;
-            resetFrameCounter();
+            markRecordingStart();
             cleanupDecodedPictures();
         }
     }

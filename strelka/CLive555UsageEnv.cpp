@@ -6,13 +6,15 @@
 #include <cstdio>
 
 // POSIX sockets need no start-up call, so creating an environment cannot fail here.
-CLive555UsageEnv* CLive555UsageEnv::createNew(const CLogHandler* record)
+CLive555UsageEnv* CLive555UsageEnv::createNew(const CLogHandler* record,
+                                              BasicTaskScheduler* scheduler)
 {
-    return new CLive555UsageEnv(record);
+    return new CLive555UsageEnv(record, scheduler);
 }
 
-CLive555UsageEnv::CLive555UsageEnv(const CLogHandler* record)
+CLive555UsageEnv::CLive555UsageEnv(const CLogHandler* record, BasicTaskScheduler* scheduler)
     : m_record(record)
+    , m_scheduler(scheduler)
 {
 }
 

@@ -6,14 +6,19 @@
 
 #include <string>
 
+class BasicTaskScheduler;
 class CLogHandler;
 
 class CLive555UsageEnv {
 public:
-    // `record` may be null: the pieces then go to standard error. Not owned; it must outlive
-    // the environment. The caller frees the environment with reclaim().
-    static CLive555UsageEnv* createNew(const CLogHandler* record);
+    // `record` may be null: the pieces then go to standard error. `scheduler` is the stream's
+    // event loop, if it has one. Neither is owned; both must outlive the environment. The
+    // caller frees the environment with reclaim().
+    static CLive555UsageEnv* createNew(const CLogHandler* record,
+                                       BasicTaskScheduler* scheduler = nullptr);
     void reclaim();
+
+    BasicTaskScheduler* taskScheduler() const { return m_scheduler; }
 
     CLive555UsageEnv(const CLive555UsageEnv&) = delete;
     CLive555UsageEnv& operator=(const CLive555UsageEnv&) = delete;
@@ -28,11 +33,12 @@ public:
     const char* getResultMsg() const { return m_resultMsg.c_str(); }
 
 private:
-    explicit CLive555UsageEnv(const CLogHandler* record);
+    CLive555UsageEnv(const CLogHandler* record, BasicTaskScheduler* scheduler);
     ~CLive555UsageEnv() = default;
 
     void write(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
     const CLogHandler* m_record;
+    BasicTaskScheduler* m_scheduler;
     std::string m_resultMsg;
 };

@@ -247,6 +247,35 @@ TEST_F(StreamSinkTest, FrameNumbersRestartWithARecording)
               text(stream.parameterSetBlock()));
 }
 
+// The parser holds back the last picture before the recording until the recording's first
+// unit arrives; that picture is not in the recording and must not become its picture 1.
+TEST_F(StreamSinkTest, RecordingOnARunningStreamIndexesOnlyItsOwnPictures)
+{
+    H264StreamOptions options;
+    options.frames = 40;
+    options.gop = 10;
+    open(options);
+    deliver(0, 20);
+    ASSERT_TRUE(vtest::waitFor([&] {
+        clock.tick();
+        return frames.size() >= 2;
+    }));
+    // The recording begins with the third group's key picture.
+    ASSERT_EQ(sink->recordingStart("clip.h264"), RtspLib::RET_OK);
+    deliver(20, 40);
+    // Every access unit but the last, which the parser still holds.
+    ASSERT_TRUE(waitForEntries("clip.idx", 19));
+    sink->recordingStop();
+    EXPECT_EQ(sizeOf("clip.idx"), 20u + 28 * 19);
+
+    CIndexFile index(log.handler());
+    ASSERT_EQ(index.openForReading("clip.idx"), 0);
+    CIndexEntry first;
+    ASSERT_EQ(index.readEntry(1, first), RtspLib::RET_OK);
+    EXPECT_EQ(first.pictureType, RtspLib::PIC_I);
+    EXPECT_GT(first.filePosVideo, stream.parameterSetBlock().size());
+}
+
 TEST_F(StreamSinkTest, RecordingPublishesThroughTheSystemTimer)
 {
     open({}, CLive555H264VideoFileSink::kReceiveBufferSize, CPublisherClock::system());

@@ -43,6 +43,24 @@ std::vector<int> LogCapture::levels(const std::string& text) const
     return found;
 }
 
+std::string LogCapture::joined(int level) const
+{
+    std::string all;
+    for (const LogLine& line : lines())
+        if (line.level == level)
+            all += line.text;
+    return all;
+}
+
+std::vector<std::string> LogCapture::texts(int level) const
+{
+    std::vector<std::string> found;
+    for (const LogLine& line : lines())
+        if (line.level == level)
+            found.push_back(line.text);
+    return found;
+}
+
 double Published::brightness() const
 {
     double sum = 0;

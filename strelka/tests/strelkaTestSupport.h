@@ -33,10 +33,16 @@ public:
     // Levels of the lines whose text equals `text`, in order.
     std::vector<int> levels(const std::string& text) const;
     bool contains(const std::string& text) const { return count(text) > 0; }
+    // The texts of all lines of `level` run together: the stream environment writes a
+    // message in pieces, one line each.
+    std::string joined(int level) const;
+    // Texts of the lines of `level`, in order.
+    std::vector<std::string> texts(int level) const;
 
-private:
+    // A log callback for the facade, with the capture as user value.
     static void onLog(void* user, int level, const char* format, va_list arguments);
 
+private:
     CLogHandler m_handler;
     mutable std::mutex m_lock;
     std::vector<LogLine> m_lines;
