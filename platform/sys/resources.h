@@ -12,7 +12,6 @@
 
 struct HRSRC__;
 using HRSRC = HRSRC__*;
-using HGLOBAL = void*;
 
 // The numbered resource types the programs use.
 inline const LPCWSTR RT_BITMAP = MAKEINTRESOURCEW(2);
