@@ -211,14 +211,21 @@ TEST(VPainter, TextLandsInItsAlignedBox)
         int horizontal; // 0 left, 1 centre, 2 right
         int vertical;   // 0 top, 1 centre, 2 bottom
     };
-    const Row table[] = {
-        {"left top", DT_LEFT | DT_TOP, u"Hg", 0, 0},
-        {"centre", DT_CENTER | DT_VCENTER | DT_SINGLELINE, u"Hg", 1, 1},
-        {"right bottom", DT_RIGHT | DT_BOTTOM | DT_SINGLELINE, u"Hg", 2, 2},
+    std::vector<Row> table = {
         {"three lines centred", DT_CENTER | DT_VCENTER, u"A\nB\nC", 1, 1},
         {"three lines at the bottom", DT_RIGHT | DT_BOTTOM, u"A\nB\nC", 2, 2},
         {"vertical centre wins over bottom", DT_VCENTER | DT_BOTTOM, u"A\nB", 0, 1},
+        {"a word-broken block centred", DT_CENTER | DT_VCENTER | DT_WORDBREAK, u"Hg Hg Hg Hg", 1, 1},
     };
+    // One line in every alignment.
+    const char* names[3][3] = {{"left top", "left middle", "left bottom"},
+                               {"centre top", "centre middle", "centre bottom"},
+                               {"right top", "right middle", "right bottom"}};
+    const uint32_t horizontal[] = {DT_LEFT, DT_CENTER, DT_RIGHT};
+    const uint32_t vertical[] = {DT_TOP, DT_VCENTER, DT_BOTTOM};
+    for (int hi = 0; hi < 3; ++hi)
+        for (int vi = 0; vi < 3; ++vi)
+            table.push_back({names[hi][vi], horizontal[hi] | vertical[vi] | DT_SINGLELINE, u"Hg", hi, vi});
     for (const Row& row : table) {
         SCOPED_TRACE(row.name);
         vPixmap target = white(100, 80);

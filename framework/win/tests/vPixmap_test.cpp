@@ -171,6 +171,12 @@ TEST(VPixmap, DeviceBitmapsAreCopiedAtTheirSize)
     EXPECT_FALSE(p.copy(static_cast<BITMAPINFOHEADER*>(nullptr), nullptr));
     EXPECT_FALSE(p.initialized());
 
+    vPixmap selected(1, 1);
+    selected.fill(0xFF000008);
+    vPixmap fromSelected;
+    ASSERT_TRUE(fromSelected.copy(static_cast<HBITMAP>(selected))) << "a bitmap selected elsewhere is read all the same";
+    EXPECT_EQ(fromSelected.getColor(0, 0), 0xFF000008u);
+
     vPixmap own(2, 2);
     own.fill(0xFF000007);
     HBITMAP detached = own.detachBitmap();
