@@ -1,7 +1,7 @@
 // TGA files: true-colour pictures of 24 or 32 bits, plain or run-length, are read; plain 32-bit
 // pictures with the top row first are written. Little-endian, an 18-byte header:
 //   0 image-ID length, 1 colour-map type, 2 image type (2 plain, 10 run-length true-colour),
-//   3-7 colour-map specification, 8-11 origin, 12 width, 14 height, 16 bits per pixel,
+//   3-7 colour-map description, 8-11 origin, 12 width, 14 height, 16 bits per pixel,
 //   17 descriptor (bit 5: the first stored row is the top row).
 // Pixels are stored blue, green, red and, with 4 bytes, alpha.
 
