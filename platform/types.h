@@ -59,6 +59,8 @@ using LPBYTE = BYTE*;
 // table value.
 using HANDLE = void*;
 using LPHANDLE = HANDLE*;
+// Global memory blocks (platform/sys/globalMemory.h) and loaded resources.
+using HGLOBAL = void*;
 
 // Window-system and drawing handles: distinct opaque pointer types, so one kind cannot be passed
 // for another, each holding a 32-bit table value that is checked on every use.

@@ -7,6 +7,7 @@
 
 constexpr HRESULT STG_E_INVALIDFUNCTION = static_cast<HRESULT>(0x80030001u);
 constexpr HRESULT STG_E_INVALIDPOINTER = static_cast<HRESULT>(0x80030009u);
+constexpr HRESULT STG_E_MEDIUMFULL = static_cast<HRESULT>(0x80030070u);
 
 enum STREAM_SEEK : DWORD {
     STREAM_SEEK_SET = 0,
@@ -66,3 +67,11 @@ protected:
 
 extern PLATFORM_API const IID IID_ISequentialStream;
 extern PLATFORM_API const IID IID_IStream;
+
+// A stream over the bytes of a global memory block (platform/sys/globalMemory.h); a null block
+// makes a new empty one. The stream's size is the block's; writing past the end and SetSize
+// resize the block. With `deleteOnRelease` the block is freed when the last stream on it (the
+// stream and its clones) is released, and belongs to the stream until then.
+PLATFORM_API HRESULT CreateStreamOnHGlobal(HGLOBAL memory, BOOL deleteOnRelease, IStream** stream);
+// The block under a stream made by CreateStreamOnHGlobal; E_INVALIDARG for any other stream.
+PLATFORM_API HRESULT GetHGlobalFromStream(IStream* stream, HGLOBAL* memory);

@@ -66,10 +66,14 @@ constexpr WORD IDI_SHIELD = 32518;
 //   section, otherwise a device bitmap of the same pixels. Pixels of a file without an alpha
 //   channel get alpha 0.
 // - a null module and one of the IDI_* numbers with IMAGE_ICON: the system's icon, always shared.
+// - a module: its resource (platform/sys/resources.h) of that name, which holds the file as it
+//   is: an ICO file under RT_GROUP_ICON, a CUR file under RT_GROUP_CURSOR, a BMP file under
+//   RT_BITMAP. With LR_SHARED each resource is made once per size and form and handed out
+//   again; shared icons are never destroyed.
 // Width and height 0 mean the image's own size, or 32 x 32 with LR_DEFAULTSIZE.
-// Files whose headers are bad, that are cut short or larger than a bitmap may be are refused.
-// Module resources are not read here: for a non-null module the answer is null
-// (ERROR_RESOURCE_NAME_NOT_FOUND).
+// Files and resources whose headers are bad, that are cut short or larger than a bitmap may be
+// are refused (ERROR_INVALID_DATA); a missing resource answers null with the error of
+// FindResourceW.
 PLATFORM_API HANDLE LoadImageW(HINSTANCE module, LPCWSTR name, UINT type, int width, int height, UINT flags);
 // The same with an 8-bit name (each byte one character U+0000 to U+00FF).
 PLATFORM_API HANDLE LoadImageA(HINSTANCE module, LPCSTR name, UINT type, int width, int height, UINT flags);

@@ -1,4 +1,4 @@
-// LoadImage and LoadIcon: image files and the system's icons.
+// LoadImage and LoadIcon: image files, module resources and the system's icons.
 
 #include "platform/gdi/icons.h"
 
@@ -11,10 +11,15 @@
 #include "platform/gdi/objects.h"
 #include "platform/sys/debugLog.h"
 #include "platform/sys/errors.h"
+#include "platform/sys/internal/resources.h"
 #include "platform/sys/osText.h"
+#include "platform/sys/resources.h"
 
 #include <cstdio>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <tuple>
 #include <vector>
 
 using namespace platform::gdi;
@@ -93,26 +98,24 @@ bool sizeAllowed(int width, int height)
     return width >= 0 && height >= 0 && width <= platform::kMaxPictureSide && height <= platform::kMaxPictureSide;
 }
 
-HANDLE loadFromFile(LPCWSTR path, UINT type, int width, int height, UINT flags)
+// An image file's bytes as the image asked for, from a file or a resource.
+HANDLE loadFromBytes(const uint8_t* data, size_t size, UINT type, int width, int height, UINT flags)
 {
-    const std::optional<std::vector<uint8_t>> data = readFile(path);
-    if (!data)
-        return nullptr;
     if (type == IMAGE_BITMAP) {
-        const std::optional<DecodedImage> image = readBmpFile(data->data(), data->size());
+        const std::optional<DecodedImage> image = readBmpFile(data, size);
         if (!image) {
             SetLastError(ERROR_INVALID_DATA);
             return nullptr;
         }
         return bitmapOf(*image, width, height, flags);
     }
-    const std::optional<IconFile> file = readIconDirectory(data->data(), data->size());
+    const std::optional<IconFile> file = readIconDirectory(data, size);
     if (!file || file->cursor != (type == IMAGE_CURSOR)) {
         SetLastError(ERROR_INVALID_DATA);
         return nullptr;
     }
     const IconEntry& entry = bestIconEntry(*file, width ? width : kIconSide, height ? height : kIconSide);
-    const std::optional<DecodedImage> image = readIconImage(data->data() + entry.offset, entry.size);
+    const std::optional<DecodedImage> image = readIconImage(data + entry.offset, entry.size);
     if (!image) {
         SetLastError(ERROR_INVALID_DATA);
         return nullptr;
@@ -123,6 +126,56 @@ HANDLE loadFromFile(LPCWSTR path, UINT type, int width, int height, UINT flags)
                                 : POINT{icon.width / 2, icon.height / 2};
     icon.shared = (flags & LR_SHARED) != 0;
     return addIcon(std::move(icon));
+}
+
+HANDLE loadFromFile(LPCWSTR path, UINT type, int width, int height, UINT flags)
+{
+    const std::optional<std::vector<uint8_t>> data = readFile(path);
+    if (!data)
+        return nullptr;
+    return loadFromBytes(data->data(), data->size(), type, width, height, flags);
+}
+
+// Shared images of module resources, made once per resource, size and form: a window class
+// takes its icon at every creation, and each load would otherwise leave an image behind. Kept
+// under the resource table's registration, so an unloaded module's images are never answered.
+struct SharedImages {
+    std::mutex lock;
+    std::map<std::tuple<uint64_t, HRSRC, UINT, int, int, UINT>, HANDLE> made;
+};
+
+SharedImages& sharedImages()
+{
+    static auto* s = new SharedImages;
+    return *s;
+}
+
+HANDLE loadFromModule(HINSTANCE module, LPCWSTR name, UINT type, int width, int height, UINT flags)
+{
+    const LPCWSTR resourceType = type == IMAGE_BITMAP ? RT_BITMAP : type == IMAGE_ICON ? RT_GROUP_ICON : RT_GROUP_CURSOR;
+    HRSRC resource = FindResourceW(module, name, resourceType);
+    if (!resource)
+        return nullptr;
+    const auto* data = static_cast<const uint8_t*>(LockResource(LoadResource(module, resource)));
+    const DWORD size = SizeofResource(module, resource);
+    if (!data) {
+        SetLastError(ERROR_RESOURCE_DATA_NOT_FOUND);
+        return nullptr;
+    }
+    if (!(flags & LR_SHARED))
+        return loadFromBytes(data, size, type, width, height, flags);
+    SharedImages& shared = sharedImages();
+    const auto key = std::make_tuple(platform::internal::resourceTableSerial(resource), resource, type, width, height,
+                                     flags & (LR_CREATEDIBSECTION | LR_MONOCHROME));
+    std::lock_guard<std::mutex> guard(shared.lock);
+    auto it = shared.made.find(key);
+    // Shared icons are never destroyed, but a shared bitmap may have been deleted by its user.
+    if (it != shared.made.end() && (type != IMAGE_BITMAP || GetObjectType(it->second) == OBJ_BITMAP))
+        return it->second;
+    HANDLE image = loadFromBytes(data, size, type, width, height, flags);
+    if (image)
+        shared.made[key] = image;
+    return image;
 }
 
 } // namespace
@@ -151,10 +204,13 @@ HANDLE LoadImageW(HINSTANCE module, LPCWSTR name, UINT type, int width, int heig
         if (HICON icon = systemIcon(id, width ? width : kIconSide, height ? height : kIconSide))
             return icon;
     }
-    // Module resources are not kept here.
-    platform::debugLog("gdi", "no image resource in module %p", static_cast<void*>(module));
-    SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
-    return nullptr;
+    if (!module) {
+        // Without a module only the system's images are meant, and it has no others.
+        platform::debugLog("gdi", "no system image of that name");
+        SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
+        return nullptr;
+    }
+    return loadFromModule(module, name, type, width, height, flags);
 }
 
 HANDLE LoadImageA(HINSTANCE module, LPCSTR name, UINT type, int width, int height, UINT flags)

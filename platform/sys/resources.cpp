@@ -2,6 +2,7 @@
 
 #include "platform/sys/errors.h"
 #include "platform/sys/internal/modules.h"
+#include "platform/sys/internal/resources.h"
 
 #include <mutex>
 #include <string>
@@ -15,6 +16,7 @@ struct Table {
     uintptr_t module;
     const ResourceEntry* entries;
     size_t count;
+    uint64_t serial;
 };
 
 std::mutex& tablesLock()
@@ -73,7 +75,8 @@ void registerModuleResources(const void* anchor, const ResourceEntry* entries, s
         return;
     const uintptr_t module = internal::moduleBase(anchor);
     std::lock_guard<std::mutex> guard(tablesLock());
-    tables().push_back(Table{module, entries, count});
+    static uint64_t serials = 0;
+    tables().push_back(Table{module, entries, count, ++serials});
 }
 
 void unregisterModuleResources(const ResourceEntry* entries)
@@ -86,6 +89,16 @@ void unregisterModuleResources(const ResourceEntry* entries)
             return;
         }
     }
+}
+
+uint64_t internal::resourceTableSerial(HRSRC resource)
+{
+    const auto* e = reinterpret_cast<const ResourceEntry*>(resource);
+    std::lock_guard<std::mutex> guard(tablesLock());
+    for (const Table& t : tables())
+        if (e >= t.entries && e < t.entries + t.count)
+            return t.serial;
+    return 0;
 }
 
 } // namespace platform

@@ -12,12 +12,12 @@
 
 struct HRSRC__;
 using HRSRC = HRSRC__*;
-using HGLOBAL = void*;
 
 // The numbered resource types the programs use.
 inline const LPCWSTR RT_BITMAP = MAKEINTRESOURCEW(2);
 inline const LPCWSTR RT_ICON = MAKEINTRESOURCEW(3);
 inline const LPCWSTR RT_RCDATA = MAKEINTRESOURCEW(10);
+inline const LPCWSTR RT_GROUP_CURSOR = MAKEINTRESOURCEW(12);
 inline const LPCWSTR RT_GROUP_ICON = MAKEINTRESOURCEW(14);
 
 namespace platform {

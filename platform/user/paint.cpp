@@ -2,6 +2,7 @@
 
 #include "platform/user/paint.h"
 
+#include "platform/gdi/blit.h"
 #include "platform/gdi/regions.h"
 #include "platform/internal/deviceContext.h"
 #include "platform/internal/regionObjects.h"
@@ -395,4 +396,17 @@ HDC GetWindowDC(HWND window)
 int ReleaseDC(HWND, HDC dc)
 {
     return presentReleasedDC(dc) ? 1 : 0;
+}
+
+BOOL PrintWindow(HWND window, HDC dc, UINT)
+{
+    RECT r;
+    if (!GetWindowRect(window, &r))
+        return FALSE;
+    HDC source = GetWindowDC(window);
+    if (!source)
+        return FALSE;
+    const BOOL copied = BitBlt(dc, 0, 0, r.right - r.left, r.bottom - r.top, source, 0, 0, SRCCOPY);
+    ReleaseDC(window, source);
+    return copied;
 }

@@ -54,3 +54,9 @@ PLATFORM_API int GetUpdateRgn(HWND window, HRGN region, BOOL erase);
 PLATFORM_API HDC GetDC(HWND window);
 PLATFORM_API HDC GetWindowDC(HWND window);
 PLATFORM_API int ReleaseDC(HWND window, HDC dc);
+
+constexpr UINT PW_CLIENTONLY = 0x0001;
+// Copies the window as it shows on its top-level window's surface into `dc` at (0, 0), the
+// whole window (windows have no frame here, so PW_CLIENTONLY changes nothing). A plain C name:
+// programs look it up in "user32.dll" at run time.
+extern "C" PLATFORM_API BOOL PrintWindow(HWND window, HDC dc, UINT flags);

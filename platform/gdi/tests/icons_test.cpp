@@ -126,10 +126,3 @@ TEST(Icons, SystemIconsAreSharedAndDrawn)
     }
     EXPECT_EQ(LoadIconW(nullptr, MAKEINTRESOURCEW(100)), nullptr);
 }
-
-TEST(Icons, ModuleResourcesAreNotFoundHere)
-{
-    SetLastError(0);
-    EXPECT_EQ(LoadIconW(reinterpret_cast<HINSTANCE>(1), MAKEINTRESOURCEW(101)), nullptr);
-    EXPECT_EQ(GetLastError(), ERROR_RESOURCE_NAME_NOT_FOUND);
-}

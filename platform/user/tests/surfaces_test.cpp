@@ -1,9 +1,12 @@
 #include "platform/gdi/gdi.h"
+#include "platform/sys/modules.h"
 #include "platform/user/capture.h"
 #include "platform/user/tests/testWindow.h"
 #include "tests/support/waitFor.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using vtest::TestWindow;
 
@@ -105,4 +108,41 @@ TEST(Surface, ScreensAreKnown)
     RECT desktop;
     ASSERT_TRUE(GetWindowRect(GetDesktopWindow(), &desktop));
     EXPECT_EQ(desktop.right - desktop.left, GetSystemMetrics(SM_CXSCREEN));
+}
+
+TEST(Surface, PrintWindowCopiesWhatTheWindowShows)
+{
+    TwoColourWindow w;
+    ShowWindow(w.top.hwnd(), SW_SHOW);
+    vtest::pump();
+    HMODULE user32 = LoadLibraryW(u"user32.dll");
+    ASSERT_NE(user32, nullptr);
+    auto print = reinterpret_cast<BOOL (*)(HWND, HDC, UINT)>(GetProcAddress(user32, "PrintWindow"));
+    ASSERT_NE(print, nullptr) << "found by name, as programs look it up";
+
+    HDC dc = CreateCompatibleDC(nullptr);
+    BITMAPINFO bi{};
+    bi.bmiHeader = {sizeof(BITMAPINFOHEADER), 100, -60, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    void* bits = nullptr;
+    HBITMAP target = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(dc, target);
+    const auto* px = static_cast<const uint32_t*>(bits);
+    auto at = [&](int x, int y) { return px[y * 100 + x] & 0xFFFFFF; };
+
+    ASSERT_TRUE(print(w.top.hwnd(), dc, 0));
+    EXPECT_EQ(at(5, 5), 0xFF0000u);
+    EXPECT_EQ(at(95, 55), 0x0000FFu);
+    EXPECT_EQ(at(15, 15), 0x00FF00u) << "children as they show";
+    std::fill(static_cast<uint32_t*>(bits), static_cast<uint32_t*>(bits) + 6000, 0);
+    ASSERT_TRUE(print(w.child.hwnd(), dc, PW_CLIENTONLY));
+    EXPECT_EQ(at(0, 0), 0x00FF00u);
+    EXPECT_EQ(at(9, 9), 0x00FF00u);
+    EXPECT_EQ(at(10, 0), 0u) << "only the child's own rectangle";
+    EXPECT_EQ(at(0, 10), 0u);
+    EXPECT_FALSE(print(nullptr, dc, 0));
+
+    SelectObject(dc, old);
+    DeleteObject(target);
+    DeleteDC(dc);
+    FreeLibrary(user32);
 }

@@ -1,0 +1,32 @@
+#include "framework/win/tests/pixmapPicture.h"
+
+namespace vtest {
+
+std::vector<std::string> picture(const vwin::vPixmap& pixmap, const std::map<uint32_t, char>& legend, uint32_t mask)
+{
+    std::vector<std::string> rows;
+    const int h = pixmap.bitmapInfo().bmiHeader.biHeight;
+    const int w = pixmap.bitmapInfo().bmiHeader.biWidth;
+    for (int y = 0; y < h; ++y) {
+        std::string row;
+        for (int x = 0; x < w; ++x) {
+            auto it = legend.find(pixmap.getColorFlip(x, y) & mask);
+            row += it == legend.end() ? '?' : it->second;
+        }
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+void paint(vwin::vPixmap& pixmap, const std::vector<std::string>& rows, const std::map<uint32_t, char>& legend)
+{
+    std::map<char, uint32_t> values;
+    for (const auto& [value, c] : legend)
+        values[c] = value;
+    pixmap.create(static_cast<int>(rows.front().size()), static_cast<int>(rows.size()), 32);
+    for (size_t y = 0; y < rows.size(); ++y)
+        for (size_t x = 0; x < rows[y].size(); ++x)
+            pixmap.scanLineReverse(static_cast<int>(y))[x] = values[rows[y][x]];
+}
+
+} // namespace vtest
