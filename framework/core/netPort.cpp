@@ -459,7 +459,7 @@ bool netPort::_sendDatagrams(uint32_t ip, const void* data, uint32_t n, uint32_t
     // An empty write is one empty datagram.
     do {
         const uint32_t size = std::min(n - sent, kDatagramMax);
-        ok = s->sendTo(p + sent, size, ip, _port, kWriteStall);
+        ok = s->sendTo(p + sent, size, ip, _port, kWriteStall, _sourceAddress);
         if (ok)
             sent += size;
     } while (ok && sent < n);

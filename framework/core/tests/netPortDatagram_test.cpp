@@ -163,6 +163,33 @@ TEST(NetPortDatagram, SenderFromThisMachineIsMarkedAndNotTakenAsPeer)
     EXPECT_EQ(received.bytes(), "minetheirs");
 }
 
+TEST(NetPortDatagram, DatagramsLeaveFromTheSourceAddressSet)
+{
+    // Two stations on one machine: each broadcasts from a loopback address of its own and both
+    // hear every broadcast on the shared port.
+    PortRecorder first;
+    PortRecorder second;
+    netPort a;
+    netPort b;
+    first.watch(a);
+    second.watch(b);
+    a.sourceAddress() = 0x7F000002;
+    b.sourceAddress() = 0x7F000003;
+    ASSERT_TRUE(openServer(a));
+    ASSERT_TRUE(openServer(b, a.port()));
+
+    EXPECT_TRUE(a.write("from a", 6, nullptr));
+    ASSERT_TRUE(second.waitCount("S:onData", 1));
+    ASSERT_TRUE(first.waitCount("S:onData", 1));
+    EXPECT_EQ(b.oppIP(), 0x7F000002u);
+    EXPECT_EQ(a.oppIP(), 0x7F000002u);
+
+    EXPECT_TRUE(b.writeTo(static_cast<int>(kLoopbackBroadcast), "from b", 6, nullptr));
+    ASSERT_TRUE(first.waitCount("S:onData", 2));
+    EXPECT_EQ(a.oppIP(), 0x7F000003u);
+    EXPECT_EQ(first.bytes(), "from afrom b");
+}
+
 TEST(NetPortDatagram, ClientReceivesOnAFreshPortOfItsOwn)
 {
     netPort target;
