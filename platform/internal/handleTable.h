@@ -26,6 +26,7 @@ enum class HandleTag : uint32_t {
     GdiObject = 4,
     Class = 5,
     Cursor = 6,
+    RegistryKey = 7,
 };
 
 template <typename T>
