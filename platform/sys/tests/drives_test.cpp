@@ -2,46 +2,14 @@
 #include "platform/sys/errors.h"
 #include "platform/sys/files.h"
 #include "platform/sys/kernel.h"
-#include "tests/support/tempDir.h"
+#include "tests/support/hwmonTree.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <optional>
 #include <string>
 #include <vector>
 
-#include <sys/stat.h>
-
 namespace {
-
-// A monitor tree of the test's own in place of the kernel's, for the life of the guard.
-class MonitorTree {
-public:
-    MonitorTree()
-    {
-        if (const char* old = std::getenv("VPLATFORM_HWMON"))
-            previous_ = old;
-        ::setenv("VPLATFORM_HWMON", dir_.path().c_str(), 1);
-    }
-    ~MonitorTree()
-    {
-        if (previous_)
-            ::setenv("VPLATFORM_HWMON", previous_->c_str(), 1);
-        else
-            ::unsetenv("VPLATFORM_HWMON");
-    }
-    void add(const std::string& folder, const std::string& name, const std::string& temperature)
-    {
-        ::mkdir(dir_.file(folder).c_str(), 0755);
-        vtest::writeFile(dir_.file(folder + "/name"), name + "\n");
-        vtest::writeFile(dir_.file(folder + "/temp1_input"), temperature + "\n");
-    }
-
-private:
-    vtest::TempDir dir_;
-    std::optional<std::string> previous_;
-};
 
 HANDLE openDrive(int n)
 {
@@ -85,7 +53,7 @@ int temperatureOf(HANDLE drive)
 
 TEST(Drives, EachDriveSensorIsOneDriveInMonitorOrder)
 {
-    MonitorTree tree;
+    vtest::HwmonTree tree;
     tree.add("hwmon0", "coretemp", "55000");
     tree.add("hwmon10", "nvme", "38000");
     tree.add("hwmon2", "drivetemp", "41500");
@@ -113,7 +81,7 @@ TEST(Drives, EachDriveSensorIsOneDriveInMonitorOrder)
 
 TEST(Drives, DriveIsReadOnlyAndAnswersOnlyTheAttributeRead)
 {
-    MonitorTree tree;
+    vtest::HwmonTree tree;
     tree.add("hwmon1", "drivetemp", "40000");
     HANDLE drive = openDrive(0);
     ASSERT_NE(drive, INVALID_HANDLE_VALUE);
@@ -156,7 +124,7 @@ TEST(Drives, DriveIsReadOnlyAndAnswersOnlyTheAttributeRead)
 
 TEST(Drives, NamesOtherThanADriveNumberOpenNothing)
 {
-    MonitorTree tree;
+    vtest::HwmonTree tree;
     tree.add("hwmon1", "drivetemp", "40000");
     for (const char16_t* name : {u"\\\\.\\PHYSICALDRIVE", u"\\\\.\\PHYSICALDRIVE0x", u"\\\\.\\PHYSICALDRIVE0000",
                                  u"\\\\.\\PHYSICALDRIVE-1"}) {
