@@ -172,6 +172,7 @@ private:
     bool _createSocket();
     bool _freshSocket();
     bool _bindOrConnect();
+    bool _bind(internal::netSocket& s, uint32_t ip, uint32_t port);
     void _closeSocket();
     bool _isStream() const { return _porttype == stream; }
     bool _isDatagram() const { return _porttype == dgram; }
@@ -189,6 +190,7 @@ private:
 
     // Clients (netPort_clients.cpp).
     void _closeClients();
+    void _awaitRetirement(netPort* c);
     void _retire(netPort* c);
     void _reap(bool waitForThreads);
 
