@@ -113,7 +113,8 @@ void ZAVCommMapper::_select(const vcore::str& name)
         int32_t port = _portOf(name, attrInt(name.getWCStr()));
         _ports.save(u"Kelvo_Port.ini");
         _server.bindAddress() = kelvo::app::bindAddressOf(*this);
-        if (!_server.open(u"", false, true, port, true, false))
+        // A server that could not bind its port still answers the open: connected() tells.
+        if (!_server.open(u"", false, true, port, true, false) || !_server.connected())
             _server.open(u"", false, true, 0, true, false);
         // The port the server really has is the one the stations must learn.
         port = _portOf(name, static_cast<int32_t>(_server.port()));
@@ -177,6 +178,7 @@ int32_t ZAVCommMapper::_portOf(const vcore::str& name, int32_t preferred)
 int32_t ZAVCommMapper::_freePort()
 {
     vnet::netPort probe;
+    probe.async() = false; // bound at once, without a service thread
     probe.bindAddress() = kelvo::app::bindAddressOf(*this);
     if (!probe.open(u"", false, true, 0, false, false))
         return 0;
