@@ -59,6 +59,8 @@ Q7Comm::~Q7Comm()
 
 void Q7Comm::configure(uint32_t port, std::vector<uint32_t> targets, uint32_t source)
 {
+    if (opened())
+        return;
     _brokerPort = port;
     _targets = targets.empty() ? std::vector<uint32_t>{kLimitedBroadcast} : std::move(targets);
     sourceAddress() = source;

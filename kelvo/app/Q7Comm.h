@@ -48,7 +48,7 @@ public:
 
     // Before start(): the UDP port, where broadcasts go (an empty list: 255.255.255.255), and the
     // source address of what it sends (0: the system chooses). Its own source address counts as
-    // this station's.
+    // this station's. Ignored while the port is open: its thread reads them.
     void configure(uint32_t port, std::vector<uint32_t> targets, uint32_t source);
 
     // Opens the broker's port, unless it is already open on it; forgets its own service.

@@ -55,6 +55,7 @@ void ZAVCommClient::_refreshSettings()
     s.type = attrText(u"type");
     s.index.sprintf(u"%d", attrInt(u"index"));
     s.mode = attrText(u"mode");
+    s.q7 = attrText(u"q7");
     s.log = attrInt(u"log");
     std::lock_guard<std::mutex> guard(_settingsLock);
     _copied = s;
@@ -135,6 +136,7 @@ bool ZAVCommClient::command(uiCmd* cmd)
         if (cmd->arg(1).compare(q7 ? q7 : u"") != 0) {
             _closeMain();
             setAttr(u"q7", cmd->arg(1).getWCStr());
+            _refreshSettings();
             _connectThroughBroker();
         }
     } else if (cmd->is(u"zav_connection_client")) {

@@ -75,6 +75,7 @@ private:
         vcore::str type;
         vcore::str index;
         vcore::str mode;
+        vcore::str q7;
         int log = 0;
     };
     // The handlers of one kind of connection, each its own object, so that the handlers of one

@@ -34,8 +34,8 @@ void ZAVCommClient::onQ7Command(const vcore::str& text, vcore::ioport* broker)
 // Newest first, the services of the link's "q7" name until one can be opened.
 void ZAVCommClient::_connectThroughBroker()
 {
-    const char16_t* q7 = attrText(u"q7");
-    const vcore::str wanted(q7 ? q7 : u"");
+    // On the broker's thread too: the name comes from the copied settings, never the attributes.
+    const vcore::str wanted = _settings().q7;
     for (const Q7Server& s : _broker.services()) {
         if (s.compareI(wanted.getWCStr()) != 0)
             continue;

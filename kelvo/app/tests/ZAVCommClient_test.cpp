@@ -90,6 +90,18 @@ TEST_F(Link, CalcLinkFramesTextCrLfAndReconnectsAfterTheServerDrops)
     ASSERT_TRUE(server.waitReceived("M0102  5.00\r\nV1\r\n"));
 }
 
+TEST_F(Link, OverlongLineIsDroppedAndTheNextOneArrives)
+{
+    PeerServer server;
+    auto link = linkTo(root.get(), server, R"(type="calc" index="0")");
+    complete(*link);
+    ASSERT_TRUE(connected(server));
+    ASSERT_TRUE(server.write(std::string(5000, 'P')));
+    ASSERT_TRUE(server.write("\r\nXR\r\n"));
+    ASSERT_TRUE(waitCount(u"zav_message_raw", {u"calc", u"0", u"XR"}, 1));
+    EXPECT_EQ(reached(u"zav_message_raw").size(), 1u);
+}
+
 TEST_F(Link, SendsGoWhereTheirTargetIndexAndModeSay)
 {
     struct Row {

@@ -2,11 +2,13 @@
 
 #include "framework/core/iniFile.h"
 #include "kelvo/app/ZAVCommClient.h"
+#include "kelvo/app/tests/probe.h"
 #include "kelvo/app/tests/stationWindow.h"
 #include "kelvo/app/uiCmd.h"
 #include "kelvo/app/uiUpdate.h"
 #include "tests/support/fakeNetResolver.h"
 #include "tests/support/loopbackPeer.h"
+#include "tests/support/waitFor.h"
 
 #include <gtest/gtest.h>
 
@@ -52,10 +54,11 @@ protected:
         return hub;
     }
 
-    std::unique_ptr<ZAVCommClient> makeJudge(ZAVCommMapper& hub, int index, const std::string& source)
+    std::unique_ptr<ZAVCommClient> makeJudge(ZAVCommMapper& hub, int index, const std::string& source,
+                                             const std::string& service = "panelA")
     {
-        const std::string attributes = R"(type="expert" index=")" + std::to_string(index) +
-                                       R"(" q7="panelA" q7broadcast="127.255.255.255" q7source=")" + source +
+        const std::string attributes = R"(type="expert" index=")" + std::to_string(index) + R"(" q7=")" + service +
+                                       R"(" q7broadcast="127.255.255.255" q7source=")" + source +
                                        R"(" q7port=")" + std::to_string(hub.broker().port()) + "\"";
         auto link = std::make_unique<ZAVCommClient>(root.get(), wide(attributes).c_str());
         link->update(uiUpdate(u"completed"));
@@ -202,4 +205,52 @@ TEST_F(Hub, PreferredPortThatCannotBeOpenedFallsBackToAFreeOne)
     vcore::iniFile ports(u"Kelvo_Port.ini");
     EXPECT_NE(ports.get(u"panelA.port").getI(), static_cast<int32_t>(taken.port()));
     EXPECT_NE(ports.get(u"panelA.port").getI(), 0);
+}
+
+TEST_F(Hub, ReconnectAnnouncesTheServedServiceAgain)
+{
+    auto hub = makeHub();
+    std::vector<std::u16string> offered;
+    auto* child = new vtest::Probe(hub.get());
+    child->onCommand = [&](uiCmd& cmd) {
+        if (cmd.is(u"q7_connect"))
+            offered.emplace_back(cmd.arg(0).getWCStr());
+    };
+    uiCmd reconnect{vcore::str(u"zav_commmapper_reconnect")};
+    // Nothing is served yet: nothing to announce.
+    hub->command(&reconnect);
+    EXPECT_TRUE(offered.empty());
+
+    uiCmd select = oneArg(u"zav_expert_comm", u"panelA");
+    hub->command(&select);
+    // A station listening on the broker's port hears the announcement again.
+    Q7Comm station;
+    station.configure(hub->broker().port(), {0x7FFFFFFF}, 0x7F000009);
+    ASSERT_TRUE(station.start());
+    hub->command(&reconnect);
+    ASSERT_TRUE(vtest::waitFor([&] { return !station.services().empty(); }));
+    EXPECT_EQ(std::u16string(station.services().front().getWCStr()), u"panelA");
+    EXPECT_EQ(station.services().front().port, static_cast<int32_t>(hub->serverPort().port()));
+    EXPECT_EQ(station.services().front().address, 0x7F000002u);
+    EXPECT_EQ(offered, (std::vector<std::u16string>{u"panelA", u"panelA"}));
+}
+
+TEST_F(Hub, RoleCommandNamingAnotherServiceConnectsToIt)
+{
+    auto hub = makeHub();
+    auto station = makeJudge(*hub, 1, "127.0.0.3", "panelX");
+    uiCmd select = oneArg(u"zav_expert_comm", u"panelA");
+    hub->command(&select);
+    // The station hears the announcement, but it looks for another service.
+    ASSERT_TRUE(vtest::waitFor([&] { return !station->broker().services().empty(); }));
+    EXPECT_FALSE(station->mainPort().opened());
+
+    uiCmd role{vcore::str(u"zav_judge")};
+    role.addArg(u"1");
+    role.addArg(u"panelA");
+    station->command(&role);
+    EXPECT_EQ(std::u16string(station->attrText(u"q7")), u"panelA");
+    ASSERT_TRUE(pumpUntil([&] { return station->mainPort().connected(); }));
+    EXPECT_EQ(station->connectedPort(), static_cast<int32_t>(hub->serverPort().port()));
+    ASSERT_TRUE(pumpUntil([&] { return hub->serverPort().clientCount() == 1; }));
 }
