@@ -269,7 +269,7 @@ std::string registryDirectory()
 {
     const char* config = std::getenv("XDG_CONFIG_HOME");
     std::string base;
-    // The base directory specification ignores a relative value.
+    // A relative value does not count: desktop programs ignore it too.
     if (config && config[0] == '/') {
         base = config;
     } else {
