@@ -199,7 +199,7 @@ bool netPort::_bindOrConnect()
     }
 
     if ((_conntype & connClient) && _isDatagram()) {
-        if ((_conntype & connMulticast) && s->bind(0, 0)) {
+        if ((_conntype & connMulticast) && _bind(*s, 0, 0)) {
             if (_port == 0)
                 _port = s->boundPort().value_or(0);
             s->setMulticastTTL(2);
@@ -207,7 +207,7 @@ bool netPort::_bindOrConnect()
             return true;
         }
         // A fresh local port chosen by the system; the port field keeps where datagrams go.
-        if (!s->bind(0, 0) && !internal::lastCallWouldBlock())
+        if (!_bind(*s, 0, 0) && !internal::lastCallWouldBlock())
             return false;
         if (_port == 0)
             _port = s->boundPort().value_or(0);
@@ -231,7 +231,7 @@ bool netPort::_bindOrConnect()
 
     if (_connected || (!isServer && !_isDatagram()))
         return false;
-    if (!s->bind(isServer ? _bindAddress : 0, _port) && !internal::lastCallWouldBlock())
+    if (!_bind(*s, isServer ? _bindAddress : 0, _port) && !internal::lastCallWouldBlock())
         return false;
     if (_port == 0)
         _port = s->boundPort().value_or(0);
@@ -245,6 +245,20 @@ bool netPort::_bindOrConnect()
     // A server reports no open of its own, only one for every client it accepts.
     _connected = true;
     return true;
+}
+
+// A port of the system's choice is one nobody holds: with address reuse on, the system may hand
+// out a port that another socket with reuse already has, which would then take part of this
+// port's datagrams. Reuse is switched on after the bind, so others can still join a port on
+// purpose.
+bool netPort::_bind(internal::netSocket& s, uint32_t ip, uint32_t port)
+{
+    if (port != 0)
+        return s.bind(ip, port);
+    s.setReuseAddress(false);
+    const bool bound = s.bind(ip, 0);
+    s.setReuseAddress(true);
+    return bound;
 }
 
 void netPort::close()
@@ -459,7 +473,7 @@ bool netPort::_sendDatagrams(uint32_t ip, const void* data, uint32_t n, uint32_t
     // An empty write is one empty datagram.
     do {
         const uint32_t size = std::min(n - sent, kDatagramMax);
-        ok = s->sendTo(p + sent, size, ip, _port, kWriteStall);
+        ok = s->sendTo(p + sent, size, ip, _port, kWriteStall, _sourceAddress);
         if (ok)
             sent += size;
     } while (ok && sent < n);

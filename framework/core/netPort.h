@@ -112,6 +112,9 @@ public:
     uint32_t& bindAddress() { return _bindAddress; }
     // Where broadcasts of a datagram port go (255.255.255.255 unless set), set before writing.
     uint32_t& broadcastAddress() { return _broadcastAddress; }
+    // The source address of the datagrams it sends (0: the system chooses), set before writing.
+    // It must be an address of this machine; the port still receives on every address.
+    uint32_t& sourceAddress() { return _sourceAddress; }
 
     // Addresses (netPort_addresses.cpp).
     // A name that starts with a letter is looked up, anything else read as a dotted address;
@@ -169,6 +172,7 @@ private:
     bool _createSocket();
     bool _freshSocket();
     bool _bindOrConnect();
+    bool _bind(internal::netSocket& s, uint32_t ip, uint32_t port);
     void _closeSocket();
     bool _isStream() const { return _porttype == stream; }
     bool _isDatagram() const { return _porttype == dgram; }
@@ -186,6 +190,7 @@ private:
 
     // Clients (netPort_clients.cpp).
     void _closeClients();
+    void _awaitRetirement(netPort* c);
     void _retire(netPort* c);
     void _reap(bool waitForThreads);
 
@@ -213,6 +218,7 @@ private:
     uint32_t _protocol;
     uint32_t _bindAddress = 0;
     uint32_t _broadcastAddress = 0xFFFFFFFF;
+    uint32_t _sourceAddress = 0;
 
     std::mutex _readLock; // guards the held datagram
     std::vector<uint8_t> _held;

@@ -7,6 +7,7 @@
 #include "platform/sys/debugLog.h"
 
 #include <algorithm>
+#include <thread>
 
 namespace vnet {
 
@@ -89,14 +90,30 @@ void netPort::_closeClients()
             _clients.remove(0u);
     }
     for (netPort* c : taken) {
-        // A client closing on its own thread at this moment retires itself.
-        if (!c->_server.exchange(nullptr))
+        if (!c->_server.exchange(nullptr)) {
+            // A client closing on its own thread at this moment retires itself: it is waited
+            // for, so it never reaches a server that is gone by then.
+            _awaitRetirement(c);
             continue;
+        }
         c->close();
         std::lock_guard<std::mutex> guard(_clientsLock);
         _retired.push_back(c);
     }
     _reap(false);
+}
+
+void netPort::_awaitRetirement(netPort* c)
+{
+    // The client has only its own retirement call left to make, which takes no other lock.
+    for (;;) {
+        {
+            std::lock_guard<std::mutex> guard(_clientsLock);
+            if (std::find(_retired.begin(), _retired.end(), c) != _retired.end())
+                return;
+        }
+        std::this_thread::yield();
+    }
 }
 
 void netPort::_reap(bool waitForThreads)

@@ -17,6 +17,7 @@
 #include <sys/eventfd.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace vnet::internal {
@@ -189,12 +190,30 @@ uint32_t netSocket::sendAll(const void* data, uint32_t n, int stallMs, bool& ok)
     return sent;
 }
 
-bool netSocket::sendTo(const void* data, uint32_t n, uint32_t ip, uint32_t port, int stallMs)
+bool netSocket::sendTo(const void* data, uint32_t n, uint32_t ip, uint32_t port, int stallMs, uint32_t source)
 {
-    const sockaddr_in a = addressOf(ip, port);
+    sockaddr_in a = addressOf(ip, port);
+    iovec part{const_cast<void*>(data), n};
+    msghdr m{};
+    m.msg_name = &a;
+    m.msg_namelen = sizeof a;
+    m.msg_iov = &part;
+    m.msg_iovlen = 1;
+    // The source travels with each datagram, so the socket keeps receiving on every address.
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(in_pktinfo))] = {};
+    if (source != 0) {
+        m.msg_control = control;
+        m.msg_controllen = sizeof control;
+        cmsghdr* c = CMSG_FIRSTHDR(&m);
+        c->cmsg_level = IPPROTO_IP;
+        c->cmsg_type = IP_PKTINFO;
+        c->cmsg_len = CMSG_LEN(sizeof(in_pktinfo));
+        in_pktinfo info{};
+        info.ipi_spec_dst.s_addr = htonl(source);
+        std::memcpy(CMSG_DATA(c), &info, sizeof info);
+    }
     for (;;) {
-        const ssize_t r = ::sendto(_fd, data, n, MSG_NOSIGNAL | MSG_DONTWAIT,
-                                   reinterpret_cast<const sockaddr*>(&a), sizeof a);
+        const ssize_t r = ::sendmsg(_fd, &m, MSG_NOSIGNAL | MSG_DONTWAIT);
         if (r >= 0)
             return static_cast<uint32_t>(r) == n;
         if (errno == EINTR)

@@ -1,5 +1,7 @@
 #include "kelvo/app/uiClasses.h"
 
+#include "kelvo/app/ZAVCommClient.h"
+#include "kelvo/app/ZAVCommMapper.h"
 #include "kelvo/app/internal/fileExists.h"
 #include "kelvo/app/uiObject.h"
 #include "kelvo/app/uiUpdate.h"
@@ -46,6 +48,8 @@ void uiRegisterClasses()
     // are looked up.
     uiAddClass(u"KelvoDeduction", create<KelvoDeduction>);
     uiAddClass(u"KelvoDeductions", create<KelvoDeductions>);
+    uiAddClass(u"ZAVCommClient", create<ZAVCommClient>);
+    uiAddClass(u"ZAVCommMapper", create<ZAVCommMapper>);
 }
 
 uiClass* uiFindClass(const char16_t* name)

@@ -27,6 +27,7 @@ enum class HandleTag : uint32_t {
     Class = 5,
     Cursor = 6,
     GlobalMemory = 7,
+    RegistryKey = 8,
 };
 
 template <typename T>

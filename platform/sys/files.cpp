@@ -2,6 +2,7 @@
 #include "platform/sys/files.h"
 
 #include "platform/sys/errors.h"
+#include "platform/sys/internal/drives.h"
 #include "platform/sys/internal/fileDescriptor.h"
 #include "platform/sys/internal/fileSystem.h"
 #include "platform/sys/internal/kernelObject.h"
@@ -76,6 +77,8 @@ int fileDescriptorOf(HANDLE file, std::shared_ptr<KernelObject>& keep)
 HANDLE CreateFileW(LPCWSTR name, DWORD access, DWORD, LPSECURITY_ATTRIBUTES, DWORD disposition,
                    DWORD flagsAndAttributes, HANDLE)
 {
+    if (isPhysicalDriveName(name))
+        return openPhysicalDrive(name);
     const std::string path = osPath(name);
     const bool readable = (access & GENERIC_READ) != 0 || (access & GENERIC_WRITE) == 0;
     const bool writable = (access & GENERIC_WRITE) != 0;

@@ -163,14 +163,27 @@ std::vector<std::chrono::steady_clock::time_point> ClosingListener::accepts()
 
 uint16_t unusedPort()
 {
-    const int fd = boundSocket(SOCK_STREAM, "127.0.0.1");
-    if (fd < 0)
-        return 0;
-    sockaddr_in a{};
-    socklen_t size = sizeof a;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &size);
-    ::close(fd);
-    return ntohs(a.sin_port);
+    // Below the system's range of ephemeral ports: an ephemeral port can be handed to another
+    // process's connection at any moment, and a client that keeps connecting to a port in that
+    // range can even meet itself (TCP simultaneous open on loopback).
+    constexpr uint16_t kFirst = 20000;
+    constexpr uint16_t kCount = 12000;
+    static std::atomic<uint32_t> next{static_cast<uint32_t>(::getpid()) * 7919u};
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        const uint16_t port = static_cast<uint16_t>(kFirst + (next.fetch_add(977) % kCount));
+        bool free = true;
+        for (int type : {SOCK_STREAM, SOCK_DGRAM}) {
+            const int fd = ::socket(AF_INET, type | SOCK_CLOEXEC, 0);
+            const sockaddr_in a = address("0.0.0.0", port);
+            if (fd < 0 || ::bind(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0)
+                free = false;
+            if (fd >= 0)
+                ::close(fd);
+        }
+        if (free)
+            return port;
+    }
+    return 0;
 }
 
 size_t openDescriptors()

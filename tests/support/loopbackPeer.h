@@ -53,8 +53,9 @@ private:
     uint16_t port_ = 0;
 };
 
-// A port number the system had free a moment ago (bound and released), for a client that must
-// start before its server.
+// A port number that was free a moment ago (bound and released, for TCP and UDP), outside the
+// system's ephemeral range, for a peer that must use a known port (a client that starts before
+// its server, a server that restarts on the same port).
 uint16_t unusedPort();
 
 // The number of descriptors the process has open.

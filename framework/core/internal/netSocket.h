@@ -42,8 +42,8 @@ public:
     // Sends all `n` bytes, waiting up to `stallMs` each time the system takes nothing. Answers
     // the bytes sent; `ok` false when they are not all. Never raises SIGPIPE.
     uint32_t sendAll(const void* data, uint32_t n, int stallMs, bool& ok);
-    // One datagram, waiting up to `stallMs` for room.
-    bool sendTo(const void* data, uint32_t n, uint32_t ip, uint32_t port, int stallMs);
+    // One datagram, waiting up to `stallMs` for room; from `source` unless it is 0.
+    bool sendTo(const void* data, uint32_t n, uint32_t ip, uint32_t port, int stallMs, uint32_t source = 0);
     // The bytes waiting (on a datagram socket: the size of the next datagram).
     std::optional<uint32_t> pending() const;
     // -1 on failure (nothing waiting included). With `all`, waits for all n bytes.

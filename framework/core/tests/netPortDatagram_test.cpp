@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -161,6 +163,54 @@ TEST(NetPortDatagram, SenderFromThisMachineIsMarkedAndNotTakenAsPeer)
     EXPECT_EQ(receiver.opponentIP(), 0x7F000005u);
     EXPECT_EQ(receiver.opponent(), u"127.0.0.5");
     EXPECT_EQ(received.bytes(), "minetheirs");
+}
+
+TEST(NetPortDatagram, DatagramsLeaveFromTheSourceAddressSet)
+{
+    // Two stations on one machine: each broadcasts from a loopback address of its own and both
+    // hear every broadcast on the shared port.
+    PortRecorder first;
+    PortRecorder second;
+    netPort a;
+    netPort b;
+    first.watch(a);
+    second.watch(b);
+    a.sourceAddress() = 0x7F000002;
+    b.sourceAddress() = 0x7F000003;
+    ASSERT_TRUE(openServer(a));
+    ASSERT_TRUE(openServer(b, a.port()));
+
+    EXPECT_TRUE(a.write("from a", 6, nullptr));
+    ASSERT_TRUE(second.waitCount("S:onData", 1));
+    ASSERT_TRUE(first.waitCount("S:onData", 1));
+    EXPECT_EQ(b.oppIP(), 0x7F000002u);
+    EXPECT_EQ(a.oppIP(), 0x7F000002u);
+
+    EXPECT_TRUE(b.writeTo(static_cast<int>(kLoopbackBroadcast), "from b", 6, nullptr));
+    ASSERT_TRUE(first.waitCount("S:onData", 2));
+    EXPECT_EQ(a.oppIP(), 0x7F000003u);
+    EXPECT_EQ(first.bytes(), "from afrom b");
+}
+
+TEST(NetPortDatagram, PortOfTheSystemsChoiceIsNobodyElses)
+{
+    // With address reuse on, the system would hand out ports that other reusing sockets hold,
+    // and unicast datagrams would go to one of them only.
+    constexpr int n = 200;
+    std::vector<std::unique_ptr<netPort>> ports;
+    std::set<uint32_t> numbers;
+    for (int i = 0; i < n; ++i) {
+        auto p = std::make_unique<netPort>();
+        p->async() = false;
+        ASSERT_TRUE(p->open(u"", true, true, 0, false, false));
+        numbers.insert(p->port());
+        ports.push_back(std::move(p));
+    }
+    EXPECT_EQ(numbers.size(), static_cast<size_t>(n));
+    // Joining a port on purpose still works.
+    netPort joined;
+    joined.async() = false;
+    EXPECT_TRUE(joined.open(u"", true, true, static_cast<int>(ports.front()->port()), false, false));
 }
 
 TEST(NetPortDatagram, ClientReceivesOnAFreshPortOfItsOwn)

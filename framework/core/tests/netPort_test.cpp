@@ -9,6 +9,7 @@
 #include <atomic>
 #include <mutex>
 #include <chrono>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -82,10 +83,11 @@ TEST(NetPort, ReconnectsAfterItsServerRestarts)
 {
     PortRecorder seen;
     PortRecorder accepted;
+    // The server comes back on the same port, so that port must not be one the system hands out.
+    const uint16_t at = vtest::unusedPort();
+    ASSERT_NE(at, 0);
     auto server = std::make_unique<Server>(accepted);
-    ASSERT_TRUE(server->open());
-    const uint32_t at = server->port.port();
-    ASSERT_NE(at, 0u);
+    ASSERT_TRUE(server->open(at));
 
     netPort client;
     seen.watch(client);
@@ -157,6 +159,23 @@ TEST(NetPort, ClosedClientLeavesItsServer)
     client.close();
     ASSERT_TRUE(accepted.waitCount("S:onClose", 2));
     EXPECT_TRUE(vtest::waitFor([&] { return server.port.clientCount() == 0; }));
+}
+
+TEST(NetPort, ServerGoingWhileItsClientsCloseLeavesNoneBehind)
+{
+    // The peers' closes race with the server's: a client retiring itself at that moment must
+    // never reach a server that is gone (the sanitizers would see it).
+    for (int round = 0; round < 20; ++round) {
+        PortRecorder accepted;
+        auto server = std::make_unique<Server>(accepted);
+        ASSERT_TRUE(server->open());
+        std::vector<vtest::LoopbackPeer> peers;
+        for (int i = 0; i < 4; ++i)
+            peers.push_back(vtest::LoopbackPeer::tcpClient("127.0.0.1", static_cast<uint16_t>(server->port.port())));
+        ASSERT_TRUE(vtest::waitFor([&] { return server->port.clientCount() == 4; }));
+        peers.clear();
+        server.reset();
+    }
 }
 
 TEST(NetPort, DataSentJustBeforeThePeerClosesIsReportedFirst)

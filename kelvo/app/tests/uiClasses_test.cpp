@@ -169,3 +169,25 @@ TEST(UiClasses, FileInTheWorkingDirectoryAndLaterChanges)
     ASSERT_NE(made, nullptr);
     EXPECT_EQ(std::u16string(made->className()), u"testFirstKind") << "chosen once, when the row was added";
 }
+
+TEST(UiClasses, LinksOutliveTheirParentAndHubsDoNot)
+{
+    static const bool registered = (uiRegisterClasses(), true);
+    (void)registered;
+    auto parent = std::make_unique<Probe>(nullptr);
+    uiObject* link = uiCreateObject(u"zavcommclient", parent.get(), u"type=\"calc\"");
+    uiObject* hub = uiCreateObject(u"ZAVCommMapper", parent.get(), u"");
+    ASSERT_NE(link, nullptr);
+    ASSERT_NE(hub, nullptr);
+    EXPECT_EQ(std::u16string(link->className()), u"ZAVCommClient");
+    EXPECT_TRUE(link->isA(u"zavcommclient"));
+    EXPECT_TRUE(link->isA(u"uiObject"));
+    EXPECT_EQ(std::u16string(link->tag.getWCStr()), u"zavcommclient");
+    EXPECT_EQ(std::u16string(hub->className()), u"ZAVCommMapper");
+    EXPECT_TRUE(hub->isA(u"ZAVCommMapper"));
+    EXPECT_FALSE(hub->isA(u"ZAVCommClient"));
+
+    parent.reset();
+    EXPECT_EQ(link->parent, nullptr);
+    delete link;
+}

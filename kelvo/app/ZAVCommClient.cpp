@@ -1,0 +1,249 @@
+// The link's life, its commands and its sends. Receiving is in ZAVCommClient_receive.cpp, the
+// broker and the dialog in ZAVCommClient_broker.cpp, the monitor port in ZAVCommClient_monitor.cpp.
+
+#include "kelvo/app/ZAVCommClient.h"
+
+#include "kelvo/app/ZAVMessage.h"
+#include "kelvo/app/internal/linkSettings.h"
+#include "kelvo/app/internal/numbers.h"
+#include "kelvo/app/uiCmd.h"
+#include "kelvo/app/uiMainThread.h"
+#include "kelvo/app/uiUpdate.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+bool sameText(const vcore::str& a, const char16_t* b)
+{
+    return a.compareI(b ? b : u"") == 0;
+}
+
+} // namespace
+
+ZAVCommClient::ZAVCommClient(uiObject* parent, const char16_t* attributes) : uiObject(parent, attributes)
+{
+    _main.connect(u"onOpen", this, &_slots, &ZAVCommClient::_onMainOpen);
+    _main.connect(u"onClose", &_mainSlots, &_slots, &mainSlots::closed);
+    _main.connect(u"onData", &_mainSlots, &_slots, &mainSlots::data);
+    _monitor.connect(u"onOpen", this, &_slots, &ZAVCommClient::_onMonitorOpen);
+    _udp.connect(u"onData", this, &_slots, &ZAVCommClient::_onUdpData);
+    _broker.connect(u"onCommand", this, &_slots, &ZAVCommClient::_onBrokerCommand);
+    _refreshSettings();
+}
+
+ZAVCommClient::~ZAVCommClient()
+{
+    // No handler may start once this object begins to go, and none may still be running.
+    _slots.closeSlots();
+    _broker.stop();
+    _main.close();
+    _monitor.close();
+    _udp.close();
+    _log.end();
+}
+
+bool ZAVCommClient::isA(const char16_t* name) const
+{
+    return vcore::str::compareI(name ? name : u"", u"ZAVCommClient") == 0 || uiObject::isA(name);
+}
+
+void ZAVCommClient::_refreshSettings()
+{
+    settings s;
+    s.type = attrText(u"type");
+    s.index.sprintf(u"%d", attrInt(u"index"));
+    s.mode = attrText(u"mode");
+    s.q7 = attrText(u"q7");
+    s.log = attrInt(u"log");
+    std::lock_guard<std::mutex> guard(_settingsLock);
+    _copied = s;
+}
+
+ZAVCommClient::settings ZAVCommClient::_settings()
+{
+    std::lock_guard<std::mutex> guard(_settingsLock);
+    return _copied;
+}
+
+void ZAVCommClient::update(const uiUpdate& u)
+{
+    _refreshSettings();
+    if (u.compareI(u"completed") == 0)
+        _start();
+    uiObject::update(u);
+}
+
+void ZAVCommClient::_start()
+{
+    const settings s = _settings();
+    if (s.log > 3)
+        _log.start(attrInt(u"port"));
+    const int32_t logPort = attrInt(u"logport");
+    if (logPort > 0)
+        _openMonitor(logPort);
+    const int32_t udpPort = attrInt(u"udpport");
+    if (udpPort > 0) {
+        // A fresh local port of the system's choice; it only ever receives.
+        _udp.open(0, true, false, udpPort, false);
+    }
+    if (findAttr(u"q7")) {
+        kelvo::app::configureBroker(_broker, *this);
+        _broker.start();
+        _broker.query();
+    }
+    const char16_t* selection = attrText(u"selection");
+    if ((!selection || !*selection) && findAttr(u"ip") && findAttr(u"port"))
+        _openMain(attrInt(u"port"), vcore::str(attrText(u"ip")));
+    if (uiObject* root = rootObject()) {
+        uiCmd announce(vcore::str(u"zav_communication_port"));
+        announce.addArg(s.type.getWCStr());
+        announce.addArg(s.index.getWCStr());
+        announce.addArg(u"0");
+        root->command(&announce);
+    }
+}
+
+void ZAVCommClient::close()
+{
+    _broker.stop();
+    uiObject::close();
+    _log.end();
+}
+
+bool ZAVCommClient::command(uiCmd* cmd)
+{
+    if (!cmd)
+        return false;
+    if (handedOff(cmd))
+        return true;
+    _refreshSettings();
+    bool handled = false;
+    if (cmd->is(u"zav_message_send")) {
+        handled = _route(cmd, false);
+    } else if (cmd->is(u"zav_message_from_calc_send")) {
+        handled = _route(cmd, true);
+    } else if (cmd->is(u"info")) {
+        if (cmd->arg(0).compareI(u"Pellam") == 0 || cmd->arg(0).compareI(u"video") == 0) {
+            vcore::str line(u"info;video ");
+            line.Append(cmd->arg(1));
+            line += u"\n";
+            _monitorWrite(line);
+        }
+    } else if (cmd->is(u"zav_judge") || cmd->is(u"zav_referee") || cmd->is(u"zav_exam")) {
+        const char16_t* q7 = attrText(u"q7");
+        if (cmd->arg(1).compare(q7 ? q7 : u"") != 0) {
+            _closeMain();
+            setAttr(u"q7", cmd->arg(1).getWCStr());
+            _refreshSettings();
+            _connectThroughBroker();
+        }
+    } else if (cmd->is(u"zav_connection_client")) {
+        _broker.query();
+    } else if (cmd->is(u"zav_connection_close")) {
+        _closeMain();
+        _connectedAddress = 0;
+        _connectedPort = 0;
+    } else if (cmd->is(u"zav_connect_dialog")) {
+        _connectDialog();
+    } else if (cmd->is(u"anim")) {
+        _anim();
+    } else if (cmd->is(u"status")) {
+        _status();
+    } else if (cmd->is(u"zav_message_raw") || cmd->is(u"zav_message_backup")) {
+        _mirror(cmd);
+    }
+    return uiObject::command(cmd) || handled;
+}
+
+// True when a send addressed to this link's index was written here: that send is handled.
+bool ZAVCommClient::_route(uiCmd* cmd, bool fromCalc)
+{
+    const settings s = _settings();
+    const int32_t n = cmd->argInt(1);
+    if (n != 0 && n != attrInt(u"index"))
+        return false;
+    vcore::str target(cmd->arg(0));
+    const vcore::str& text = cmd->arg(2);
+    bool sent = false;
+    const char16_t* backup = attrText(u"backup");
+    if (backup && *backup) {
+        // A mirror writes what is sent to the link it mirrors.
+        if (sameText(target, backup) && !(fromCalc && sameText(s.mode, u"expertonly")))
+            sent = send(text, false);
+    } else if (!sameText(s.mode, u"readonly")) {
+        const bool negated = target.len() > 0 && target[0] == u'!';
+        if (negated)
+            target.remove(0, 1);
+        const bool match = sameText(target, s.type.getWCStr());
+        if (match != negated)
+            sent = send(text, !sameText(target, u"calc"));
+    }
+    return n != 0 && sent;
+}
+
+// The backup mirror repeats every line received from the link of its "backup" type.
+void ZAVCommClient::_mirror(uiCmd* cmd)
+{
+    const char16_t* backup = attrText(u"backup");
+    if (!backup || !*backup || sameText(_settings().mode, u"expertonly"))
+        return;
+    const ZAVMessage* message = cmd->message();
+    if (message && sameText(cmd->arg(0), backup))
+        send(*message, false);
+}
+
+bool ZAVCommClient::send(const vcore::str& text, bool notCalc)
+{
+    const settings s = _settings();
+    ZAVMessage framed(notCalc ? 1 : 2, u"%s", text.getWCStr());
+    if (s.log > 1) {
+        vcore::str type(s.type);
+        vcore::str shown(text);
+        std::printf("<out[%6s %2d] %s\n", type.getStr(), kelvo::app::readInt(s.index.getWCStr()), shown.getStr());
+        std::fflush(stdout);
+        _log.entry(u"out", text);
+    }
+    vcore::str bytes(framed);
+    const char* p = bytes.getStr();
+    const uint32_t n = static_cast<uint32_t>(std::strlen(p));
+    uint32_t done = 0;
+    std::lock_guard<std::mutex> guard(_portLock);
+    return _main.write(p, n, &done) && done == n;
+}
+
+// The main port opened by name: a server on `port` without a host, else a client that
+// reconnects by itself.
+bool ZAVCommClient::_openMain(int32_t port, const vcore::str& host)
+{
+    if (port == 0)
+        return false;
+    std::lock_guard<std::mutex> guard(_portLock);
+    if (_main.opened() && _main.connected() && static_cast<int32_t>(_main.port()) == port &&
+        _main.addr().compareI(host.getWCStr()) == 0)
+        return true;
+    _main.close();
+    vcore::str shown(host.len() ? host.getWCStr() : u"server");
+    std::printf("port: %s %d\n", shown.getStr(), port);
+    std::fflush(stdout);
+    _main.bindAddress() = kelvo::app::bindAddressOf(*this);
+    return _main.open(host.getWCStr(), false, host.len() == 0, port, true, true);
+}
+
+void ZAVCommClient::_closeMain()
+{
+    std::lock_guard<std::mutex> guard(_portLock);
+    _main.close();
+}
+
+void ZAVCommClient::_postConnection(bool up)
+{
+    const settings s = _settings();
+    uiPostToMain(uiPostedCommand, nullptr,
+                 new uiCmd(u"info", u"zav_connection", up ? u"1" : u"0", s.type.getWCStr(), s.index.getWCStr()));
+}
+
+void ZAVCommClient::onConnected(const vcore::str&) {}
+
+void ZAVCommClient::onDisconnected(const vcore::str&) {}

@@ -1,0 +1,152 @@
+#pragma once
+
+#include "framework/core/netPort.h"
+#include "framework/core/str.h"
+#include "framework/core/vObject.h"
+#include "kelvo/app/Q7Comm.h"
+#include "kelvo/app/internal/diskSensor.h"
+#include "kelvo/app/internal/lineBuffer.h"
+#include "kelvo/app/internal/portLog.h"
+#include "kelvo/app/uiObject.h"
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+
+// One link of a station to a peer of the judging protocol: the calculation server, the expert
+// station, a video cutter, or a mirror of another link. The main TCP port carries the protocol,
+// as a client that reconnects by itself, or as a server when the layout gives a port without an
+// address. Received lines go to the main thread as "zav_message_raw" [type, index, line]; the
+// sends offered down the tree are written by every link whose type matches their target.
+// Optionally it finds its peer by service name through the broker, keeps a port log, logs the
+// datagrams of a UDP port, and serves monitor programs on a port of their own.
+//
+// Layout attributes: "type", "index", "ip", "port", "selection", "q7", "mode" ("readonly",
+// "writeonly", "expertonly"), "backup", "log" (0 to 4), "logport", "udpport", and the network
+// settings of internal/linkSettings.h.
+//
+// Threads: connection events and received data arrive on the ports' service threads and touch
+// only the line buffers, the connected address, the port log and the main thread (through posted
+// commands). Opening, closing and writing the main port are serialised by one lock, so a broker
+// report that reconnects never meets a send of the main thread halfway. Links outlive their
+// parent (noAutoDelete): their ports close when the process ends.
+class ZAVCommClient : public uiObject {
+public:
+    ZAVCommClient(uiObject* parent, const char16_t* attributes);
+    ~ZAVCommClient() override;
+
+    bool command(uiCmd* cmd) override;
+    // Opens what the layout asks for at "completed", then lays itself out.
+    void update(const uiUpdate& u) override;
+    // Withdraws the broker, closes the children and ends the port log.
+    void close() override;
+    const char16_t* className() const override { return u"ZAVCommClient"; }
+    bool isA(const char16_t* name) const override;
+    bool noAutoDelete() override { return true; }
+
+    // A peer came up or went down; `peer` is its address text. Nothing here.
+    virtual void onConnected(const vcore::str& peer);
+    virtual void onDisconnected(const vcore::str& peer);
+    // Frames the text taken literally (STX text ETX with notCalc, else text CR LF) and writes it
+    // on the main port; true when every byte was written.
+    virtual bool send(const vcore::str& text, bool notCalc);
+    // A broker datagram was heard: prints the known services and connects to the newest one of
+    // the link's "q7" name. Runs on the broker's thread.
+    virtual void onQ7Command(const vcore::str& text, vcore::ioport* broker);
+
+    // The peer reached through the broker or the dialog; 0 when none.
+    uint32_t connectedAddress() const { return _connectedAddress; }
+    int32_t connectedPort() const { return _connectedPort; }
+    // Ports, for status displays and tests; the main port's lock is not taken.
+    vnet::netPort& mainPort() { return _main; }
+    vnet::netPort& monitorPort() { return _monitor; }
+    vnet::netPort& udpPort() { return _udp; }
+    Q7Comm& broker() { return _broker; }
+    // How long text of a monitor program without a line end waits for the rest of its line
+    // before it is taken as a line (50 ms); for connections that open from now on.
+    void setMonitorIdle(uint32_t ms) { _monitorIdle = ms; }
+
+private:
+    // The attributes the service threads need, copied on the main thread: they never read the
+    // attribute list while the main thread may change it.
+    struct settings {
+        vcore::str type;
+        vcore::str index;
+        vcore::str mode;
+        vcore::str q7;
+        int log = 0;
+    };
+    // The handlers of one kind of connection, each its own object, so that the handlers of one
+    // connection can be disconnected without touching the port's others.
+    struct mainSlots {
+        ZAVCommClient* link;
+        void data(vcore::ioport* port) { link->_onMainData(port); }
+        void closed(vcore::ioport* port) { link->_onMainClose(port); }
+    };
+    struct monitorSlots {
+        ZAVCommClient* link;
+        void data(vcore::ioport* port) { link->_onMonitorData(port); }
+        void closed(vcore::ioport* port) { link->_onMonitorClose(port); }
+        void idle(vcore::ioport* port) { link->_onMonitorIdle(port); }
+    };
+    struct monitorConnection;
+
+    void _refreshSettings();
+    settings _settings();
+    void _start();
+    bool _openMain(int32_t port, const vcore::str& host);
+    void _closeMain();
+    bool _route(uiCmd* cmd, bool fromCalc);
+    void _mirror(uiCmd* cmd);
+    void _connectThroughBroker();
+    void _connectDialog();
+    void _postConnection(bool up);
+
+    // Service-thread handlers (ZAVCommClient_receive.cpp).
+    void _onMainOpen(vcore::ioport* port);
+    void _onMainData(vcore::ioport* port);
+    void _onMainClose(vcore::ioport* port);
+    void _onUdpData(vcore::ioport* port);
+    void _onBrokerCommand(const vcore::str* text, vcore::ioport* broker);
+    vcore::str _peerText(vcore::ioport* port);
+
+    // Monitor port (ZAVCommClient_monitor.cpp).
+    void _openMonitor(int32_t port);
+    void _onMonitorOpen(vcore::ioport* port);
+    void _onMonitorData(vcore::ioport* port);
+    void _onMonitorClose(vcore::ioport* port);
+    void _onMonitorIdle(vcore::ioport* port);
+    void _monitorLine(const vcore::str& line, vcore::ioport* port);
+    void _setTime(const vcore::str& text, vcore::ioport* port);
+    bool _monitorHasClient();
+    void _monitorWrite(const vcore::str& line);
+    void _anim();
+    void _status();
+
+    vnet::netPort _main;
+    vnet::netPort _monitor;
+    vnet::netPort _udp;
+    std::atomic<uint32_t> _connectedAddress{0};
+    std::atomic<int32_t> _connectedPort{0};
+    Q7Comm _broker;
+    kelvo::app::diskSensor _disk;
+    int32_t _logFiles = 0;
+    kelvo::app::portLog _log;
+
+    std::mutex _portLock; // opening, closing and writing the main port
+    std::mutex _settingsLock;
+    settings _copied;
+    // One line buffer per connection of the main port, so two peers' bytes never mix.
+    std::mutex _buffersLock;
+    std::map<vcore::ioport*, std::shared_ptr<kelvo::app::lineBuffer>> _buffers;
+    std::mutex _monitorsLock;
+    std::map<vcore::ioport*, std::shared_ptr<monitorConnection>> _monitors;
+    std::atomic<uint32_t> _monitorIdle{50};
+
+    mainSlots _mainSlots{this};
+    monitorSlots _monitorSlots{this};
+    // The receiver of every signal link: closing it first in the destructor ends every handler.
+    vcore::vObject _slots;
+};

@@ -1,0 +1,147 @@
+// What arrives on the link's ports, on their service threads.
+
+#include "kelvo/app/ZAVCommClient.h"
+
+#include "kelvo/app/uiCmd.h"
+#include "kelvo/app/uiMainThread.h"
+#include "platform/sys/kernel.h"
+
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+// Everything the port has now, in the order it came.
+std::vector<uint8_t> readPending(vcore::ioport& port)
+{
+    std::vector<uint8_t> bytes;
+    for (uint64_t left = port.remain(); left > 0; left = port.remain()) {
+        const size_t start = bytes.size();
+        bytes.resize(start + static_cast<size_t>(left));
+        uint32_t done = 0;
+        if (!port.read(bytes.data() + start, static_cast<uint32_t>(left), &done) || done == 0) {
+            bytes.resize(start);
+            break;
+        }
+        bytes.resize(start + done);
+    }
+    return bytes;
+}
+
+} // namespace
+
+vcore::str ZAVCommClient::_peerText(vcore::ioport* port)
+{
+    auto* net = static_cast<vnet::netPort*>(port);
+    vcore::str text;
+    vnet::netPort::ip2str(net->opponentIP(), text);
+    // A peer on this machine is shown by the address others know it by.
+    if (text == u"127.0.0.1")
+        net->getHostName(&text, 0);
+    return text;
+}
+
+void ZAVCommClient::_onMainOpen(vcore::ioport* port)
+{
+    if (!port)
+        return;
+    auto* connection = static_cast<vnet::netPort*>(port);
+    const vcore::str peer = _peerText(port);
+    std::printf("Client connected: %s %d\n", vcore::str(peer).getStr(), static_cast<int>(connection->portOpponent()));
+    std::fflush(stdout);
+    connection->connect(u"onClose", &_mainSlots, &_slots, &mainSlots::closed);
+    connection->connect(u"onData", &_mainSlots, &_slots, &mainSlots::data);
+    _postConnection(true);
+    {
+        std::lock_guard<std::mutex> guard(_buffersLock);
+        _buffers[port] = std::make_shared<kelvo::app::lineBuffer>(kelvo::app::lineBuffer::rule::protocol);
+    }
+    onConnected(peer);
+}
+
+void ZAVCommClient::_onMainClose(vcore::ioport* port)
+{
+    if (!port)
+        return;
+    auto* connection = static_cast<vnet::netPort*>(port);
+    const vcore::str peer = _peerText(port);
+    std::printf("Client disconnected: %s %d\n", vcore::str(peer).getStr(),
+                static_cast<int>(connection->portOpponent()));
+    std::fflush(stdout);
+    _connectedAddress = 0;
+    _connectedPort = 0;
+    // The closed connection's bytes are gone with it, whatever the others still send.
+    {
+        std::lock_guard<std::mutex> guard(_buffersLock);
+        _buffers.erase(port);
+    }
+    connection->disconnect(&_mainSlots);
+    bool othersConnected = false;
+    for (uint32_t i = 0; i < _main.clientCount(); ++i) {
+        vnet::netPort* other = _main.client(i);
+        othersConnected = othersConnected || (other && other != connection && other->connected());
+    }
+    if (othersConnected)
+        return;
+    _postConnection(false);
+    onDisconnected(peer);
+}
+
+void ZAVCommClient::_onMainData(vcore::ioport* port)
+{
+    if (!port)
+        return;
+    Sleep(0);
+    const std::vector<uint8_t> bytes = readPending(*port);
+    std::shared_ptr<kelvo::app::lineBuffer> buffer;
+    {
+        std::lock_guard<std::mutex> guard(_buffersLock);
+        auto it = _buffers.find(port);
+        if (it == _buffers.end())
+            it = _buffers.emplace(port, std::make_shared<kelvo::app::lineBuffer>(kelvo::app::lineBuffer::rule::protocol))
+                     .first;
+        buffer = it->second;
+    }
+    // Each connection's data comes on that connection's thread only: its buffer needs no lock.
+    buffer->add(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    const settings s = _settings();
+    if (const uint32_t dropped = buffer->takeDropped()) {
+        std::printf("[%s %s] %u received line(s) over %u characters dropped\n", vcore::str(s.type).getStr(),
+                    vcore::str(s.index).getStr(), dropped, buffer->cap());
+        std::fflush(stdout);
+    }
+    _log.entry(u" in", buffer->text());
+
+    const bool handOn = s.mode.compareI(u"writeonly") != 0;
+    vcore::str line;
+    while (buffer->takeLine(line)) {
+        // A write-only link takes its lines out all the same, so its buffer holds only what is
+        // unfinished.
+        if (!handOn)
+            continue;
+        _log.entry(u"cmd", line);
+        auto* raw = new uiCmd(vcore::str(u"zav_message_raw"));
+        raw->addArg(s.type.getWCStr());
+        raw->addArg(s.index.getWCStr());
+        raw->addArg(line.getWCStr());
+        uiPostToMain(s.log != 0 ? uiPostedLoggedCommand : uiPostedCommand, nullptr, raw);
+    }
+}
+
+void ZAVCommClient::_onUdpData(vcore::ioport* port)
+{
+    if (!port)
+        return;
+    const std::vector<uint8_t> bytes = readPending(*port);
+    vcore::str text;
+    for (uint8_t b : bytes)
+        text.appendChar(static_cast<char16_t>(b));
+    _log.entry(u"UDP", text);
+}
+
+void ZAVCommClient::_onBrokerCommand(const vcore::str* text, vcore::ioport* broker)
+{
+    if (!text)
+        return;
+    onQ7Command(*text, broker);
+}

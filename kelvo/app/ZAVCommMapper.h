@@ -1,0 +1,100 @@
+#pragma once
+
+#include "framework/core/iniFile.h"
+#include "framework/core/netPort.h"
+#include "framework/core/str.h"
+#include "framework/core/vObject.h"
+#include "kelvo/app/Q7Comm.h"
+#include "kelvo/app/internal/lineBuffer.h"
+#include "kelvo/app/uiObject.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+// The judges' hub on the expert station: one TCP server for the judges' and referee's stations.
+// It serves one named service at a time, on the port "Kelvo_Port.ini" keeps for that name (or a
+// free one it then keeps), and announces it through the broker so the stations' links find it.
+// Each station announces its judge number ("YJ" and the number); the hub then sends to one judge
+// or to all, hands every other line to the main thread as "zav_message_raw" [type, index, line],
+// and reports which judges are connected.
+//
+// Layout attributes: "q7" (without it nothing is served), "selection" (the service served; set
+// by the hub), "judges", one attribute per service naming its preferred port, "type", "index",
+// "log", and the network settings of internal/linkSettings.h.
+//
+// Threads: every judge connection has its own service thread. The judge list is changed there
+// and read by the sends of the main thread under one lock; a connection is written only while
+// that lock is held, so its port cannot go away under the write.
+class ZAVCommMapper : public uiObject {
+public:
+    // Loads the port table from "Kelvo_Port.ini" in the working directory.
+    ZAVCommMapper(uiObject* parent, const char16_t* attributes);
+    // Saves the port table, closes the server and withdraws the service.
+    ~ZAVCommMapper() override;
+
+    bool command(uiCmd* cmd) override;
+    // At "completed", after laying itself out: no service until one is named, and one
+    // "zav_communication_port" for every judge seat.
+    void update(const uiUpdate& u) override;
+    const char16_t* className() const override { return u"ZAVCommMapper"; }
+    bool isA(const char16_t* name) const override;
+
+    // Prints the broker's datagram; on the broker's thread.
+    virtual void onQ7Command(const vcore::str& text, vcore::ioport* broker);
+    virtual void onJudgeConnected(vcore::ioport* connection);
+    virtual void onJudgeDisconnected(vcore::ioport* connection);
+    virtual void onJudgeData(vcore::ioport* connection);
+
+    // For status displays and tests.
+    vnet::netPort& serverPort() { return _server; }
+    Q7Comm& broker() { return _broker; }
+
+private:
+    struct judge {
+        vcore::ioport* connection; // not owned; null once the station has gone
+        int32_t number;
+    };
+    struct service {
+        vcore::str name;
+        int32_t port;
+    };
+    struct settings {
+        vcore::str type;
+        vcore::str index;
+        int log = 0;
+    };
+    struct judgeSlots {
+        ZAVCommMapper* hub;
+        void data(vcore::ioport* port) { hub->onJudgeData(port); }
+        void closed(vcore::ioport* port) { hub->onJudgeDisconnected(port); }
+    };
+
+    void _refreshSettings();
+    settings _settings();
+    void _select(const vcore::str& name);
+    int32_t _portOf(const vcore::str& name, int32_t preferred);
+    int32_t _freePort();
+    bool _send(uiCmd* cmd);
+    void _announcement(vcore::ioport* connection, const vcore::str& number);
+    void _reportJudges();
+    void _onBrokerCommand(const vcore::str* text, vcore::ioport* broker);
+
+    Q7Comm _broker;
+    vnet::netPort _server;
+    std::mutex _judgesLock;
+    std::vector<judge> _judges;
+    std::vector<service> _services;
+    vcore::iniFile _ports;
+    // One buffer per judge connection: a line may come in pieces and is taken only whole.
+    std::mutex _buffersLock;
+    std::map<vcore::ioport*, std::shared_ptr<kelvo::app::lineBuffer>> _buffers;
+    std::mutex _settingsLock;
+    settings _copied;
+
+    judgeSlots _judgeSlots{this};
+    // The receiver of every signal link: closing it first in the destructor ends every handler.
+    vcore::vObject _slots;
+};

@@ -1,0 +1,188 @@
+// The judges' stations: their connections, their lines, their numbers, and what is sent to them.
+
+#include "kelvo/app/ZAVCommMapper.h"
+
+#include "kelvo/app/ZAVMessage.h"
+#include "kelvo/app/internal/numbers.h"
+#include "kelvo/app/uiCmd.h"
+#include "kelvo/app/uiMainThread.h"
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// The judge numbers a station may announce and that are reported.
+constexpr int32_t kHighestJudge = 19;
+
+} // namespace
+
+void ZAVCommMapper::onJudgeConnected(vcore::ioport* connection)
+{
+    if (!connection)
+        return;
+    {
+        std::lock_guard<std::mutex> guard(_buffersLock);
+        _buffers[connection] = std::make_shared<kelvo::app::lineBuffer>(kelvo::app::lineBuffer::rule::protocol);
+    }
+    connection->connect(u"onData", &_judgeSlots, &_slots, &judgeSlots::data);
+    connection->connect(u"onClose", &_judgeSlots, &_slots, &judgeSlots::closed);
+}
+
+void ZAVCommMapper::onJudgeData(vcore::ioport* connection)
+{
+    if (!connection)
+        return;
+    std::shared_ptr<kelvo::app::lineBuffer> buffer;
+    {
+        std::lock_guard<std::mutex> guard(_buffersLock);
+        auto it = _buffers.find(connection);
+        if (it == _buffers.end())
+            return;
+        buffer = it->second;
+    }
+    for (uint64_t left = connection->remain(); left > 0; left = connection->remain()) {
+        std::vector<uint8_t> bytes(static_cast<size_t>(left));
+        uint32_t done = 0;
+        if (!connection->read(bytes.data(), static_cast<uint32_t>(left), &done) || done == 0)
+            break;
+        buffer->add(bytes.data(), done);
+    }
+    const settings s = _settings();
+    if (const uint32_t dropped = buffer->takeDropped()) {
+        std::printf("q7: %u line(s) over %u characters from a judge dropped\n", dropped, buffer->cap());
+        std::fflush(stdout);
+    }
+
+    vcore::str line;
+    while (buffer->takeLine(line)) {
+        int32_t number = -1;
+        {
+            std::lock_guard<std::mutex> guard(_judgesLock);
+            for (const judge& j : _judges)
+                if (j.connection == connection)
+                    number = j.number;
+        }
+        ZAVMessage message;
+        if (!message.parse(line.getWCStr(), u"judge", number))
+            continue;
+        if (message.code == 'Y' && message.subCode == 'J') {
+            vcore::str announced;
+            if (!message.arg(0, announced))
+                announced = line;
+            _announcement(connection, announced);
+            continue;
+        }
+        auto* raw = new uiCmd(vcore::str(u"zav_message_raw"));
+        raw->addArg(s.type.getWCStr());
+        raw->addArg(s.index.getWCStr());
+        raw->addArg(line.getWCStr());
+        uiPostToMain(uiPostedLoggedCommand, nullptr, raw);
+    }
+}
+
+// "YJ" and the judge number: the connection becomes that judge; a number of 0 or below takes it
+// out of its seat.
+void ZAVCommMapper::_announcement(vcore::ioport* connection, const vcore::str& text)
+{
+    const int32_t number = kelvo::app::readInt(text.getWCStr());
+    {
+        std::lock_guard<std::mutex> guard(_judgesLock);
+        judge* seat = nullptr;
+        for (judge& j : _judges)
+            if (j.connection == connection)
+                seat = &j;
+        if (number > 0) {
+            if (seat)
+                seat->number = number;
+            else
+                _judges.push_back(judge{connection, number});
+        } else if (seat) {
+            seat->connection = nullptr;
+        }
+    }
+    _reportJudges();
+}
+
+void ZAVCommMapper::onJudgeDisconnected(vcore::ioport* connection)
+{
+    if (!connection)
+        return;
+    vcore::str name(connection->addr());
+    std::printf("q7: Judge disconnected [%s]\n", name.getStr());
+    std::fflush(stdout);
+    connection->disconnect(&_judgeSlots);
+    {
+        // Once out of the list, the connection is never written again: its server may delete it.
+        std::lock_guard<std::mutex> guard(_judgesLock);
+        for (judge& j : _judges)
+            if (j.connection == connection)
+                j.connection = nullptr;
+    }
+    {
+        std::lock_guard<std::mutex> guard(_buffersLock);
+        _buffers.erase(connection);
+    }
+    _reportJudges();
+}
+
+void ZAVCommMapper::_reportJudges()
+{
+    int state[kHighestJudge + 1];
+    for (int& s : state)
+        s = -1; // no seat of that number
+    {
+        std::lock_guard<std::mutex> guard(_judgesLock);
+        for (const judge& j : _judges) {
+            if (j.number < 1 || j.number > kHighestJudge)
+                continue;
+            if (j.connection)
+                state[j.number] = 1;
+            else if (state[j.number] < 0)
+                state[j.number] = 0;
+        }
+    }
+    for (int32_t n = 1; n <= kHighestJudge; ++n) {
+        if (state[n] < 0)
+            continue;
+        vcore::str number;
+        number.sprintf(u"%d", n);
+        uiPostToMain(uiPostedCommand, nullptr,
+                     new uiCmd(u"info", u"zav_connection", state[n] ? u"1" : u"0", u"judge", number.getWCStr()));
+    }
+}
+
+bool ZAVCommMapper::_send(uiCmd* cmd)
+{
+    const vcore::str& target = cmd->arg(0);
+    const int32_t n = cmd->argInt(1);
+    const bool all = target.compareI(u"!calc") == 0 || target.compareI(u"judges") == 0;
+    const bool one = target.compareI(u"judge") == 0;
+    if (!all && !one)
+        return false;
+    const settings s = _settings();
+    const vcore::str& text = cmd->arg(2);
+    ZAVMessage framed(1, u"%s", text.getWCStr());
+    vcore::str bytes(framed);
+    const char* p = bytes.getStr();
+    const uint32_t size = static_cast<uint32_t>(std::strlen(p));
+    vcore::str shown(text);
+
+    bool taken = false;
+    std::lock_guard<std::mutex> guard(_judgesLock);
+    for (const judge& j : _judges) {
+        if (!j.connection)
+            continue;
+        if (one && n > 0 && j.number != n)
+            continue;
+        uint32_t done = 0;
+        const bool whole = j.connection->write(p, size, &done) && done == size;
+        taken = taken || whole;
+        if (s.log > 1)
+            std::printf("<out[JUDGE %2d] %s\n", n, shown.getStr());
+    }
+    if (s.log > 1)
+        std::fflush(stdout);
+    return taken;
+}

@@ -1,0 +1,256 @@
+#include "kelvo/app/ZAVCommMapper.h"
+
+#include "framework/core/iniFile.h"
+#include "kelvo/app/ZAVCommClient.h"
+#include "kelvo/app/tests/probe.h"
+#include "kelvo/app/tests/stationWindow.h"
+#include "kelvo/app/uiCmd.h"
+#include "kelvo/app/uiUpdate.h"
+#include "tests/support/fakeNetResolver.h"
+#include "tests/support/loopbackPeer.h"
+#include "tests/support/waitFor.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace {
+
+std::u16string wide(const std::string& s)
+{
+    return std::u16string(s.begin(), s.end());
+}
+
+uiCmd sendCommand(const char16_t* target, const char16_t* index, const char16_t* text)
+{
+    uiCmd cmd{vcore::str(u"zav_message_send")};
+    cmd.addArg(target);
+    cmd.addArg(index);
+    cmd.addArg(text);
+    return cmd;
+}
+
+uiCmd oneArg(const char16_t* name, const char16_t* arg)
+{
+    uiCmd cmd{vcore::str(name)};
+    cmd.addArg(arg);
+    return cmd;
+}
+
+// Stations on one machine: each has a loopback address of its own, the hub 127.0.0.2, and the
+// brokers broadcast on the loopback network. The machine lists no addresses of its own, so each
+// station is known by the address its datagrams come from.
+class Hub : public vtest::StationWindow {
+protected:
+    std::unique_ptr<ZAVCommMapper> makeHub(const std::string& extra = "")
+    {
+        const std::string attributes = R"(q7="" type="judge" index="0" judges="3" panelA="0" )"
+                                       R"(q7port="0" q7broadcast="127.255.255.255" q7source="127.0.0.2" )"
+                                       R"(bindip="127.0.0.2" )" +
+                                       extra;
+        auto hub = std::make_unique<ZAVCommMapper>(root.get(), wide(attributes).c_str());
+        hub->update(uiUpdate(u"completed"));
+        return hub;
+    }
+
+    std::unique_ptr<ZAVCommClient> makeJudge(ZAVCommMapper& hub, int index, const std::string& source,
+                                             const std::string& service = "panelA")
+    {
+        const std::string attributes = R"(type="expert" index=")" + std::to_string(index) + R"(" q7=")" + service +
+                                       R"(" q7broadcast="127.255.255.255" q7source=")" + source +
+                                       R"(" q7port=")" + std::to_string(hub.broker().port()) + "\"";
+        auto link = std::make_unique<ZAVCommClient>(root.get(), wide(attributes).c_str());
+        link->update(uiUpdate(u"completed"));
+        return link;
+    }
+
+    vtest::FakeNetResolver machine;
+};
+
+} // namespace
+
+TEST_F(Hub, JudgeLinksFindTheHubThroughTheBrokerAndGetTheirOwnMessages)
+{
+    auto hub = makeHub();
+    EXPECT_EQ(count(u"zav_communication_port", {u"judge"}), 3);
+    EXPECT_EQ(count(u"zav_communication_port", {u"judge", u"3", u"0"}), 1);
+    EXPECT_FALSE(hub->serverPort().opened());
+
+    auto five = makeJudge(*hub, 1, "127.0.0.3");
+    auto three = makeJudge(*hub, 2, "127.0.0.4");
+    uiCmd select = oneArg(u"zav_expert_comm", u"panelA");
+    hub->command(&select);
+    ASSERT_TRUE(hub->serverPort().opened());
+    EXPECT_EQ(count(u"info", {u"port", u":" + wide(std::to_string(hub->serverPort().port())), u"panelA"}), 1);
+
+    // The announcement reaches both stations, which connect to the hub's address.
+    ASSERT_TRUE(pumpUntil([&] { return five->mainPort().connected() && three->mainPort().connected(); }));
+    EXPECT_EQ(five->connectedAddress(), 0x7F000002u);
+    EXPECT_EQ(five->connectedPort(), static_cast<int32_t>(hub->serverPort().port()));
+    ASSERT_TRUE(pumpUntil([&] { return hub->serverPort().clientCount() == 2; }));
+
+    // Each station announces its judge number.
+    EXPECT_TRUE(five->send(vcore::str(u"YJ05"), true));
+    EXPECT_TRUE(three->send(vcore::str(u"YJ03"), true));
+    ASSERT_TRUE(waitCount(u"info", {u"zav_connection", u"1", u"judge", u"5"}, 1));
+    ASSERT_TRUE(waitCount(u"info", {u"zav_connection", u"1", u"judge", u"3"}, 1));
+
+    uiCmd toFive = sendCommand(u"judge", u"5", u"M0501 5.00");
+    EXPECT_TRUE(hub->command(&toFive));
+    uiCmd toAll = sendCommand(u"judges", u"5", u"XS2");
+    EXPECT_TRUE(hub->command(&toAll));
+    ASSERT_TRUE(waitCount(u"zav_message_raw", {u"expert", u"1", u"XS2"}, 1));
+    ASSERT_TRUE(waitCount(u"zav_message_raw", {u"expert", u"2", u"XS2"}, 1));
+    // A connection keeps its order: what judge 3 got before the message to all is all it got.
+    EXPECT_EQ(count(u"zav_message_raw", {u"expert", u"1", u"M0501 5.00"}), 1);
+    EXPECT_EQ(count(u"zav_message_raw", {u"expert", u"2"}), 1);
+
+    uiCmd toCalc = sendCommand(u"calc", u"0", u"V1");
+    EXPECT_FALSE(hub->command(&toCalc));
+
+    // A judge's other lines go to the main thread as the hub's.
+    EXPECT_TRUE(three->send(vcore::str(u"M0301 4.75"), true));
+    ASSERT_TRUE(waitCount(u"zav_message_raw", {u"judge", u"0", u"M0301 4.75"}, 1));
+
+    // A station that leaves is reported, and gets nothing more.
+    five.reset();
+    ASSERT_TRUE(waitCount(u"info", {u"zav_connection", u"0", u"judge", u"5"}, 1));
+    uiCmd toGone = sendCommand(u"judge", u"5", u"M0502 5.00");
+    EXPECT_FALSE(hub->command(&toGone));
+}
+
+TEST_F(Hub, SameNumberTwiceReachesBothAndStaysConnectedUntilBothLeave)
+{
+    auto hub = makeHub();
+    uiCmd select = oneArg(u"zav_expert_comm", u"panelA");
+    hub->command(&select);
+    const uint16_t port = static_cast<uint16_t>(hub->serverPort().port());
+    // The hub listens on its own address only.
+    EXPECT_FALSE(vtest::LoopbackPeer::tcpClient("127.0.0.5", port).valid());
+
+    auto first = std::make_unique<ZAVCommClient>(
+        root.get(), wide(R"(type="expert" index="1" ip="127.0.0.2" port=")" + std::to_string(port) + "\"").c_str());
+    auto second = std::make_unique<ZAVCommClient>(
+        root.get(), wide(R"(type="expert" index="2" ip="127.0.0.2" port=")" + std::to_string(port) + "\"").c_str());
+    first->update(uiUpdate(u"completed"));
+    second->update(uiUpdate(u"completed"));
+    ASSERT_TRUE(pumpUntil([&] { return first->mainPort().connected() && second->mainPort().connected(); }));
+    ASSERT_TRUE(pumpUntil([&] { return hub->serverPort().clientCount() == 2; }));
+
+    EXPECT_TRUE(first->send(vcore::str(u"YJ03"), true));
+    EXPECT_TRUE(second->send(vcore::str(u"YJ03"), true));
+    ASSERT_TRUE(pumpUntil([&] { return count(u"info", {u"zav_connection", u"1", u"judge", u"3"}) >= 2; }));
+    uiCmd toThree = sendCommand(u"judge", u"3", u"M0301 5.00");
+    EXPECT_TRUE(hub->command(&toThree));
+    ASSERT_TRUE(waitCount(u"zav_message_raw", {u"expert", u"1", u"M0301 5.00"}, 1));
+    ASSERT_TRUE(waitCount(u"zav_message_raw", {u"expert", u"2", u"M0301 5.00"}, 1));
+
+    // One of the two leaves: judge 3 is still there.
+    const int up = count(u"info", {u"zav_connection", u"1", u"judge", u"3"});
+    first.reset();
+    ASSERT_TRUE(waitCount(u"info", {u"zav_connection", u"1", u"judge", u"3"}, up + 1));
+    EXPECT_EQ(count(u"info", {u"zav_connection", u"0", u"judge", u"3"}), 0);
+
+    // 00 takes the station out of its seat: judge 3 is reported gone.
+    EXPECT_TRUE(second->send(vcore::str(u"YJ00"), true));
+    ASSERT_TRUE(waitCount(u"info", {u"zav_connection", u"0", u"judge", u"3"}, 1));
+    EXPECT_FALSE(hub->command(&toThree));
+}
+
+TEST_F(Hub, ServicePortIsKeptInTheSettingsFile)
+{
+    uint32_t first = 0;
+    {
+        auto hub = makeHub();
+        uiCmd select = oneArg(u"zav_expert_comm", u"panelA");
+        hub->command(&select);
+        first = hub->serverPort().port();
+        ASSERT_NE(first, 0u);
+        const int reports = count(u"info", {u"port"});
+        // The service already served: nothing happens, not even a report.
+        hub->command(&select);
+        EXPECT_EQ(count(u"info", {u"port"}), reports);
+        // A name the hub has no attribute for serves nothing.
+        uiCmd unknown = oneArg(u"zav_expert_comm", u"panelB");
+        hub->command(&unknown);
+        EXPECT_FALSE(hub->serverPort().opened());
+        EXPECT_EQ(count(u"info", {u"port"}), reports + 1);
+        EXPECT_EQ(std::u16string(hub->attrText(u"selection")), u"panelB");
+    }
+    vcore::iniFile ports(u"Kelvo_Port.ini");
+    EXPECT_EQ(static_cast<uint32_t>(ports.get(u"panelA.port").getI()), first);
+
+    // The next start serves the service on the port the file keeps.
+    auto hub = makeHub();
+    uiCmd select = oneArg(u"zav_expert_comm", u"panelA");
+    hub->command(&select);
+    EXPECT_EQ(hub->serverPort().port(), first);
+}
+
+TEST_F(Hub, PreferredPortThatCannotBeOpenedFallsBackToAFreeOne)
+{
+    // The preferred port is taken by another server on the hub's address.
+    vnet::netPort taken;
+    taken.bindAddress() = 0x7F000002;
+    ASSERT_TRUE(taken.open(u"", false, true, 0, false, false));
+    const std::string preferred = std::to_string(taken.port());
+    auto hub = makeHub();
+    hub->setAttr(u"panelA", wide(preferred).c_str());
+    uiCmd select = oneArg(u"zav_expert_comm", u"panelA");
+    hub->command(&select);
+    ASSERT_TRUE(hub->serverPort().opened());
+    EXPECT_NE(hub->serverPort().port(), taken.port());
+    hub.reset();
+    vcore::iniFile ports(u"Kelvo_Port.ini");
+    EXPECT_NE(ports.get(u"panelA.port").getI(), static_cast<int32_t>(taken.port()));
+    EXPECT_NE(ports.get(u"panelA.port").getI(), 0);
+}
+
+TEST_F(Hub, ReconnectAnnouncesTheServedServiceAgain)
+{
+    auto hub = makeHub();
+    std::vector<std::u16string> offered;
+    auto* child = new vtest::Probe(hub.get());
+    child->onCommand = [&](uiCmd& cmd) {
+        if (cmd.is(u"q7_connect"))
+            offered.emplace_back(cmd.arg(0).getWCStr());
+    };
+    uiCmd reconnect{vcore::str(u"zav_commmapper_reconnect")};
+    // Nothing is served yet: nothing to announce.
+    hub->command(&reconnect);
+    EXPECT_TRUE(offered.empty());
+
+    uiCmd select = oneArg(u"zav_expert_comm", u"panelA");
+    hub->command(&select);
+    // A station listening on the broker's port hears the announcement again.
+    Q7Comm station;
+    station.configure(hub->broker().port(), {0x7FFFFFFF}, 0x7F000009);
+    ASSERT_TRUE(station.start());
+    hub->command(&reconnect);
+    ASSERT_TRUE(vtest::waitFor([&] { return !station.services().empty(); }));
+    EXPECT_EQ(std::u16string(station.services().front().getWCStr()), u"panelA");
+    EXPECT_EQ(station.services().front().port, static_cast<int32_t>(hub->serverPort().port()));
+    EXPECT_EQ(station.services().front().address, 0x7F000002u);
+    EXPECT_EQ(offered, (std::vector<std::u16string>{u"panelA", u"panelA"}));
+}
+
+TEST_F(Hub, RoleCommandNamingAnotherServiceConnectsToIt)
+{
+    auto hub = makeHub();
+    auto station = makeJudge(*hub, 1, "127.0.0.3", "panelX");
+    uiCmd select = oneArg(u"zav_expert_comm", u"panelA");
+    hub->command(&select);
+    // The station hears the announcement, but it looks for another service.
+    ASSERT_TRUE(vtest::waitFor([&] { return !station->broker().services().empty(); }));
+    EXPECT_FALSE(station->mainPort().opened());
+
+    uiCmd role{vcore::str(u"zav_judge")};
+    role.addArg(u"1");
+    role.addArg(u"panelA");
+    station->command(&role);
+    EXPECT_EQ(std::u16string(station->attrText(u"q7")), u"panelA");
+    ASSERT_TRUE(pumpUntil([&] { return station->mainPort().connected(); }));
+    EXPECT_EQ(station->connectedPort(), static_cast<int32_t>(hub->serverPort().port()));
+    ASSERT_TRUE(pumpUntil([&] { return hub->serverPort().clientCount() == 1; }));
+}
