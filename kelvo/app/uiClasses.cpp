@@ -1,5 +1,6 @@
 #include "kelvo/app/uiClasses.h"
 
+#include "kelvo/app/KelvoLog.h"
 #include "kelvo/app/ZAVCommClient.h"
 #include "kelvo/app/ZAVCommMapper.h"
 #include "kelvo/app/internal/fileExists.h"
@@ -40,6 +41,11 @@ bool uiAddClassByFile(const char16_t* name, const char16_t* fileName, uiCreator 
                       uiCreator whenAbsent)
 {
     return uiAddClass(name, kelvo::app::fileExists(fileName) ? whenPresent : whenAbsent);
+}
+
+void uiRegisterStartupClasses()
+{
+    uiAddClass(u"KelvoLog", create<KelvoLog>);
 }
 
 void uiRegisterClasses()

@@ -24,6 +24,9 @@ bool uiAddClass(const char16_t* name, uiCreator creator);
 // working directory now: a later change has no effect until the next start.
 bool uiAddClassByFile(const char16_t* name, const char16_t* fileName, uiCreator whenPresent,
                       uiCreator whenAbsent);
+// Registers the rows the program adds at start-up, before its entry function and before
+// uiRegisterClasses, so that they are found first.
+void uiRegisterStartupClasses();
 // Registers the element names of the client's own classes. Called once, by the main window
 // before it reads the layout.
 void uiRegisterClasses();

@@ -1,0 +1,78 @@
+#include "kelvo/app/KelvoLog.h"
+
+#include "kelvo/app/uiCmd.h"
+#include "platform/sys/systemTime.h"
+
+#include <cstring>
+
+KelvoLog::KelvoLog(uiObject* parent, const char16_t* attributes)
+    : uiObject(parent, attributes), _file(u"", vcore::file::openAlways)
+{
+    // A restart continues the log after what the last run wrote, so a station that had to be
+    // restarted in a competition keeps the lines from before; "log_clear" starts it afresh.
+    if (_file.open(u"Kelvo.log"))
+        _file.seek(_file.len());
+    writeHeader();
+}
+
+KelvoLog::~KelvoLog() = default;
+
+bool KelvoLog::isA(const char16_t* name) const
+{
+    return vcore::str::compareI(name ? name : u"", u"KelvoLog") == 0 || uiObject::isA(name);
+}
+
+void KelvoLog::update(const uiUpdate&) {}
+
+bool KelvoLog::command(uiCmd* cmd)
+{
+    if (!cmd)
+        return false;
+    if (handedOff(cmd))
+        return true;
+    if (cmd->is(u"zav_message_raw")) {
+        writeLine(*cmd);
+    } else if (cmd->is(u"log_clear")) {
+        _file.seek(0);
+        _file.truncate();
+        writeHeader();
+    }
+    return uiObject::command(cmd);
+}
+
+void KelvoLog::writeHeader()
+{
+    SYSTEMTIME t{};
+    GetLocalTime(&t);
+    vcore::str line;
+    line.sprintf(u"%02d.%02d.%d %02d:%02d:%02d ----------------- \r\n", t.wDay, t.wMonth, t.wYear, t.wHour,
+                 t.wMinute, t.wSecond);
+    write(line);
+}
+
+void KelvoLog::writeLine(const uiCmd& raw)
+{
+    vcore::str sender(raw.arg(0));
+    const int index = raw.argInt(1);
+    if (index >= 1)
+        sender.sprintf(u"%s%02d", raw.arg(0).getWCStr(), index);
+    SYSTEMTIME t{};
+    GetLocalTime(&t);
+    vcore::str line;
+    line.sprintf(u"%02d:%02d:%02d.%03d: %8s - %s\r\n", t.wHour, t.wMinute, t.wSecond, t.wMilliseconds,
+                 sender.getWCStr(), raw.arg(2).getWCStr());
+    write(line);
+}
+
+// A short or failed write is let go: the log must never hold up the lines it records.
+void KelvoLog::write(const vcore::str& text)
+{
+    uint32_t done = 0;
+    if (_file.unicode()) {
+        _file.write(text.getWCStr(), text.len() * sizeof(char16_t), &done);
+        return;
+    }
+    vcore::str bytes(text);
+    const char* p = bytes.getStr();
+    _file.write(p, static_cast<uint32_t>(std::strlen(p)), &done);
+}
