@@ -4,6 +4,7 @@
 #include "kelvo/app/ZAVCommClient.h"
 #include "kelvo/app/ZAVCommMapper.h"
 #include "kelvo/app/internal/fileExists.h"
+#include "kelvo/app/uiCommInfo.h"
 #include "kelvo/app/uiObject.h"
 #include "kelvo/app/uiUpdate.h"
 #include "kelvo/scoring/KelvoDeduction.h"
@@ -52,6 +53,7 @@ void uiRegisterClasses()
 {
     // Each class of the client adds its row here as it comes into being, in the order the rows
     // are looked up.
+    uiAddClass(u"uiCommInfo", create<uiCommInfo>);
     uiAddClass(u"KelvoDeduction", create<KelvoDeduction>);
     uiAddClass(u"KelvoDeductions", create<KelvoDeductions>);
     uiAddClass(u"ZAVCommClient", create<ZAVCommClient>);
