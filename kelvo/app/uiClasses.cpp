@@ -5,6 +5,7 @@
 #include "kelvo/app/ZAVCommMapper.h"
 #include "kelvo/app/internal/fileExists.h"
 #include "kelvo/app/uiCommInfo.h"
+#include "kelvo/app/uiJudgesInfo.h"
 #include "kelvo/app/uiObject.h"
 #include "kelvo/app/uiUpdate.h"
 #include "kelvo/scoring/KelvoDeduction.h"
@@ -58,6 +59,7 @@ void uiRegisterClasses()
     uiAddClass(u"KelvoDeductions", create<KelvoDeductions>);
     uiAddClass(u"ZAVCommClient", create<ZAVCommClient>);
     uiAddClass(u"ZAVCommMapper", create<ZAVCommMapper>);
+    uiAddClass(u"uiJudgesInfo", create<uiJudgesInfo>);
 }
 
 uiClass* uiFindClass(const char16_t* name)
