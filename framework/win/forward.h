@@ -11,6 +11,7 @@ class vIcon;
 class vPainter;
 class vPen;
 class vPixmap;
+class vPixmapLayer;
 class vPoint;
 class vRect;
 class vRegion;

@@ -3,6 +3,7 @@
 // Everything of the framework's window half, for deliverables and tests.
 
 #include "framework/win/app.h"
+#include "framework/win/blendColor.h"
 #include "framework/win/forward.h"
 #include "framework/win/msimg32Lib.h"
 #include "framework/win/vBrush.h"
@@ -12,6 +13,7 @@
 #include "framework/win/vPainter.h"
 #include "framework/win/vPen.h"
 #include "framework/win/vPixmap.h"
+#include "framework/win/vPixmapLayer.h"
 #include "framework/win/vPoint.h"
 #include "framework/win/vRect.h"
 #include "framework/win/vRegion.h"
