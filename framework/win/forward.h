@@ -4,6 +4,12 @@
 
 namespace vwin {
 
+class com_clsid;
+class com_interface;
+template <typename T>
+class com_;
+class iDispatch;
+class iDispatchFunc;
 class vBrush;
 class vColor;
 class vFont;

@@ -4,7 +4,11 @@
 
 #include "framework/win/app.h"
 #include "framework/win/blendColor.h"
+#include "framework/win/com_.h"
+#include "framework/win/com_clsid.h"
+#include "framework/win/com_interface.h"
 #include "framework/win/forward.h"
+#include "framework/win/iDispatch.h"
 #include "framework/win/msimg32Lib.h"
 #include "framework/win/vBrush.h"
 #include "framework/win/vColor.h"
