@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+struct GpBitmap;
 struct IStream;
 
 namespace vwin {
@@ -53,7 +54,12 @@ public:
     // be made). True when a bitmap exists.
     virtual bool create(int w, int h, int bpp);
     virtual bool resize(int w, int h);
+#ifdef V_FRAMEWORK_CLASSIC
     // Only empties the pixmap, false: this build copies no device-independent bitmaps.
+#else
+    // The pixels of a device-independent bitmap (header, colour table and bits), through GDI+.
+    // True when the pixmap holds them afterwards.
+#endif
     virtual bool copy(BITMAPINFOHEADER* header, void* bits);
     // The bitmap's pixels at its size; a bitmap whose pixels cannot be read is drawn at this
     // pixmap's size instead. True when this pixmap holds a bitmap afterwards.
@@ -140,6 +146,12 @@ public:
     // opaque parts.
     void outline(uint32_t color, float strength, float radius);
 
+#ifndef V_FRAMEWORK_CLASSIC
+    // Smooth (bicubic) resize through GDI+; false without GDI+ or for a size of 0, leaving the
+    // picture as it was.
+    bool scaleSmooth(int w, int h);
+#endif
+
     // Loading and saving; see vPixmap_load.cpp and vPixmap_tga.cpp.
     bool load(const void* data, uint32_t size);
     bool load(HINSTANCE module, const char16_t* name, int w, int h);
@@ -158,6 +170,13 @@ private:
     size_t pixelCount() const { return static_cast<size_t>(pixelWidth()) * static_cast<size_t>(pixelHeight()); }
     // Forgets everything without releasing it.
     void forget();
+#ifndef V_FRAMEWORK_CLASSIC
+    // The GDI+ bitmap's pixels at its size, its rows reversed or as they are; see
+    // vPixmap_gdiplus.cpp. The loaders answer false without GDI+.
+    bool copyFromGdiplus(GpBitmap* bitmap, bool reverseRows);
+    bool loadGdiplusFile(const char16_t* path);
+    bool loadGdiplusResource(HINSTANCE module, const char16_t* name);
+#endif
 
     HBITMAP _bitmap = nullptr;
     uint32_t* _pixels = nullptr;
