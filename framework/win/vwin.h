@@ -14,6 +14,8 @@
 #include "framework/win/vColor.h"
 #include "framework/win/vFont.h"
 #include "framework/win/vIcon.h"
+#include "framework/win/vMonitor.h"
+#include "framework/win/vMonitors.h"
 #include "framework/win/vPainter.h"
 #include "framework/win/vPen.h"
 #include "framework/win/vPixmap.h"
