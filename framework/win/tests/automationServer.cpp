@@ -1,5 +1,6 @@
 #include "framework/win/tests/automationServer.h"
 
+#include "platform/com/apartment.h"
 #include "platform/com/classes.h"
 #include "platform/com/typeInfo.h"
 
@@ -208,6 +209,8 @@ private:
 
 AutomationServer::AutomationServer() : factory_(new AutomationFactory(state_))
 {
+    // A server registers from an apartment, as a program does after its start.
+    CoInitializeEx(nullptr, COINIT_MULTITHREADED);
     CoRegisterClassObject(kAutomationClass, factory_, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER, REGCLS_MULTIPLEUSE,
                           &cookie_);
     platform::registerProgId(kAutomationProgId, kAutomationClass);

@@ -27,7 +27,8 @@ struct AutomationState {
 };
 
 // Registers the class (in-process and local server) and its program identifier for its
-// lifetime. The calling thread must be in an apartment; every object shares one state.
+// lifetime, joining the calling thread to the multithreaded apartment first. Every object
+// shares one state.
 class AutomationServer {
 public:
     AutomationServer();

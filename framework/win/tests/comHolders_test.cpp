@@ -24,8 +24,6 @@ namespace {
 // The automation server of the tests, registered from the test thread's apartment.
 class ComHolders : public ::testing::Test {
 protected:
-    void SetUp() override { CoInitializeEx(nullptr, COINIT_MULTITHREADED); }
-
     AutomationServer server;
 };
 

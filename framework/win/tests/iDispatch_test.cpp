@@ -19,8 +19,6 @@ namespace {
 
 class IDispatchClient : public ::testing::Test {
 protected:
-    void SetUp() override { CoInitializeEx(nullptr, COINIT_MULTITHREADED); }
-
     AutomationServer server;
 };
 
