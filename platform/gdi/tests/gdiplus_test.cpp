@@ -108,7 +108,7 @@ TEST_F(Gdiplus, DeviceIndependentBitmapsComeTopRowFirstAndOpaque)
 {
     struct Row {
         const char* name;
-        DibSpec spec;
+        DibSpec bitmap;
         Pixels expected;
     } rows[] = {
         // Bottom-up: the first stored row is the picture's last.
@@ -120,8 +120,8 @@ TEST_F(Gdiplus, DeviceIndependentBitmapsComeTopRowFirstAndOpaque)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        const Bytes dib = vtest::dibBytes(row.spec);
-        const size_t headerAndTable = dib.size() - row.spec.pixels.size();
+        const Bytes dib = vtest::dibBytes(row.bitmap);
+        const size_t headerAndTable = dib.size() - row.bitmap.pixels.size();
         GpBitmap* b = nullptr;
         ASSERT_EQ(GdipCreateBitmapFromGdiDib(reinterpret_cast<const BITMAPINFO*>(dib.data()),
                                              const_cast<uint8_t*>(dib.data()) + headerAndTable, &b),
