@@ -88,4 +88,6 @@ void processEvents(int ms)
     } while (GetTickCount64() < end);
 }
 
+ULONG_PTR gdiplusToken = 0;
+
 } // namespace vwin

@@ -74,4 +74,8 @@ V_EXPORT void getComputerName(vcore::str& name);
 // The program's own module (never a library's): its resources are the program's icons.
 V_EXPORT HINSTANCE hInst();
 
+// The GDI+ start-up token: the program's start sets it and never shuts GDI+ down. The pixmaps
+// load and scale through GDI+ only while it is not 0.
+V_EXPORT extern ULONG_PTR gdiplusToken;
+
 } // namespace vwin

@@ -4,13 +4,23 @@
 
 namespace vwin {
 
+class com_clsid;
+class com_interface;
+template <typename T>
+class com_;
+class iDispatch;
+class iDispatchFunc;
 class vBrush;
 class vColor;
 class vFont;
 class vIcon;
+class vMonitor;
+class vMonitorRect;
+class vMonitors;
 class vPainter;
 class vPen;
 class vPixmap;
+class vPixmapLayer;
 class vPoint;
 class vRect;
 class vRegion;

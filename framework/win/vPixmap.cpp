@@ -104,11 +104,13 @@ bool vPixmap::resize(int w, int h)
     return create(w, h, 32);
 }
 
+#ifdef V_FRAMEWORK_CLASSIC
 bool vPixmap::copy(BITMAPINFOHEADER*, void*)
 {
     done();
     return false;
 }
+#endif
 
 bool vPixmap::copy(HBITMAP bitmap)
 {

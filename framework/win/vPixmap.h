@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+struct GpBitmap;
 struct IStream;
 
 namespace vwin {
@@ -53,7 +54,12 @@ public:
     // be made). True when a bitmap exists.
     virtual bool create(int w, int h, int bpp);
     virtual bool resize(int w, int h);
+#ifdef V_FRAMEWORK_CLASSIC
     // Only empties the pixmap, false: this build copies no device-independent bitmaps.
+#else
+    // The pixels of a device-independent bitmap (header, colour table and bits), through GDI+.
+    // True when the pixmap holds them afterwards.
+#endif
     virtual bool copy(BITMAPINFOHEADER* header, void* bits);
     // The bitmap's pixels at its size; a bitmap whose pixels cannot be read is drawn at this
     // pixmap's size instead. True when this pixmap holds a bitmap afterwards.
@@ -110,6 +116,42 @@ public:
     // region rows, so the picture comes out upside down.
     vRegion maskColor(uint32_t color) const;
 
+    // Area-averaging resize of the source (this pixmap's own picture without one) to w x h,
+    // each source pixel cut into 256 steps. A size no bitmap can have (a negative one) keeps
+    // the picture and, with a source, stretches the source into it instead. The last argument
+    // is not used.
+    bool scale(int w, int h, vPixmap* src = nullptr, int mode = 0);
+    // The same without the stretching: a size no bitmap can have only answers false.
+    bool scaleOld(int w, int h, vPixmap* src = nullptr);
+    // Width and height times the factor, truncated.
+    bool scale(float factor, vPixmap* src = nullptr, int mode = 0);
+    // Half size, each pixel the average of a 2 x 2 block; an odd last column or row is left out.
+    bool scaleHalf(const vPixmap& src);
+    // Scaling for interlaced video: every output row mixes two neighbouring source rows, each
+    // filtered across three columns with `centreWeight` (in 32nds) on the middle one.
+    bool scaleDeinterlacedFast(int w, int h, vPixmap* src, float centreWeight, float mix, bool simpleSecondRow);
+    // Blends every row with the one below it in memory, the lower one weighing t (0 to 1).
+    void deinterlace(double t);
+    // Composites src's (sx, sy) over the background's (x, y) into this pixmap's (x, y), w x h,
+    // picture rows; the background is this pixmap without one, made opaque by orMask
+    // 0xFF000000. The rectangle is cut to all three pictures.
+    void merge(int x, int y, int w, int h, const vPixmap& src, int sx, int sy, vPixmap* background = nullptr,
+               int orMask = 0);
+    // Composites src over this pixmap with its alpha scaled by `alpha` (0 to 1).
+    void blend(int x, int y, int w, int h, const vPixmap& src, int sx, int sy, double alpha);
+    // Text blended into the pixels with the alpha of the 0xAARRGGBB colour.
+    void drawTextAlpha(const vRect& r, uint32_t flags, const char16_t* text, uint32_t color);
+    void drawTextAlpha(int x, int y, int w, int h, uint32_t flags, const char16_t* text, uint32_t color);
+    // Grows the picture by 2 pixels on each side and puts a glow of the colour around its
+    // opaque parts.
+    void outline(uint32_t color, float strength, float radius);
+
+#ifndef V_FRAMEWORK_CLASSIC
+    // Smooth (bicubic) resize through GDI+; false without GDI+ or for a size of 0, leaving the
+    // picture as it was.
+    bool scaleSmooth(int w, int h);
+#endif
+
     // Loading and saving; see vPixmap_load.cpp and vPixmap_tga.cpp.
     bool load(const void* data, uint32_t size);
     bool load(HINSTANCE module, const char16_t* name, int w, int h);
@@ -128,6 +170,13 @@ private:
     size_t pixelCount() const { return static_cast<size_t>(pixelWidth()) * static_cast<size_t>(pixelHeight()); }
     // Forgets everything without releasing it.
     void forget();
+#ifndef V_FRAMEWORK_CLASSIC
+    // The GDI+ bitmap's pixels at its size, its rows reversed or as they are; see
+    // vPixmap_gdiplus.cpp. The loaders answer false without GDI+.
+    bool copyFromGdiplus(GpBitmap* bitmap, bool reverseRows);
+    bool loadGdiplusFile(const char16_t* path);
+    bool loadGdiplusResource(HINSTANCE module, const char16_t* name);
+#endif
 
     HBITMAP _bitmap = nullptr;
     uint32_t* _pixels = nullptr;

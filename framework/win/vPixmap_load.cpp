@@ -91,8 +91,19 @@ bool vPixmap::load(const void* data, uint32_t size)
 
 bool vPixmap::load(HINSTANCE module, const char16_t* name, int w, int h)
 {
+#ifdef V_FRAMEWORK_CLASSIC
     if (!module && IS_INTRESOURCE(name) && reinterpret_cast<uintptr_t>(name) < kOwnResourceLimit)
         module = GetModuleHandleW(nullptr);
+#else
+    // The newer build looks small numbers up in the program and every other name among the
+    // system's resources (32515 is the system's warning icon), always at the system icon size.
+    module = IS_INTRESOURCE(name) && reinterpret_cast<uintptr_t>(name) < kOwnResourceLimit ? GetModuleHandleW(nullptr)
+                                                                                          : nullptr;
+    w = 0;
+    h = 0;
+    if (loadGdiplusResource(module, name))
+        return true;
+#endif
     if (HICON icon = LoadIconW(module, name)) {
         if (w == 0)
             w = GetSystemMetrics(SM_CXICON);
@@ -128,6 +139,10 @@ bool vPixmap::load(const char16_t* path)
         return false;
     if (load_tga(path))
         return true;
+#ifndef V_FRAMEWORK_CLASSIC
+    if (loadGdiplusFile(path))
+        return true;
+#endif
     std::vector<uint8_t> data;
     if (readWholeFile(path, data) && load(data.data(), static_cast<uint32_t>(data.size())))
         return true;

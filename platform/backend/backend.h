@@ -57,6 +57,11 @@ void presentSurface(HWND window, const RECT& dirty);
 void raiseSurface(HWND window);
 void activateSurface(HWND window);
 void destroySurface(HWND window);
+// Shows the pixels of a display over the whole screen of that name, above every window, until
+// hidden; a screen the windowing system does not have shows nothing. The window looks for
+// changes of the pixels a few dozen times a second.
+void showDisplay(const std::u16string& screenName, std::shared_ptr<internal::Surface> pixels);
+void hideDisplay(const std::u16string& screenName);
 // The shapes of the system's cursors.
 enum class CursorShape { Hidden, Arrow, IBeam, Wait, Cross, UpArrow, SizeNWSE, SizeNESW, SizeWE, SizeNS,
                          SizeAll, No, Hand, AppStarting, Help };

@@ -2,6 +2,7 @@
 
 #include "platform/backend/backend.h"
 
+#include "platform/backend/displayWindow.h"
 #include "platform/backend/surfaceWindow.h"
 #include "platform/sys/debugLog.h"
 #include "platform/user/inbound.h"
@@ -164,6 +165,31 @@ public:
         surfaces_.erase(it);
     }
 
+    // Backend thread only: the window showing a display's pixels over the screen of that name.
+    void showDisplay(const std::u16string& screenName, std::shared_ptr<internal::Surface> pixels)
+    {
+        if (displays_.count(screenName))
+            return;
+        for (QScreen* screen : QGuiApplication::screens()) {
+            const QString name = screen->name();
+            if (std::u16string(reinterpret_cast<const char16_t*>(name.utf16()), static_cast<size_t>(name.size())) !=
+                screenName)
+                continue;
+            auto* w = new DisplayWindow(screen, std::move(pixels));
+            w->show();
+            displays_[screenName] = w;
+            return;
+        }
+    }
+    void hideDisplay(const std::u16string& screenName)
+    {
+        auto it = displays_.find(screenName);
+        if (it == displays_.end())
+            return;
+        delete it->second;
+        displays_.erase(it);
+    }
+
     // The process is ending: the backend thread takes its windows and application down itself.
     static void stopAtExit();
 
@@ -199,6 +225,9 @@ private:
         for (auto& [h, s] : surfaces_)
             delete s;
         surfaces_.clear();
+        for (auto& [name, d] : displays_)
+            delete d;
+        displays_.clear();
         delete context_;
         delete app;
     }
@@ -266,6 +295,7 @@ private:
     std::mutex screensLock_;
     std::vector<Screen> screens_;
     std::map<HWND, SurfaceWindow*> surfaces_; // backend thread only
+    std::map<std::u16string, DisplayWindow*> displays_; // backend thread only, by screen name
     std::atomic<CursorShape> cursor_{CursorShape::Arrow};
     HWND focused_ = nullptr;
 };
@@ -360,6 +390,18 @@ void destroySurface(HWND window)
 {
     armOnMainThread();
     backend().post(false, [window] { backend().dropSurface(window); });
+}
+
+void showDisplay(const std::u16string& screenName, std::shared_ptr<internal::Surface> pixels)
+{
+    armOnMainThread();
+    backend().post(false, [screenName, pixels] { backend().showDisplay(screenName, pixels); });
+}
+
+void hideDisplay(const std::u16string& screenName)
+{
+    armOnMainThread();
+    backend().post(false, [screenName] { backend().hideDisplay(screenName); });
 }
 
 void showCursor(CursorShape shape)

@@ -1,5 +1,7 @@
 #include "platform/com/guid.h"
 
+#include "platform/com/classes.h"
+
 namespace {
 
 const char kHexDigits[] = "0123456789ABCDEF";
@@ -64,6 +66,9 @@ extern "C" HRESULT CLSIDFromString(LPCOLESTR text, CLSID* out)
     *out = GUID_NULL;
     if (!text)
         return E_INVALIDARG;
+    // Any other text names the class by its program identifier.
+    if (text[0] != u'{')
+        return CLSIDFromProgID(text, out);
     // "{" 8 "-" 4 "-" 4 "-" 4 "-" 12 "}"
     for (int i = 0; i < 38; ++i)
         if (!text[i])
@@ -94,5 +99,12 @@ extern "C" HRESULT CLSIDFromString(LPCOLESTR text, CLSID* out)
 
 extern "C" HRESULT IIDFromString(LPCOLESTR text, IID* out)
 {
+    if (!out)
+        return E_INVALIDARG;
+    // Interfaces have no program identifiers.
+    if (!text || text[0] != u'{') {
+        *out = GUID_NULL;
+        return E_INVALIDARG;
+    }
     return CLSIDFromString(text, out);
 }

@@ -33,7 +33,9 @@ extern "C" {
 // Writes the registry form "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}" (upper-case digits);
 // returns the characters written with the terminator (39), or 0 when `cchMax` is too small.
 PLATFORM_API int StringFromGUID2(REFGUID guid, LPOLESTR out, int cchMax);
-// Reads the braced registry form; E_INVALIDARG (and GUID_NULL) for anything else.
+// Reads the braced registry form (E_INVALIDARG and GUID_NULL when it is malformed), or a
+// program identifier (CLSIDFromProgID, platform/com/classes.h) for a text without a brace.
 PLATFORM_API HRESULT CLSIDFromString(LPCOLESTR text, CLSID* out);
+// The braced form only; E_INVALIDARG (and GUID_NULL) for anything else.
 PLATFORM_API HRESULT IIDFromString(LPCOLESTR text, IID* out);
 }

@@ -161,6 +161,13 @@ protected:
 extern PLATFORM_API const IID IID_IDispatch;
 extern PLATFORM_API const IID IID_NULL;
 
+namespace platform {
+template <>
+struct InterfaceId<IDispatch> {
+    static const IID& value() { return IID_IDispatch; }
+};
+} // namespace platform
+
 extern "C" {
 // BSTR: a 32-bit byte count stands before the text; the text is terminated.
 PLATFORM_API BSTR SysAllocString(const OLECHAR* text);

@@ -22,6 +22,13 @@ protected:
 
 extern PLATFORM_API const IID IID_IPicture;
 
+namespace platform {
+template <>
+struct InterfaceId<IPicture> {
+    static const IID& value() { return IID_IPicture; }
+};
+} // namespace platform
+
 // Reads `size` bytes of the stream (all that is left for 0 or less) and decodes them. `runMode`
 // is not used. The picture is asked for `iid` (IID_IPicture or IID_IUnknown) and handed out with
 // one reference.

@@ -68,6 +68,17 @@ protected:
 extern PLATFORM_API const IID IID_ISequentialStream;
 extern PLATFORM_API const IID IID_IStream;
 
+namespace platform {
+template <>
+struct InterfaceId<ISequentialStream> {
+    static const IID& value() { return IID_ISequentialStream; }
+};
+template <>
+struct InterfaceId<IStream> {
+    static const IID& value() { return IID_IStream; }
+};
+} // namespace platform
+
 // A stream over the bytes of a global memory block (platform/sys/globalMemory.h); a null block
 // makes a new empty one. The stream's size is the block's; writing past the end and SetSize
 // resize the block. With `deleteOnRelease` the block is freed when the last stream on it (the

@@ -14,3 +14,17 @@ protected:
 };
 
 extern PLATFORM_API const IID IID_IUnknown;
+
+namespace platform {
+
+// The identifier of interface T, for code that asks for an interface by its type. Each
+// interface header specialises it beside the interface.
+template <typename T>
+struct InterfaceId;
+
+template <>
+struct InterfaceId<IUnknown> {
+    static const IID& value() { return IID_IUnknown; }
+};
+
+} // namespace platform

@@ -9,9 +9,11 @@
 #include "platform/gdi/internal/screen.h"
 #include "platform/gdi/objects.h"
 #include "platform/internal/deviceContext.h"
+#include "platform/internal/displays.h"
 #include "platform/sys/errors.h"
 
 #include <cmath>
+#include <string>
 
 using namespace platform::gdi;
 using platform::internal::fromHandleValue;
@@ -73,6 +75,62 @@ template <typename T>
 T read(HDC hdc, T DcState::*field, T failure)
 {
     return withState(hdc, [&](DcState& s) { return s.*field; }, failure);
+}
+
+// Contexts on whole displays.
+std::u16string text(LPCWSTR s)
+{
+    return s ? std::u16string(s) : std::u16string();
+}
+
+std::u16string text(LPCSTR s)
+{
+    std::u16string out;
+    for (; s && *s; ++s)
+        out += static_cast<char16_t>(static_cast<unsigned char>(*s));
+    return out;
+}
+
+// ASCII letters in either case: device names are matched like the system matches them.
+bool sameName(const std::u16string& a, const char16_t* b)
+{
+    const std::u16string other(b);
+    if (a.size() != other.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; };
+        if (lower(a[i]) != lower(other[i]))
+            return false;
+    }
+    return true;
+}
+
+HDC displayContext(const std::u16string& driver, const std::u16string& device)
+{
+    // The device name may stand in either place; "DISPLAY" alone is the primary display.
+    std::u16string name = !device.empty() ? device : driver;
+    if (sameName(driver, u"DISPLAY") && device.empty())
+        name = u"DISPLAY";
+    std::optional<platform::internal::OpenedDisplay> opened = platform::internal::openDisplay(name);
+    if (!opened) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    const auto surface = opened->surface;
+    HDC dc = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(gdiState().lock);
+        DeviceContext context;
+        context.kind = DcKind::Window;
+        context.display = true;
+        context.surface = surface;
+        context.visible = Region(RECT{0, 0, surface->width, surface->height});
+        context.state = freshState();
+        dc = addDC(std::move(context));
+    }
+    if (!dc)
+        platform::internal::closeDisplay(surface);
+    return dc;
 }
 
 } // namespace
@@ -144,15 +202,33 @@ HDC CreateCompatibleDC(HDC other)
 
 BOOL DeleteDC(HDC hdc)
 {
-    std::lock_guard<std::mutex> guard(gdiState().lock);
-    const DeviceContext* dc = findDC(hdc);
-    if (!dc || dc->kind != DcKind::Memory) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return FALSE;
+    std::shared_ptr<platform::internal::Surface> display;
+    {
+        std::lock_guard<std::mutex> guard(gdiState().lock);
+        const DeviceContext* dc = findDC(hdc);
+        if (!dc || (dc->kind != DcKind::Memory && !dc->display)) {
+            SetLastError(ERROR_INVALID_HANDLE);
+            return FALSE;
+        }
+        if (dc->display)
+            display = dc->surface;
+        releaseStates(*dc);
+        gdiState().dcs.remove(handleValue(hdc));
     }
-    releaseStates(*dc);
-    gdiState().dcs.remove(handleValue(hdc));
+    // Outside the drawing lock: the display may stop showing, which reaches the backend.
+    if (display)
+        platform::internal::closeDisplay(display);
     return TRUE;
+}
+
+HDC CreateDCW(LPCWSTR driver, LPCWSTR device, LPCWSTR, const void*)
+{
+    return displayContext(text(driver), text(device));
+}
+
+HDC CreateDCA(LPCSTR driver, LPCSTR device, LPCSTR, const void*)
+{
+    return displayContext(text(driver), text(device));
 }
 
 HWND WindowFromDC(HDC hdc)
@@ -323,6 +399,25 @@ int GetDeviceCaps(HDC hdc, int index)
     if (!dc) {
         SetLastError(ERROR_INVALID_HANDLE);
         return 0;
+    }
+    if (dc->display && dc->surface) {
+        // A display context measures its own display.
+        const int w = dc->surface->width;
+        const int h = dc->surface->height;
+        switch (index) {
+        case HORZRES:
+        case DESKTOPHORZRES:
+            return w;
+        case VERTRES:
+        case DESKTOPVERTRES:
+            return h;
+        case HORZSIZE:
+            return static_cast<int>(std::lround(w * 25.4 / kPixelsPerInch));
+        case VERTSIZE:
+            return static_cast<int>(std::lround(h * 25.4 / kPixelsPerInch));
+        default:
+            break;
+        }
     }
     switch (index) {
     case DRIVERVERSION:

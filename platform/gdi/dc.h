@@ -15,7 +15,12 @@
 
 // A memory context whose bitmaps match the screen's format. `dc` may be null or any context.
 PLATFORM_API HDC CreateCompatibleDC(HDC dc);
-// Deletes a memory context; window contexts are given back with ReleaseDC or EndPaint.
+// A context on a whole display, drawing onto its screen: `driver` or `device` names the display
+// as EnumDisplayDevicesW does ("\\.\DISPLAY2"), or `driver` is "DISPLAY" for the primary one.
+// Null (ERROR_INVALID_PARAMETER) for any other device. `output` and `mode` are not used.
+PLATFORM_API HDC CreateDCW(LPCWSTR driver, LPCWSTR device, LPCWSTR output, const void* mode);
+PLATFORM_API HDC CreateDCA(LPCSTR driver, LPCSTR device, LPCSTR output, const void* mode);
+// Deletes a memory or display context; window contexts are given back with ReleaseDC or EndPaint.
 PLATFORM_API BOOL DeleteDC(HDC dc);
 // The window a window context draws on; null for other contexts.
 PLATFORM_API HWND WindowFromDC(HDC dc);
@@ -148,5 +153,6 @@ constexpr int SB_CONST_ALPHA = 0x0001;
 constexpr int SB_PIXEL_ALPHA = 0x0002;
 
 // Every context answers for the primary screen, at 96 pixels per inch and 32 bits per pixel,
-// except BITSPIXEL of a memory context holding a monochrome bitmap (1).
+// except BITSPIXEL of a memory context holding a monochrome bitmap (1), and the sizes of a
+// display context, which are its display's.
 PLATFORM_API int GetDeviceCaps(HDC dc, int index);

@@ -109,6 +109,8 @@ RECT toSurface(const DeviceContext& dc, const RECT& device)
 void markDirty(DeviceContext& dc, const RECT& r)
 {
     dc.dirty = internal::rectUnion(dc.dirty, r);
+    if (const auto& target = dc.target())
+        target->changes.fetch_add(1, std::memory_order_relaxed);
 }
 
 void paint(DeviceContext& dc, const Region& area, const Region& clip, const Fill& fill)

@@ -6,6 +6,7 @@
 // bottom-up, so rows are reached through row().
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <vector>
@@ -23,6 +24,8 @@ struct Surface {
     std::vector<uint32_t> pixels;
     bool bottomUp = false;   // the last row of the picture is stored first
     bool monochrome = false; // every pixel is 0 (black) or 0x00FFFFFF (white)
+    // Counts drawing into the pixels, for those who show them without being told of each change.
+    std::atomic<uint64_t> changes{0};
 
     // Row y of the picture, counted from the top; y must lie within the height.
     uint32_t* row(int y)

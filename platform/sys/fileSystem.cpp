@@ -95,6 +95,8 @@ DWORD attributesOf(const std::string& path, const struct stat& st, bool link)
         a |= FILE_ATTRIBUTE_REPARSE_POINT;
     if (S_ISDIR(st.st_mode))
         a |= FILE_ATTRIBUTE_DIRECTORY;
+    else if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode))
+        a |= FILE_ATTRIBUTE_DEVICE;
     else if (!S_ISLNK(st.st_mode) && !(st.st_mode & S_IWUSR))
         a |= FILE_ATTRIBUTE_READONLY;
     const std::string name = baseName(path);

@@ -11,8 +11,8 @@
 //
 // Attributes: DIRECTORY from the file type; READONLY when the owner may not write a file;
 // HIDDEN, SYSTEM and ARCHIVE as set by SetFileAttributesW (kept in an extended attribute of
-// the file), and HIDDEN also for a name that starts with '.'. A path that does not exist has
-// none: INVALID_FILE_ATTRIBUTES.
+// the file), and HIDDEN also for a name that starts with '.'; DEVICE for device, pipe and
+// socket nodes. A path that does not exist has none: INVALID_FILE_ATTRIBUTES.
 
 #include "platform/export.h"
 #include "platform/sys/kernel.h"
@@ -39,6 +39,8 @@ constexpr DWORD FILE_ATTRIBUTE_HIDDEN = 0x00000002;
 constexpr DWORD FILE_ATTRIBUTE_SYSTEM = 0x00000004;
 constexpr DWORD FILE_ATTRIBUTE_DIRECTORY = 0x00000010;
 constexpr DWORD FILE_ATTRIBUTE_ARCHIVE = 0x00000020;
+constexpr DWORD FILE_ATTRIBUTE_DEVICE = 0x00000040; // a device, pipe or socket node
+constexpr DWORD FILE_ATTRIBUTE_OFFLINE = 0x00001000; // never set: every file here is at hand
 constexpr DWORD FILE_ATTRIBUTE_NORMAL = 0x00000080;
 constexpr DWORD FILE_ATTRIBUTE_REPARSE_POINT = 0x00000400; // a symbolic link
 constexpr DWORD INVALID_FILE_ATTRIBUTES = 0xFFFFFFFF;

@@ -7,11 +7,6 @@
 
 namespace platform::user {
 
-std::vector<backend::Screen> screenList()
-{
-    return backend::screens();
-}
-
 RECT primaryScreenRect()
 {
     return screenList().front().bounds;

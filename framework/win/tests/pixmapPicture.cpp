@@ -29,4 +29,20 @@ void paint(vwin::vPixmap& pixmap, const std::vector<std::string>& rows, const st
             pixmap.scanLineReverse(static_cast<int>(y))[x] = values[rows[y][x]];
 }
 
+void setPixels(vwin::vPixmap& pixmap, int w, int h, const std::vector<uint32_t>& memoryOrder)
+{
+    pixmap.create(w, h, 32);
+    for (size_t i = 0; i < memoryOrder.size() && i < static_cast<size_t>(w) * static_cast<size_t>(h); ++i)
+        pixmap.pixels()[i] = memoryOrder[i];
+}
+
+std::vector<uint32_t> pixelsOf(const vwin::vPixmap& pixmap)
+{
+    const int h = pixmap.bitmapInfo().bmiHeader.biHeight;
+    const int w = pixmap.bitmapInfo().bmiHeader.biWidth;
+    if (!pixmap.pixels())
+        return {};
+    return std::vector<uint32_t>(pixmap.pixels(), pixmap.pixels() + static_cast<size_t>(w) * static_cast<size_t>(h));
+}
+
 } // namespace vtest

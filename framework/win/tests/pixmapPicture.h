@@ -18,4 +18,8 @@ std::vector<std::string> picture(const vwin::vPixmap& pixmap, const std::map<uin
 // A pixmap of the picture: each character the legend's value for it (the legend read backwards).
 void paint(vwin::vPixmap& pixmap, const std::vector<std::string>& rows, const std::map<uint32_t, char>& legend);
 
+// Exact pixel values in memory order (bottom row first), for tables of computed colours.
+void setPixels(vwin::vPixmap& pixmap, int w, int h, const std::vector<uint32_t>& memoryOrder);
+std::vector<uint32_t> pixelsOf(const vwin::vPixmap& pixmap);
+
 } // namespace vtest

@@ -96,19 +96,23 @@ TEST(VPixmapLoad, PictureFilesByTheirContents)
 
 TEST(VPixmapLoad, IconResourceIsOpaqueWhereItsMaskIsBlack)
 {
+    // The size asked for is not used: an icon comes at the system's icon size.
     vPixmap p(nullptr, MAKEINTRESOURCEW(101), 4, 4);
     ASSERT_TRUE(p.initialized());
+    const int side = GetSystemMetrics(SM_CXICON);
+    ASSERT_EQ(p.width(), side);
+    ASSERT_EQ(p.height(), GetSystemMetrics(SM_CYICON));
+    const int q = side / 4; // one pixel of the 4 x 4 icon
     // The icon: red, green / blue, and a masked corner (bottom right), black in its image.
     EXPECT_EQ(p.getColorFlip(0, 0), 0xFFFF0000u);
-    EXPECT_EQ(p.getColorFlip(3, 1), 0xFF00FF00u);
-    EXPECT_EQ(p.getColorFlip(1, 3), 0xFF0000FFu);
-    EXPECT_EQ(p.getColorFlip(3, 3), 0x00000000u) << "transparent where the mask lets the screen through";
-    EXPECT_EQ(p.getColorFlip(2, 2), 0x00000000u);
+    EXPECT_EQ(p.getColorFlip(3 * q, q), 0xFF00FF00u);
+    EXPECT_EQ(p.getColorFlip(q, 3 * q), 0xFF0000FFu);
+    EXPECT_EQ(p.getColorFlip(side - 1, side - 1), 0x00000000u) << "transparent where the mask lets the screen through";
+    EXPECT_EQ(p.getColorFlip(2 * q, 2 * q), 0x00000000u);
 
-    ASSERT_TRUE(p.load(nullptr, MAKEINTRESOURCEW(101), 0, 0));
-    EXPECT_EQ(p.width(), GetSystemMetrics(SM_CXICON));
+    ASSERT_TRUE(p.load(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(101), 0, 0));
+    EXPECT_EQ(p.width(), side);
     EXPECT_EQ(p.getColorFlip(0, 0), 0xFFFF0000u);
-    EXPECT_EQ(p.getColorFlip(31, 31), 0x00000000u);
 }
 
 TEST(VPixmapLoad, BitmapResourceAndMissingOnes)

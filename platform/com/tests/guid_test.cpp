@@ -33,8 +33,8 @@ TEST(Guid, ParsesItsOwnFormInAnyCase)
 
 TEST(Guid, RefusesMalformedText)
 {
-    const char16_t* bad[] = {u"", u"12345678-9ABC-DEF0-0123-456789ABCDEF",
-                             u"{12345678-9ABC-DEF0-0123-456789ABCDEF",
+    // A text without a brace is a program identifier (see the class registry's tests).
+    const char16_t* bad[] = {u"{", u"{12345678-9ABC-DEF0-0123-456789ABCDEF",
                              u"{12345678-9ABC-DEF0-0123-456789ABCDEG}",
                              u"{12345678-9ABC-DEF0-0123-456789ABCDEF}x"};
     for (const char16_t* text : bad) {

@@ -106,6 +106,7 @@ struct DeviceContext {
     POINT origin{0, 0};                          // surface position of device (0, 0)
     Region visible;                              // window contexts: surface coordinates
     HWND window = nullptr;
+    bool display = false; // made by CreateDC on a whole display, deleted by DeleteDC
     RECT dirty{0, 0, 0, 0}; // bounding box of what was drawn, surface coordinates
     DcState state;
     std::vector<DcState> saved;

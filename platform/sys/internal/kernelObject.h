@@ -11,7 +11,7 @@
 
 namespace platform::internal {
 
-enum class KernelKind { Event, Semaphore, Mutex, File, Search, Thread, Process, Drive };
+enum class KernelKind { Event, Semaphore, Mutex, File, Search, Thread, Process, Drive, ChangeNotification };
 
 class KernelObject : public Waitable {
 public:

@@ -385,3 +385,15 @@ TEST(Files, CurrentAndSystemFolders)
     const std::u16string lib = std::u16string(out, m) + u"/libplatform.so";
     EXPECT_NE(GetFileAttributesW(lib.c_str()), INVALID_FILE_ATTRIBUTES);
 }
+
+TEST(Files, PipesAreDevices)
+{
+    ASSERT_EQ(::mkfifo("pipe", 0600), 0);
+    WIN32_FIND_DATAW data{};
+    HANDLE h = FindFirstFileW(u"pipe", &data);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    EXPECT_TRUE(data.dwFileAttributes & FILE_ATTRIBUTE_DEVICE);
+    FindClose(h);
+    writeFile("plain.txt", "x");
+    EXPECT_FALSE(GetFileAttributesW(u"plain.txt") & FILE_ATTRIBUTE_DEVICE);
+}
