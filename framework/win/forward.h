@@ -8,6 +8,9 @@ class vBrush;
 class vColor;
 class vFont;
 class vIcon;
+class vKeyEvent;
+class vLabel;
+class vMouseEvent;
 class vPainter;
 class vPen;
 class vPixmap;
@@ -15,5 +18,7 @@ class vPoint;
 class vRect;
 class vRegion;
 class vSysColor;
+class vWheelEvent;
+class vWidget;
 
 } // namespace vwin
