@@ -263,8 +263,8 @@ void vWidget::printPath(HDC dc, LPARAM flags)
     // Each shown child prints at its own place, the lowest first so the upper ones end on top:
     // the context's origin moves there meanwhile and drawing is held to the child's rectangle.
     for (HWND c = GetWindow(GetWindow(h, GW_CHILD), GW_HWNDLAST); c; c = GetWindow(c, GW_HWNDPREV)) {
-        if (!IsWindowVisible(c))
-            continue;
+        if (!(GetWindowLongW(c, GWL_STYLE) & WS_VISIBLE))
+            continue; // hidden itself; a hidden parent still prints its shown children
         RECT r;
         GetWindowRect(c, &r);
         POINT corner{r.left, r.top};

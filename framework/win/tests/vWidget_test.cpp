@@ -3,9 +3,11 @@
 #include "framework/win/app.h"
 #include "framework/win/tests/recordingWidget.h"
 #include "framework/win/vMouseEvent.h"
+#include "platform/gdi/gdi.h"
 #include "platform/sys/kernel.h"
 #include "platform/user/inbound.h"
 #include "platform/user/input.h"
+#include "platform/user/paint.h"
 
 #include <gtest/gtest.h>
 
@@ -386,4 +388,119 @@ TEST(Widget, ShowModalReturnsItsResultAndDropsInputForOtherWindows)
     other.onMouse = nullptr;
     platform::inbound::mouseButton(150, 150, platform::inbound::MouseButton::Left, platform::inbound::Press::Up);
     vtest::pumpWidgets();
+}
+
+TEST(Widget, DrainedWindowReachesItsDrainUntilEitherGoes)
+{
+    drain();
+    std::vector<std::string> journal;
+    RecordingWidget source("S", journal, nullptr, {10, 10, 60, 60});
+    auto sink = std::make_unique<RecordingWidget>("D", journal, nullptr, RECT{100, 10, 160, 60});
+    int drained = 0;
+    sink->onUser = [&](int n, WPARAM, LPARAM) {
+        drained += n;
+        return true;
+    };
+    source.setMessageDrain(sink.get());
+    EXPECT_EQ(SendMessageW(source.winId(), WM_USER + 3, 0, 0), 1);
+    EXPECT_EQ(drained, 3);
+    // The drain goes: the source window lets go of it.
+    HWND h = source.winId();
+    sink.reset();
+    EXPECT_EQ(GetWindowLongPtrW(h, GWLP_USERDATA), 0);
+    EXPECT_EQ(SendMessageW(h, WM_USER + 3, 0, 0), 0);
+
+    // A drained window that goes leaves its drain its own window.
+    RecordingWidget other("O", journal, nullptr, {200, 10, 260, 60});
+    RecordingWidget keeper("K", journal, nullptr, {300, 10, 360, 60});
+    other.setMessageDrain(&keeper);
+    DestroyWindow(other.winId());
+    EXPECT_TRUE(keeper.isValid());
+    EXPECT_TRUE(IsWindow(keeper.winId()));
+}
+
+TEST(Widget, WidgetDeletedOnAnotherThreadLeavesNoWindowBoundToIt)
+{
+    std::vector<std::string> journal;
+    auto w = std::make_unique<RecordingWidget>("W", journal, nullptr, RECT{10, 10, 60, 60});
+    HWND h = w->winId();
+    std::thread([&] { w.reset(); }).join();
+    // Only this thread may destroy the window: it stays, handled by the default procedure.
+    ASSERT_TRUE(IsWindow(h));
+    EXPECT_EQ(GetWindowLongPtrW(h, GWLP_USERDATA), 0);
+    EXPECT_EQ(SendMessageW(h, WM_USER + 1, 0, 0), 0);
+    DestroyWindow(h);
+}
+
+TEST(Widget, UpdateFromAnotherThreadOnlyInvalidates)
+{
+    std::vector<std::string> journal;
+    RecordingWidget w("W", journal, nullptr, {10, 10, 60, 60});
+    vtest::pumpWidgets();
+    w.paints = 0;
+    std::thread([&] { w.update(); }).join();
+    RECT r;
+    EXPECT_TRUE(GetUpdateRect(w.winId(), &r, FALSE));
+    EXPECT_EQ(w.paints, 0);
+    w.update(); // on its own thread: painted at once
+    EXPECT_EQ(w.paints, 1);
+}
+
+TEST(Widget, FlagsStylesParentsAndStacking)
+{
+    std::vector<std::string> journal;
+    RecordingWidget p1("P1", journal, nullptr, {10, 10, 210, 110});
+    RecordingWidget p2("P2", journal, nullptr, {300, 10, 500, 110});
+    RecordingWidget a("A", journal, &p1, {10, 10, 60, 60});
+    RecordingWidget b("B", journal, &p1, {20, 20, 70, 70});
+    EXPECT_TRUE(a.isBehind(b.winId()));
+    EXPECT_FALSE(b.isBehind(a.winId()));
+    b.stackUnder(a.winId());
+    EXPECT_TRUE(b.isBehind(a.winId()));
+
+    ASSERT_TRUE(a.setFlags(flag::border | flag::sunken | flag::tabStop | flag::systemMenu));
+    EXPECT_EQ(a.style() & (WS_CHILD | WS_BORDER | WS_TABSTOP), WS_CHILD | WS_BORDER | WS_TABSTOP);
+    EXPECT_FALSE(a.style() & WS_SYSMENU) << "a child's system menu needs a tool window";
+    EXPECT_EQ(a.exStyle() & (WS_EX_CLIENTEDGE | WS_EX_STATICEDGE), WS_EX_CLIENTEDGE | WS_EX_STATICEDGE);
+    EXPECT_EQ(a.width(), 50 - 2 * (1 + 2 + 1)) << "the new frame is in place";
+
+    EXPECT_FALSE(a.enable(false)) << "answers whether it was disabled";
+    EXPECT_FALSE(a.isEnabled());
+    EXPECT_TRUE(a.disable(false));
+    EXPECT_TRUE(a.isEnabled());
+
+    EXPECT_TRUE(a.reparent(p2.winId(), true));
+    EXPECT_EQ(GetParent(a.winId()), p2.winId());
+    EXPECT_TRUE(p2.isChild(a.winId()));
+    EXPECT_FALSE(p1.isChild(a.winId()));
+    EXPECT_EQ(vWidget::widgetOf(p2.winId()), &p2) << "a widget parent keeps its user data";
+}
+
+TEST(Widget, PrintedWidgetDrawsItsBackgroundAndChildrenInPlace)
+{
+    std::vector<std::string> journal;
+    RecordingWidget parent("P", journal, nullptr, {10, 10, 110, 70}, 0); // never shown
+    parent.setEraseColor(0xFF0000);
+    RecordingWidget child("C", journal, &parent, {10, 20, 40, 40});
+    child.setEraseColor(0x00FF00);
+    RecordingWidget hidden("H", journal, &parent, {50, 20, 80, 40});
+    hidden.setEraseColor(0x0000FF);
+    ShowWindow(hidden.winId(), SW_HIDE);
+
+    HDC dc = CreateCompatibleDC(nullptr);
+    BITMAPINFO bi{};
+    bi.bmiHeader = {sizeof(BITMAPINFOHEADER), 100, -60, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    uint32_t* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, reinterpret_cast<void**>(&bits), nullptr, 0);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    ASSERT_TRUE(PrintWindow(parent.winId(), dc, 0));
+    auto at = [&](int x, int y) { return bits[y * 100 + x] & 0xFFFFFF; };
+    EXPECT_EQ(at(5, 5), 0xFF0000u);
+    EXPECT_EQ(at(15, 25), 0x00FF00u) << "the child where it lies";
+    EXPECT_EQ(at(5 + 10, 5), 0xFF0000u) << "not at the parent's corner";
+    EXPECT_EQ(at(55, 25), 0xFF0000u) << "hidden children are left out";
+    EXPECT_GE(parent.paints, 1);
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
 }
