@@ -14,7 +14,8 @@ namespace vwin {
 class V_EXPORT vLabel : public vWidget {
 public:
     // The text becomes the window text; the flag word's low four bits are the alignment (the
-    // painter's text layout bits: 1 centred, 2 right, 4 centred vertically, 8 bottom).
+    // painter's text layout bits: 1 centred, 2 right, 4 centred vertically, 8 bottom). The
+    // parent is borrowed, as for every widget.
     vLabel(vWidget* parent, const char16_t* text, int flags);
     vLabel(HWND parent, const char16_t* text, int flags);
     vLabel(const vLabel& other);

@@ -61,6 +61,8 @@ class V_EXPORT vWidget : public vcore::vObject {
 public:
     // A top-level window.
     vWidget();
+    // `parent` is borrowed: its window becomes this window's parent (or, with the top-level
+    // bit, its owner); `name` is copied and becomes the window text.
     vWidget(vWidget* parent, const char16_t* name);
     vWidget(vWidget* parent, const char16_t* name, uint32_t flags);
     // A flag word of 0 takes the defaults above, as `parentWindow` decides.
@@ -94,8 +96,8 @@ public:
     virtual void repaint();
     virtual void invalidate(int x, int y, int w, int h);
     virtual void invalidate();
-    // `rect` in client coordinates (null: the client area), `flags` those of RedrawWindow. A
-    // see-through window hands the redraw to its first ancestor that is not.
+    // `rect` (borrowed) in client coordinates (null: the client area), `flags` those of
+    // RedrawWindow. A see-through window hands the redraw to its first ancestor that is not.
     virtual void redraw(vRect* rect, int flags, HWND window);
 
     // Geometry (vWidget_geometry.cpp).
@@ -196,7 +198,8 @@ public:
     bool sendUserEvent(int n, WPARAM wParam, LPARAM lParam);
     bool postEvent(UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT sendEvent(UINT message, WPARAM wParam, LPARAM lParam);
-    // From now on `w` receives this window's messages.
+    // From now on `w` (borrowed) receives this window's messages; should `w` go first, the window
+    // lets go of it.
     void setMessageDrain(vWidget* w);
     // Runs the window until a result of -1 or more is set (or the window goes); with
     // `exclusive`, input to other windows is dropped meanwhile.
@@ -209,7 +212,8 @@ public:
     int _internalMouseEvent(vMouseEvent* e, bool owned);
     int _internalWheelEvent(vWheelEvent* e, bool owned);
     int _internalMouseLeave();
-    // Sends the event as a mouse message to `target`, or to the parent window for null.
+    // Sends the event as a mouse message to `target`, or to the parent window for null; true
+    // when the receiver answered 0.
     bool sendMouse(vMouseEvent& e, HWND target);
     void setEnableLeave(bool on) { _leaveTracking = on; }
     void setDefaultCursor(const char* id) { _defaultCursor = id; }
@@ -271,7 +275,8 @@ public:
 
     // The window procedure of every widget's window.
     static LRESULT static_winEvent(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-    // The live widget whose window `window` is; null for any other window.
+    // The live widget whose window `window` is (borrowed, alive while its window is); null for
+    // any other window.
     static vWidget* widgetOf(HWND window);
 
 protected:

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
 #include <string>
 #include <thread>
 
@@ -214,10 +215,20 @@ TEST(WidgetText, CopyToClipboardPlacesUnicodeText)
     GlobalUnlock(data);
     EXPECT_EQ(GetClipboardOwner(), w.winId());
     CloseClipboard();
-    // Someone else holds the clipboard open: refused.
-    std::thread([] { OpenClipboard(nullptr); }).join();
+    // Another thread holds the clipboard open meanwhile: refused.
+    std::promise<void> opened;
+    std::promise<void> done;
+    std::thread holder([&] {
+        OpenClipboard(nullptr);
+        opened.set_value();
+        done.get_future().wait();
+        CloseClipboard();
+    });
+    opened.get_future().wait();
     EXPECT_FALSE(w.copyToClipboard(u"x"));
-    std::thread([] { CloseClipboard(); }).join();
+    done.set_value();
+    holder.join();
+    EXPECT_TRUE(w.copyToClipboard(u"x"));
 }
 
 TEST(WidgetText, ChildrenTakeTheParentsFontAndIcon)
