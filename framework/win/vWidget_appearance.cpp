@@ -1,6 +1,7 @@
 // The widget's text, font, icon, cursor, focus, mouse capture and the clipboard.
 
 #include "framework/win/vWidget.h"
+
 #include "platform/sys/globalMemory.h"
 #include "platform/sys/kernel.h"
 #include "platform/user/clipboard.h"

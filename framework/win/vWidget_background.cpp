@@ -2,8 +2,9 @@
 // aligned to an origin window), the hit test that makes see-through parts pass the mouse on, and
 // the window's shape.
 
-#include "framework/win/vPainter.h"
 #include "framework/win/vWidget.h"
+
+#include "framework/win/vPainter.h"
 #include "platform/gdi/regions.h"
 #include "platform/user/messages.h"
 

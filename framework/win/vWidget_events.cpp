@@ -1,11 +1,12 @@
 // From window messages to the widget's event operations: the dispatch, the paint, key and print
 // paths, and what the event operations do by default.
 
+#include "framework/win/vWidget.h"
+
 #include "framework/win/app.h"
 #include "framework/win/vKeyEvent.h"
 #include "framework/win/vMouseEvent.h"
 #include "framework/win/vPainter.h"
-#include "framework/win/vWidget.h"
 #include "platform/gdi/dc.h"
 #include "platform/gdi/regions.h"
 #include "platform/user/input.h"

@@ -1,6 +1,7 @@
 // Where the widget's window lies and how large it is: sizes, positions, full screen and monitors.
 
 #include "framework/win/vWidget.h"
+
 #include "platform/user/input.h"
 #include "platform/user/monitors.h"
 #include "platform/user/paint.h"

@@ -2,8 +2,9 @@
 // see-through parts passing input to what lies below, and the wheel reaching the innermost
 // widget under the cursor first.
 
-#include "framework/win/vMouseEvent.h"
 #include "framework/win/vWidget.h"
+
+#include "framework/win/vMouseEvent.h"
 #include "platform/user/input.h"
 #include "platform/user/messages.h"
 

@@ -2,6 +2,7 @@
 // see-through window repaints through the first ancestor that is not.
 
 #include "framework/win/vWidget.h"
+
 #include "platform/user/paint.h"
 
 namespace vwin {

@@ -1,8 +1,9 @@
 // Running a widget: closing, the modal run, tab order, timers and the events other threads
 // post or send.
 
-#include "framework/win/app.h"
 #include "framework/win/vWidget.h"
+
+#include "framework/win/app.h"
 #include "platform/user/input.h"
 #include "platform/user/messages.h"
 #include "platform/user/paint.h"

@@ -2,6 +2,7 @@
 // fits the 16 bits a scroll message carries.
 
 #include "framework/win/vWidget.h"
+
 #include "platform/user/scrollBars.h"
 
 #include <algorithm>
