@@ -54,6 +54,7 @@ using ATOM = WORD;
 using COLORREF = DWORD;
 using LPDWORD = DWORD*;
 using LPBYTE = BYTE*;
+using LPINT = int*;
 
 // Kernel objects (events, semaphores, mutexes) are pointer-sized handles that hold a 32-bit
 // table value.

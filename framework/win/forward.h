@@ -14,9 +14,12 @@ class vBrush;
 class vColor;
 class vFont;
 class vIcon;
+class vKeyEvent;
+class vLabel;
 class vMonitor;
 class vMonitorRect;
 class vMonitors;
+class vMouseEvent;
 class vPainter;
 class vPen;
 class vPixmap;
@@ -25,5 +28,7 @@ class vPoint;
 class vRect;
 class vRegion;
 class vSysColor;
+class vWheelEvent;
+class vWidget;
 
 } // namespace vwin

@@ -9,6 +9,10 @@
 // has a QGuiApplication, the backend works on that application's thread instead.) Every call here
 // may come from any thread; all but screens() and grabSurface() return at once.
 // Input comes back through platform/user/inbound.h.
+//
+// A top-level window's surface holds its frame as the window system draws it, so the windowing
+// system shows every surface without a frame of its own; dragging a caption or a sizing frame
+// asks the windowing system to move or size the surface.
 
 #include "platform/internal/surface.h"
 #include "platform/types.h"
@@ -41,13 +45,13 @@ std::vector<Screen> screens();
 struct SurfaceState {
     uint64_t serial = 0;
     std::shared_ptr<internal::Surface> pixels;
-    RECT geometry{0, 0, 0, 0}; // client rectangle, screen coordinates
+    RECT geometry{0, 0, 0, 0}; // the window's rectangle, frame included, screen coordinates
     std::u16string title;
     bool visible = false;
     bool minimized = false;
-    bool frameless = false; // a pop-up without caption
     bool tool = false;
     bool topmost = false;
+    std::vector<RECT> mask; // the window's shape, surface coordinates; empty: all of it
 };
 
 // Creates, changes or hides the surface. A hidden window that never showed starts nothing.
@@ -55,6 +59,10 @@ void syncSurface(HWND window, const SurfaceState& state);
 // Shows the given part (surface coordinates) of the pixels anew.
 void presentSurface(HWND window, const RECT& dirty);
 void raiseSurface(HWND window);
+// The user pressed the caption or a sizing edge (HTLEFT ... HTBOTTOMRIGHT) of the window: the
+// windowing system moves or sizes the surface while the button is held, where it can.
+void beginSystemMove(HWND window);
+void beginSystemResize(HWND window, int edge);
 void activateSurface(HWND window);
 void destroySurface(HWND window);
 // Shows the pixels of a display over the whole screen of that name, above every window, until
@@ -69,5 +77,7 @@ enum class CursorShape { Hidden, Arrow, IBeam, Wait, Cross, UpArrow, SizeNWSE, S
 void showCursor(CursorShape shape);
 // The pixels the windowing system holds for the surface, after every call made before this one.
 std::optional<Pixels> grabSurface(HWND window);
+// Text placed on the clipboard of the process reaches the desktop's clipboard.
+void setClipboardText(const std::u16string& text);
 
 } // namespace platform::backend

@@ -6,7 +6,9 @@
 #include "platform/backend/surfaceWindow.h"
 #include "platform/sys/debugLog.h"
 #include "platform/user/inbound.h"
+#include "platform/user/messages.h"
 
+#include <QClipboard>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QImage>
@@ -374,6 +376,63 @@ void raiseSurface(HWND window)
     backend().post(false, [window] {
         if (SurfaceWindow* s = backend().surface(window))
             s->raiseOnDesktop();
+    });
+}
+
+void beginSystemMove(HWND window)
+{
+    armOnMainThread();
+    backend().post(false, [window] {
+        if (SurfaceWindow* s = backend().surface(window); s && s->isVisible())
+            s->startSystemMove();
+    });
+}
+
+void beginSystemResize(HWND window, int edge)
+{
+    Qt::Edges edges;
+    switch (edge) {
+    case HTLEFT:
+        edges = Qt::LeftEdge;
+        break;
+    case HTRIGHT:
+        edges = Qt::RightEdge;
+        break;
+    case HTTOP:
+        edges = Qt::TopEdge;
+        break;
+    case HTBOTTOM:
+        edges = Qt::BottomEdge;
+        break;
+    case HTTOPLEFT:
+        edges = Qt::TopEdge | Qt::LeftEdge;
+        break;
+    case HTTOPRIGHT:
+        edges = Qt::TopEdge | Qt::RightEdge;
+        break;
+    case HTBOTTOMLEFT:
+        edges = Qt::BottomEdge | Qt::LeftEdge;
+        break;
+    case HTBOTTOMRIGHT:
+        edges = Qt::BottomEdge | Qt::RightEdge;
+        break;
+    default:
+        return;
+    }
+    armOnMainThread();
+    backend().post(false, [window, edges] {
+        if (SurfaceWindow* s = backend().surface(window); s && s->isVisible())
+            s->startSystemResize(edges);
+    });
+}
+
+void setClipboardText(const std::u16string& text)
+{
+    armOnMainThread();
+    const QString copy = QString::fromUtf16(text.data(), static_cast<int>(text.size()));
+    backend().post(true, [copy] {
+        if (QClipboard* c = QGuiApplication::clipboard())
+            c->setText(copy);
     });
 }
 

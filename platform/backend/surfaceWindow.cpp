@@ -58,9 +58,8 @@ void SurfaceWindow::apply(const SurfaceState& s)
     serial_ = s.serial;
     pixels_ = s.pixels;
 
-    Qt::WindowFlags flags = Qt::Window;
-    if (s.frameless || !managed_)
-        flags |= Qt::FramelessWindowHint;
+    // The frame is in the pixels, drawn by the window system.
+    Qt::WindowFlags flags = Qt::Window | Qt::FramelessWindowHint;
     if (s.tool)
         flags |= Qt::Tool;
     if (s.topmost)
@@ -75,6 +74,11 @@ void SurfaceWindow::apply(const SurfaceState& s)
         requested_ = geometry;
         setGeometry(geometry);
     }
+    QRegion mask;
+    for (const RECT& r : s.mask)
+        mask += QRect(r.left, r.top, r.right - r.left, r.bottom - r.top);
+    if (this->mask() != mask)
+        setMask(mask);
     if (!s.visible) {
         if (isVisible())
             hide();

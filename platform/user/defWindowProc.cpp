@@ -46,21 +46,24 @@ LRESULT windowPosChanged(HWND window, const WINDOWPOS* pos)
 {
     if (!pos)
         return 0;
-    RECT rect;
+    // Both tell where the client area is: its corner in the parent's client coordinates (the
+    // screen's for a top-level window) and its size.
+    POINT corner;
+    SIZE size;
     WPARAM kind;
     {
         SystemGuard guard(systemLock());
         WindowRecord* w = findWindowLocked(window);
         if (!w)
             return 0;
-        rect = w->rect;
+        corner = POINT{w->rect.left + w->client.left, w->rect.top + w->client.top};
+        size = SIZE{w->clientWidth(), w->clientHeight()};
         kind = (w->style & WS_MINIMIZE) ? SIZE_MINIMIZED : (w->style & WS_MAXIMIZE) ? SIZE_MAXIMIZED : SIZE_RESTORED;
     }
     if (!(pos->flags & SWP_NOMOVE))
-        sendMessage(window, WM_MOVE, 0, MAKELPARAM(static_cast<WORD>(rect.left), static_cast<WORD>(rect.top)));
+        sendMessage(window, WM_MOVE, 0, MAKELPARAM(static_cast<WORD>(corner.x), static_cast<WORD>(corner.y)));
     if (!(pos->flags & SWP_NOSIZE))
-        sendMessage(window, WM_SIZE, kind,
-                    MAKELPARAM(static_cast<WORD>(rect.right - rect.left), static_cast<WORD>(rect.bottom - rect.top)));
+        sendMessage(window, WM_SIZE, kind, MAKELPARAM(static_cast<WORD>(size.cx), static_cast<WORD>(size.cy)));
     return 0;
 }
 
@@ -109,7 +112,14 @@ LRESULT DefWindowProcW(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_CLOSE:
         DestroyWindow(window);
         return 0;
-    case WM_SETTEXT:
+    case WM_SETTEXT: {
+        const LRESULT set = defaultTextMessage(window, message, wParam, lParam);
+        // The caption shows the text.
+        SystemGuard guard(systemLock());
+        if (WindowRecord* w = findWindowLocked(window); w && (w->style & WS_CAPTION) == WS_CAPTION)
+            invalidateFrameLocked(*w);
+        return set;
+    }
     case WM_GETTEXT:
     case WM_GETTEXTLENGTH:
         return defaultTextMessage(window, message, wParam, lParam);
@@ -123,15 +133,30 @@ LRESULT DefWindowProcW(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
         return eraseBackground(window, reinterpret_cast<HDC>(wParam));
     case WM_WINDOWPOSCHANGED:
         return windowPosChanged(window, reinterpret_cast<const WINDOWPOS*>(lParam));
-    case WM_NCHITTEST: {
-        // Windows have no frame here: their whole rectangle is client area.
-        RECT r;
-        if (!GetWindowRect(window, &r))
-            return HTNOWHERE;
-        const LONG x = GET_X_LPARAM(lParam);
-        const LONG y = GET_Y_LPARAM(lParam);
-        return x >= r.left && x < r.right && y >= r.top && y < r.bottom ? HTCLIENT : HTNOWHERE;
-    }
+    case WM_NCCALCSIZE:
+        return defaultNcCalcSize(window, lParam);
+    case WM_NCHITTEST:
+        return defaultNcHitTest(window, lParam);
+    case WM_NCPAINT:
+        return defaultNcPaint(window);
+    case WM_NCMOUSEMOVE:
+    case WM_NCLBUTTONDOWN:
+    case WM_NCLBUTTONUP:
+    case WM_NCLBUTTONDBLCLK:
+    case WM_NCRBUTTONDOWN:
+    case WM_NCRBUTTONUP:
+    case WM_NCRBUTTONDBLCLK:
+    case WM_NCMBUTTONDOWN:
+    case WM_NCMBUTTONUP:
+    case WM_NCMBUTTONDBLCLK:
+    case WM_NCXBUTTONDOWN:
+    case WM_NCXBUTTONUP:
+    case WM_NCXBUTTONDBLCLK:
+        return defaultNcMouse(window, message, wParam, lParam);
+    case WM_PRINT:
+        return defaultPrint(window, reinterpret_cast<HDC>(wParam), static_cast<DWORD>(lParam));
+    case WM_PRINTCLIENT:
+        return defaultPrintClient(window, reinterpret_cast<HDC>(wParam));
     case WM_SETCURSOR:
         return setCursor(window, wParam, lParam);
     case WM_MOUSEWHEEL:

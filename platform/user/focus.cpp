@@ -182,6 +182,10 @@ HWND SetActiveWindow(HWND window)
         if (window && !findWindowLocked(window))
             window = nullptr;
         currentQueueLocked().active = window;
+        // Captions and sizing frames show whether their window is active.
+        for (HWND h : {old, window})
+            if (WindowRecord* w = findWindowLocked(h))
+                invalidateFrameLocked(*w);
     }
     for (auto& f : after)
         f();

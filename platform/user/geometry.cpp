@@ -18,29 +18,46 @@ struct Applied {
     std::optional<platform::backend::SurfaceState> surface;
 };
 
-// Under the lock: makes the change WINDOWPOS asks for and invalidates what it uncovers.
-Applied applyLocked(WindowRecord& w, WINDOWPOS& pos)
+RECT proposedRect(const WindowRecord& w, const WINDOWPOS& pos)
 {
-    Applied a;
-    a.topLevel = w.topLevel;
-    const bool wasVisible = isVisibleLocked(w);
-    const RECT oldRect = w.rect;
-    RECT rect = oldRect;
+    RECT rect = w.rect;
     if (!(pos.flags & SWP_NOMOVE))
         rect = RECT{pos.x, pos.y, pos.x + (rect.right - rect.left), pos.y + (rect.bottom - rect.top)};
     if (!(pos.flags & SWP_NOSIZE)) {
         rect.right = rect.left + std::max(pos.cx, 0);
         rect.bottom = rect.top + std::max(pos.cy, 0);
     }
+    return rect;
+}
+
+// Under the lock: makes the change WINDOWPOS asks for and invalidates what it uncovers. `client`
+// is the window's new client area when its frame was asked anew.
+Applied applyLocked(WindowRecord& w, WINDOWPOS& pos, const std::optional<RECT>& client)
+{
+    Applied a;
+    a.topLevel = w.topLevel;
+    const bool wasVisible = isVisibleLocked(w);
+    const RECT oldRect = w.rect;
+    const RECT oldClient = w.client;
+    const RECT rect = proposedRect(w, pos);
     const bool moved = rect.left != oldRect.left || rect.top != oldRect.top;
     const bool resized = rect.right - rect.left != oldRect.right - oldRect.left ||
                          rect.bottom - rect.top != oldRect.bottom - oldRect.top;
-    // WM_WINDOWPOSCHANGED tells only what changed.
-    if (!moved)
-        pos.flags |= SWP_NOMOVE;
-    if (!resized)
-        pos.flags |= SWP_NOSIZE;
     w.rect = rect;
+    if (client)
+        w.client = *client;
+    const bool clientMoved = w.client.left != oldClient.left || w.client.top != oldClient.top;
+    const bool clientResized = w.clientWidth() != oldClient.right - oldClient.left ||
+                               w.clientHeight() != oldClient.bottom - oldClient.top;
+    // WM_WINDOWPOSCHANGED tells only what changed, of the window or of its client area.
+    if (!moved && !clientMoved)
+        pos.flags |= SWP_NOMOVE;
+    else
+        pos.flags &= ~SWP_NOMOVE;
+    if (!resized && !clientResized)
+        pos.flags |= SWP_NOSIZE;
+    else
+        pos.flags &= ~SWP_NOSIZE;
     if (pos.flags & SWP_SHOWWINDOW)
         w.style |= WS_VISIBLE;
     if (pos.flags & SWP_HIDEWINDOW)
@@ -67,7 +84,7 @@ Applied applyLocked(WindowRecord& w, WINDOWPOS& pos)
         std::lock_guard<std::mutex> pixels(w.surface->lock);
         w.surface->resize(w.width(), w.height());
     }
-    w.update.intersect(RECT{0, 0, w.width(), w.height()});
+    w.update.intersect(RECT{0, 0, w.clientWidth(), w.clientHeight()});
 
     const bool visible = isVisibleLocked(w);
     a.visible = visible;
@@ -80,15 +97,16 @@ Applied applyLocked(WindowRecord& w, WINDOWPOS& pos)
         }
         if (visible) {
             const UINT classStyle = w.windowClass ? w.windowClass->style : 0;
-            const bool redrawAll = !wasVisible || (p && (moved || zChanged)) ||
+            const bool redrawAll = !wasVisible || (p && (moved || zChanged)) || clientMoved ||
                                    (resized && (classStyle & (CS_HREDRAW | CS_VREDRAW))) ||
                                    (pos.flags & SWP_FRAMECHANGED);
             if (redrawAll) {
-                invalidateLocked(w, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
-            } else if (resized) {
-                RectList exposed(RECT{0, 0, w.width(), w.height()});
-                exposed.subtract(RECT{0, 0, oldRect.right - oldRect.left, oldRect.bottom - oldRect.top});
+                invalidateLocked(w, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_FRAME);
+            } else if (resized || clientResized) {
+                RectList exposed(RECT{0, 0, w.clientWidth(), w.clientHeight()});
+                exposed.subtract(RECT{0, 0, oldClient.right - oldClient.left, oldClient.bottom - oldClient.top});
                 invalidateLocked(w, &exposed, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+                invalidateFrameLocked(w); // the frame's far edges moved
             }
         }
     }
@@ -117,6 +135,23 @@ BOOL SetWindowPos(HWND window, HWND insertAfter, int x, int y, int width, int he
         sendMessage(window, WM_WINDOWPOSCHANGING, 0, reinterpret_cast<LPARAM>(&pos));
     pos.hwnd = window;
 
+    // A new size or a changed frame asks the window for its client area.
+    std::optional<RECT> proposed;
+    {
+        SystemGuard guard(systemLock());
+        WindowRecord* w = findWindowLocked(window);
+        if (!w) {
+            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+            return FALSE;
+        }
+        const RECT r = proposedRect(*w, pos);
+        if ((pos.flags & SWP_FRAMECHANGED) || r.right - r.left != w->width() || r.bottom - r.top != w->height())
+            proposed = r;
+    }
+    std::optional<RECT> client;
+    if (proposed)
+        client = askClientRect(window, *proposed);
+
     Applied a;
     {
         SystemGuard guard(systemLock());
@@ -125,7 +160,7 @@ BOOL SetWindowPos(HWND window, HWND insertAfter, int x, int y, int width, int he
             SetLastError(ERROR_INVALID_WINDOW_HANDLE);
             return FALSE;
         }
-        a = applyLocked(*w, pos);
+        a = applyLocked(*w, pos, client);
     }
     if (a.surface)
         platform::backend::syncSurface(window, *a.surface);
@@ -185,7 +220,7 @@ BOOL GetClientRect(HWND window, LPRECT rect)
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return FALSE;
     }
-    *rect = RECT{0, 0, w->width(), w->height()};
+    *rect = RECT{0, 0, w->clientWidth(), w->clientHeight()};
     return TRUE;
 }
 
@@ -243,10 +278,17 @@ int MapWindowPoints(HWND from, HWND to, LPPOINT points, UINT count)
     return static_cast<int>(MAKELONG(static_cast<WORD>(dx), static_cast<WORD>(dy)));
 }
 
-BOOL AdjustWindowRectEx(LPRECT rect, DWORD, BOOL, DWORD)
+BOOL AdjustWindowRectEx(LPRECT rect, DWORD style, BOOL, DWORD exStyle)
 {
-    // No frames here: the window rectangle is the client rectangle.
-    return rect != nullptr;
+    // Windows have no menus here, so the menu flag adds nothing; scroll bars are not counted.
+    if (!rect)
+        return FALSE;
+    const RECT t = frameThickness(style, exStyle);
+    rect->left -= t.left;
+    rect->top -= t.top;
+    rect->right += t.right;
+    rect->bottom += t.bottom;
+    return TRUE;
 }
 
 HWND WindowFromPoint(POINT point)
@@ -319,7 +361,7 @@ HWND SetParent(HWND window, HWND newParent)
         w->topLevel = topLevel;
         linkLocked(*w, nullptr);
         if (isVisibleLocked(*w))
-            invalidateLocked(*w, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+            invalidateLocked(*w, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_FRAME);
         if (w->topLevel)
             surface = surfaceStateLocked(*w);
     }

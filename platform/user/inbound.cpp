@@ -277,17 +277,25 @@ void hitTestMouseMessage(MSG& msg)
         target = next;
         hit = sendMessage(target, WM_NCHITTEST, 0, screen);
     }
+    const UINT clientMessage = msg.message;
     {
         SystemGuard guard(systemLock());
         WindowRecord* w = findWindowLocked(target);
         if (!w)
             return;
-        const POINT o = clientOriginLocked(*w);
         msg.hwnd = target;
-        msg.lParam = packPoint(POINT{msg.pt.x - o.x, msg.pt.y - o.y});
+        if (hit == HTNOWHERE || hit > HTCLIENT) {
+            // Over the frame: the message's non-client form, with the part and the screen point.
+            msg.message = clientMessage - WM_MOUSEFIRST + WM_NCMOUSEMOVE;
+            msg.wParam = MAKEWPARAM(static_cast<WORD>(hit), HIWORD(msg.wParam));
+            msg.lParam = packPoint(msg.pt);
+        } else {
+            const POINT o = clientOriginLocked(*w);
+            msg.lParam = packPoint(POINT{msg.pt.x - o.x, msg.pt.y - o.y});
+        }
     }
     sendMessage(target, WM_SETCURSOR, reinterpret_cast<WPARAM>(target),
-                MAKELPARAM(static_cast<WORD>(hit), static_cast<WORD>(msg.message)));
+                MAKELPARAM(static_cast<WORD>(hit), static_cast<WORD>(clientMessage)));
 }
 
 } // namespace platform::user
@@ -334,8 +342,19 @@ void mouseButton(int x, int y, MouseButton button, Press press)
 void mouseWheel(int x, int y, int delta)
 {
     SystemGuard guard(systemLock());
+    WindowSystem& ws = windowSystemLocked();
     moveCursorLocked(x, y);
-    WindowRecord* target = mouseTargetLocked();
+    // The wheel goes where the keys go: the focus window of the foreground thread, else its
+    // active window; the window under the cursor only when the process has neither. The point
+    // tells the receiver where the cursor is.
+    WindowRecord* target = nullptr;
+    if (std::shared_ptr<ThreadQueue> q = queueOfThreadLocked(ws.foregroundThread)) {
+        target = findWindowLocked(q->focus);
+        if (!target)
+            target = findWindowLocked(q->active);
+    }
+    if (!target)
+        target = mouseTargetLocked();
     if (!target)
         return;
     const WPARAM wParam = MAKEWPARAM(static_cast<WORD>(mouseKeyStateLocked()), static_cast<WORD>(static_cast<SHORT>(delta)));

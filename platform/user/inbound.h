@@ -16,7 +16,8 @@ enum class Press { Down, Up };
 PLATFORM_API void mouseMove(int x, int y);
 // The cursor moves to the point first (with a mouse-move when it moved).
 PLATFORM_API void mouseButton(int x, int y, MouseButton button, Press press);
-// `delta` in wheel units: 120 a notch, positive away from the user.
+// `delta` in wheel units: 120 a notch, positive away from the user. The turn goes to the focus
+// window (see input.h), with the cursor's screen point.
 PLATFORM_API void mouseWheel(int x, int y, int delta);
 // The cursor left every window of the process (it is over the desktop of another program).
 PLATFORM_API void mouseLeft();

@@ -5,7 +5,9 @@
 // Each thread has its own focus and active window; one thread is the foreground thread, and
 // keyboard input goes to its focus window (or, without one, to its active window as system keys).
 // Mouse input goes to the capture window when there is one, else to the deepest visible, enabled
-// window under the cursor, with the point in that window's client coordinates.
+// window under the cursor, with the point in that window's client coordinates (over its frame,
+// as WM_NC... messages with screen points). Wheel turns go to the focus window, as keys do, with
+// the cursor's screen point; what a window leaves unhandled climbs to its parent.
 
 #include "platform/export.h"
 #include "platform/types.h"

@@ -32,7 +32,10 @@ bool matches(const MSG& m, HWND filter, UINT first, UINT last)
 bool isButtonDown(UINT m)
 {
     return m == WM_LBUTTONDOWN || m == WM_RBUTTONDOWN || m == WM_MBUTTONDOWN || m == WM_XBUTTONDOWN ||
-           m == WM_LBUTTONDBLCLK || m == WM_RBUTTONDBLCLK || m == WM_MBUTTONDBLCLK || m == WM_XBUTTONDBLCLK;
+           m == WM_LBUTTONDBLCLK || m == WM_RBUTTONDBLCLK || m == WM_MBUTTONDBLCLK || m == WM_XBUTTONDBLCLK ||
+           m == WM_NCLBUTTONDOWN || m == WM_NCRBUTTONDOWN || m == WM_NCMBUTTONDOWN || m == WM_NCXBUTTONDOWN ||
+           m == WM_NCLBUTTONDBLCLK || m == WM_NCRBUTTONDBLCLK || m == WM_NCMBUTTONDBLCLK ||
+           m == WM_NCXBUTTONDBLCLK;
 }
 
 MSG generated(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
@@ -85,6 +88,15 @@ ReadResult readQueue(SystemGuard& guard, ThreadQueue& q, MSG* out, HWND filter, 
         }
         if (filter != kThreadMessagesOnly && inRange(WM_PAINT, first, last)) {
             if (HWND p = findPaintWindowLocked(q, filter)) {
+                WindowRecord* w = findWindowLocked(p);
+                if (w && needsOnlyFramePaintLocked(*w)) {
+                    // A frame alone is painted here: the window's WM_PAINT would repaint the
+                    // whole client area for it.
+                    guard.unlock();
+                    paintFrameNow(p);
+                    guard.lock();
+                    continue;
+                }
                 *out = generated(p, WM_PAINT, 0, 0);
                 return {Got::Message};
             }

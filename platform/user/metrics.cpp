@@ -1,6 +1,7 @@
 // Screens and the metrics derived from them.
 
 #include "platform/gdi/icons.h"
+#include "platform/user/internal/frameMetrics.h"
 #include "platform/user/internal/windowSystem.h"
 
 #include <algorithm>
@@ -32,6 +33,31 @@ int GetSystemMetrics(int index)
         const RECT r = primaryScreenRect();
         return r.bottom - r.top;
     }
+    case SM_CXVSCROLL:
+    case SM_CYHSCROLL:
+        return kScrollBar;
+    case SM_CYVSCROLL:
+    case SM_CXHSCROLL:
+        return kScrollArrow;
+    case SM_CYVTHUMB:
+    case SM_CXHTHUMB:
+        return kMinThumb;
+    case SM_CYCAPTION:
+        return kCaption;
+    case SM_CYSMCAPTION:
+        return kSmallCaption;
+    case SM_CXBORDER:
+    case SM_CYBORDER:
+        return kBorder;
+    case SM_CXDLGFRAME:
+    case SM_CYDLGFRAME:
+        return kDialogFrame;
+    case SM_CXFRAME:
+    case SM_CYFRAME:
+        return kSizingFrame;
+    case SM_CXEDGE:
+    case SM_CYEDGE:
+        return kEdge;
     case SM_CXDOUBLECLK:
     case SM_CYDOUBLECLK:
         return 4;

@@ -4,12 +4,15 @@
 #include "platform/user/monitors.h"
 
 #include "platform/internal/displays.h"
+#include "platform/internal/rectList.h"
 #include "platform/sys/errors.h"
+#include "platform/user/window.h"
 #include "platform/user/internal/windowSystem.h"
 
 #include <algorithm>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 
 namespace {
@@ -57,6 +60,53 @@ void copyText(WCHAR* to, size_t room, const std::u16string& text)
 HMONITOR monitorHandle(size_t index)
 {
     return reinterpret_cast<HMONITOR>(static_cast<uintptr_t>(index + 1));
+}
+
+LONG overlap(const RECT& a, const RECT& b)
+{
+    const RECT r = platform::internal::rectIntersection(a, b);
+    return platform::internal::rectEmpty(r) ? 0 : (r.right - r.left) * (r.bottom - r.top);
+}
+
+// How far the rectangle lies from the screen, for the nearest one.
+long long distance(const RECT& a, const RECT& b)
+{
+    const long long dx =
+        std::max<long long>({0, static_cast<long long>(b.left) - a.right, static_cast<long long>(a.left) - b.right});
+    const long long dy =
+        std::max<long long>({0, static_cast<long long>(b.top) - a.bottom, static_cast<long long>(a.top) - b.bottom});
+    return dx * dx + dy * dy;
+}
+
+std::vector<Screen> screensInUse();
+
+HMONITOR fromRect(const RECT& r, DWORD flags)
+{
+    const std::vector<Screen> screens = screensInUse();
+    std::optional<size_t> best;
+    LONG bestArea = 0;
+    for (size_t i = 0; i < screens.size(); ++i) {
+        const LONG a = overlap(r, screens[i].bounds);
+        if (a > bestArea) {
+            best = i;
+            bestArea = a;
+        }
+    }
+    if (best)
+        return monitorHandle(*best);
+    switch (flags) {
+    case MONITOR_DEFAULTTOPRIMARY:
+        return monitorHandle(0);
+    case MONITOR_DEFAULTTONEAREST: {
+        size_t nearest = 0;
+        for (size_t i = 1; i < screens.size(); ++i)
+            if (distance(r, screens[i].bounds) < distance(r, screens[nearest].bounds))
+                nearest = i;
+        return monitorHandle(nearest);
+    }
+    default:
+        return nullptr;
+    }
 }
 
 } // namespace
@@ -148,6 +198,53 @@ void closeDisplay(const std::shared_ptr<Surface>& surface)
 } // namespace platform::internal
 
 using platform::user::screenList;
+
+namespace {
+
+std::vector<Screen> screensInUse()
+{
+    std::vector<Screen> screens = screenList();
+    if (screens.size() > kMaxDisplays)
+        screens.resize(kMaxDisplays);
+    return screens;
+}
+
+} // namespace
+
+HMONITOR MonitorFromPoint(POINT point, DWORD flags)
+{
+    return fromRect(RECT{point.x, point.y, point.x + 1, point.y + 1}, flags);
+}
+
+HMONITOR MonitorFromRect(LPCRECT rect, DWORD flags)
+{
+    if (!rect) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    return fromRect(*rect, flags);
+}
+
+HMONITOR MonitorFromWindow(HWND window, DWORD flags)
+{
+    RECT r;
+    if (!GetWindowRect(window, &r))
+        return flags == MONITOR_DEFAULTTONULL ? nullptr : monitorHandle(0);
+    // A window without area counts where its corner is.
+    if (r.right <= r.left || r.bottom <= r.top)
+        r = RECT{r.left, r.top, r.left + 1, r.top + 1};
+    return fromRect(r, flags);
+}
+
+BOOL SystemParametersInfoW(UINT action, UINT, PVOID param, UINT)
+{
+    if (action != SPI_GETWORKAREA || !param) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    *static_cast<RECT*>(param) = platform::user::primaryWorkArea();
+    return TRUE;
+}
 
 BOOL EnumDisplayDevicesW(LPCWSTR device, DWORD index, DISPLAY_DEVICEW* out, DWORD)
 {

@@ -25,7 +25,12 @@ struct DISPLAY_DEVICEW {
 // one). FALSE past the last.
 PLATFORM_API BOOL EnumDisplayDevicesW(LPCWSTR device, DWORD index, DISPLAY_DEVICEW* out, DWORD flags);
 
+constexpr DWORD MONITOR_DEFAULTTONULL = 0x00000000;
+constexpr DWORD MONITOR_DEFAULTTOPRIMARY = 0x00000001;
+constexpr DWORD MONITOR_DEFAULTTONEAREST = 0x00000002;
+
 constexpr DWORD MONITORINFOF_PRIMARY = 0x1;
+constexpr int CCHDEVICENAME = 32;
 
 struct MONITORINFO {
     DWORD cbSize; // sizeof(MONITORINFO) or sizeof(MONITORINFOEXW)
@@ -34,9 +39,16 @@ struct MONITORINFO {
     DWORD dwFlags;
 };
 
+using LPMONITORINFO = MONITORINFO*;
+
 struct MONITORINFOEXW : MONITORINFO {
-    WCHAR szDevice[32];
+    WCHAR szDevice[CCHDEVICENAME];
 };
+
+PLATFORM_API HMONITOR MonitorFromPoint(POINT point, DWORD flags);
+// The monitor that shares the most area with the rectangle.
+PLATFORM_API HMONITOR MonitorFromRect(LPCRECT rect, DWORD flags);
+PLATFORM_API HMONITOR MonitorFromWindow(HWND window, DWORD flags);
 
 using MONITORENUMPROC = BOOL (*)(HMONITOR monitor, HDC dc, LPRECT rect, LPARAM data);
 
@@ -46,6 +58,11 @@ using MONITORENUMPROC = BOOL (*)(HMONITOR monitor, HDC dc, LPRECT rect, LPARAM d
 PLATFORM_API BOOL EnumDisplayMonitors(HDC dc, LPCRECT clip, MONITORENUMPROC proc, LPARAM data);
 // FALSE for a monitor that is no longer there.
 PLATFORM_API BOOL GetMonitorInfoW(HMONITOR monitor, MONITORINFO* info);
+
+constexpr UINT SPI_GETWORKAREA = 0x0030;
+// SPI_GETWORKAREA: the primary monitor's work area into the RECT at `param`. Other actions are
+// refused.
+PLATFORM_API BOOL SystemParametersInfoW(UINT action, UINT uiParam, PVOID param, UINT winIni);
 
 namespace platform {
 

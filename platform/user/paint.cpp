@@ -2,7 +2,6 @@
 
 #include "platform/user/paint.h"
 
-#include "platform/gdi/blit.h"
 #include "platform/gdi/regions.h"
 #include "platform/internal/deviceContext.h"
 #include "platform/internal/regionObjects.h"
@@ -12,14 +11,13 @@
 #include <algorithm>
 
 using namespace platform::user;
-using platform::internal::rectOffset;
 using platform::internal::systemLock;
 
 namespace platform::user {
 
 void invalidateLocked(WindowRecord& w, const RectList* area, UINT flags)
 {
-    const RECT client{0, 0, w.width(), w.height()};
+    const RECT client{0, 0, w.clientWidth(), w.clientHeight()};
     RectList region = area ? *area : RectList(client);
     region.intersect(client);
 
@@ -28,6 +26,10 @@ void invalidateLocked(WindowRecord& w, const RectList* area, UINT flags)
         w.update.add(region);
         if (flags & RDW_ERASE)
             w.erasePending = true;
+        wake = true;
+    }
+    if ((flags & RDW_INVALIDATE) && (flags & RDW_FRAME) && w.hasFrame()) {
+        w.framePending = true;
         wake = true;
     }
     if (flags & RDW_INTERNALPAINT) {
@@ -45,6 +47,8 @@ void invalidateLocked(WindowRecord& w, const RectList* area, UINT flags)
             w.erasePending = false;
         if (flags & RDW_NOINTERNALPAINT)
             w.internalPaint = false;
+        if ((flags & RDW_NOFRAME) == 0 && !area && (flags & RDW_FRAME))
+            w.framePending = false;
     }
     if (wake && w.queue && isVisibleLocked(w))
         w.queue->arrived(QS_PAINT);
@@ -62,27 +66,68 @@ void invalidateLocked(WindowRecord& w, const RectList* area, UINT flags)
         if (part.empty())
             continue;
         part.offset(-c->rect.left, -c->rect.top);
-        invalidateLocked(*c, &part, flags);
+        // What reaches a child's frame repaints that frame too: the child's whole window was
+        // covered by the parent's area.
+        UINT childFlags = flags & ~RDW_FRAME;
+        if ((flags & RDW_INVALIDATE) && c->hasFrame()) {
+            RectList outside = part;
+            outside.subtract(c->client);
+            if (!outside.empty())
+                childFlags |= RDW_FRAME;
+        }
+        part.offset(-c->client.left, -c->client.top);
+        invalidateLocked(*c, &part, childFlags);
     }
 }
 
-RectList visibleRegionLocked(const WindowRecord& w)
+void invalidateFrameLocked(WindowRecord& w)
+{
+    if (!w.hasFrame())
+        return;
+    w.framePending = true;
+    if (w.queue && isVisibleLocked(w))
+        w.queue->arrived(QS_PAINT);
+}
+
+namespace {
+
+// The window's shape on the surface: its rectangle there, cut to its region.
+RectList shapeInSurfaceLocked(const WindowRecord& w)
+{
+    const POINT o = windowSurfaceOriginLocked(w);
+    RectList shape(RECT{o.x, o.y, o.x + w.width(), o.y + w.height()});
+    if (w.region) {
+        RectList r = *w.region;
+        r.offset(o.x, o.y);
+        shape.intersect(r);
+    }
+    return shape;
+}
+
+void subtractAll(RectList& from, const RectList& what)
+{
+    for (const RECT& r : what.rects())
+        from.subtract(r);
+}
+
+// `start` (surface coordinates) less what the window may not draw on: outside its shape and its
+// ancestors' client areas and shapes, under the children it clips and the siblings above it.
+RectList clippedLocked(const WindowRecord& w, RECT start)
 {
     if (!isVisibleLocked(w))
         return {};
-    auto surfaceRect = [](const WindowRecord& x) {
-        const POINT o = surfaceOriginLocked(x);
-        return RECT{o.x, o.y, o.x + x.width(), o.y + x.height()};
-    };
-    RectList region(surfaceRect(w));
-    for (const WindowRecord* p = parentLocked(w); p; p = parentLocked(*p))
-        region.intersect(surfaceRect(*p));
-    const POINT origin = surfaceOriginLocked(w);
+    RectList region(start);
+    region.intersect(shapeInSurfaceLocked(w));
+    for (const WindowRecord* p = parentLocked(w); p; p = parentLocked(*p)) {
+        const POINT o = surfaceOriginLocked(*p);
+        region.intersect(RECT{o.x, o.y, o.x + p->clientWidth(), o.y + p->clientHeight()});
+        region.intersect(shapeInSurfaceLocked(*p));
+    }
     if (w.style & WS_CLIPCHILDREN) {
         for (HWND h : w.children) {
             const WindowRecord* c = findWindowLocked(h);
             if (c && (c->style & WS_VISIBLE))
-                region.subtract(rectOffset(c->rect, origin.x, origin.y));
+                subtractAll(region, shapeInSurfaceLocked(*c));
         }
     }
     // A window that clips its siblings leaves out those above it, and so do its ancestors.
@@ -90,16 +135,46 @@ RectList visibleRegionLocked(const WindowRecord& w)
         if (!(x->style & WS_CLIPSIBLINGS))
             continue;
         const WindowRecord* p = parentLocked(*x);
-        const POINT po = surfaceOriginLocked(*p);
         for (HWND h : p->children) {
             if (h == x->handle)
                 break;
             const WindowRecord* s = findWindowLocked(h);
             if (s && (s->style & WS_VISIBLE))
-                region.subtract(rectOffset(s->rect, po.x, po.y));
+                subtractAll(region, shapeInSurfaceLocked(*s));
         }
     }
     return region;
+}
+
+} // namespace
+
+RectList visibleRegionLocked(const WindowRecord& w)
+{
+    const POINT o = surfaceOriginLocked(w);
+    return clippedLocked(w, RECT{o.x, o.y, o.x + w.clientWidth(), o.y + w.clientHeight()});
+}
+
+RectList visibleWindowRegionLocked(const WindowRecord& w)
+{
+    const POINT o = windowSurfaceOriginLocked(w);
+    return clippedLocked(w, RECT{o.x, o.y, o.x + w.width(), o.y + w.height()});
+}
+
+bool needsOnlyFramePaintLocked(const WindowRecord& w)
+{
+    return w.framePending && w.update.empty() && !w.internalPaint;
+}
+
+void paintFrameNow(HWND window)
+{
+    {
+        SystemGuard guard(systemLock());
+        WindowRecord* w = findWindowLocked(window);
+        if (!w || !w->framePending)
+            return;
+        w->framePending = false;
+    }
+    sendMessage(window, WM_NCPAINT, 1, 0);
 }
 
 namespace {
@@ -110,7 +185,8 @@ WindowRecord* findPaint(WindowRecord& w, ThreadQueue& q, HWND filter)
 {
     if (!(w.style & WS_VISIBLE) || (w.style & WS_MINIMIZE))
         return nullptr;
-    if (w.queue.get() == &q && (!filter || filter == w.handle) && (!w.update.empty() || w.internalPaint))
+    if (w.queue.get() == &q && (!filter || filter == w.handle) &&
+        (!w.update.empty() || w.internalPaint || w.framePending))
         return &w;
     for (auto it = w.children.rbegin(); it != w.children.rend(); ++it) {
         WindowRecord* c = findWindowLocked(*it);
@@ -156,11 +232,33 @@ void eraseNow(HWND window)
     }
 }
 
-bool needsPaint(HWND window)
+enum class Need { Nothing, Frame, Client };
+
+Need paintNeeded(HWND window)
 {
     SystemGuard guard(systemLock());
     WindowRecord* w = findWindowLocked(window);
-    return w && isVisibleLocked(*w) && !(w->style & WS_MINIMIZE) && (!w->update.empty() || w->internalPaint);
+    if (!w || !isVisibleLocked(*w) || (w->style & WS_MINIMIZE))
+        return Need::Nothing;
+    if (!w->update.empty() || w->internalPaint)
+        return Need::Client;
+    return w->framePending ? Need::Frame : Need::Nothing;
+}
+
+// Paints what waits now: the frame alone without WM_PAINT, so a frame change (a scroll bar,
+// say) does not repaint the client area.
+void paintNow(HWND window)
+{
+    switch (paintNeeded(window)) {
+    case Need::Client:
+        sendMessage(window, WM_PAINT, 0, 0);
+        break;
+    case Need::Frame:
+        paintFrameNow(window);
+        break;
+    case Need::Nothing:
+        break;
+    }
 }
 
 } // namespace
@@ -204,6 +302,7 @@ HDC BeginPaint(HWND window, LPPAINTSTRUCT paint)
 {
     if (!paint)
         return nullptr;
+    paintFrameNow(window);
     DCParts parts;
     RECT bounds;
     bool erase;
@@ -289,12 +388,10 @@ BOOL RedrawWindow(HWND window, const RECT* rect, HRGN region, UINT flags)
         }
     }
     for (HWND h : affected) {
-        if (flags & RDW_UPDATENOW) {
-            if (needsPaint(h))
-                sendMessage(h, WM_PAINT, 0, 0);
-        } else {
+        if (flags & RDW_UPDATENOW)
+            paintNow(h);
+        else
             eraseNow(h);
-        }
     }
     return TRUE;
 }
@@ -366,8 +463,7 @@ BOOL UpdateWindow(HWND window)
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return FALSE;
     }
-    if (needsPaint(window))
-        sendMessage(window, WM_PAINT, 0, 0);
+    paintNow(window);
     return TRUE;
 }
 
@@ -390,23 +486,26 @@ HDC GetDC(HWND window)
 
 HDC GetWindowDC(HWND window)
 {
-    return GetDC(window); // windows have no frame here
+    if (!window)
+        return GetDC(nullptr);
+    std::shared_ptr<platform::internal::Surface> surface;
+    POINT origin;
+    RectList clip;
+    {
+        SystemGuard guard(systemLock());
+        WindowRecord* w = findWindowLocked(window);
+        if (!w) {
+            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+            return nullptr;
+        }
+        surface = topLevelLocked(*w)->surface;
+        origin = windowSurfaceOriginLocked(*w);
+        clip = visibleWindowRegionLocked(*w);
+    }
+    return platform::internal::createSurfaceDC(surface, origin, clip, window);
 }
 
 int ReleaseDC(HWND, HDC dc)
 {
     return presentReleasedDC(dc) ? 1 : 0;
-}
-
-BOOL PrintWindow(HWND window, HDC dc, UINT)
-{
-    RECT r;
-    if (!GetWindowRect(window, &r))
-        return FALSE;
-    HDC source = GetWindowDC(window);
-    if (!source)
-        return FALSE;
-    const BOOL copied = BitBlt(dc, 0, 0, r.right - r.left, r.bottom - r.top, source, 0, 0, SRCCOPY);
-    ReleaseDC(window, source);
-    return copied;
 }

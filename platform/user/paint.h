@@ -55,8 +55,20 @@ PLATFORM_API HDC GetDC(HWND window);
 PLATFORM_API HDC GetWindowDC(HWND window);
 PLATFORM_API int ReleaseDC(HWND window, HDC dc);
 
+// WM_PRINT asks a window to draw itself into the device context in wParam, as lParam's PRF_ flags
+// say, its top-left corner at the context's origin; WM_PRINTCLIENT asks for the client area
+// alone, at the origin. By default WM_PRINT draws the frame, sends WM_ERASEBKGND and
+// WM_PRINTCLIENT with the origin moved to the client area, and WM_PRINT to each shown child with
+// the origin moved to it; WM_PRINTCLIENT copies what the client area shows on the screen.
+constexpr DWORD PRF_CHECKVISIBLE = 0x00000001;
+constexpr DWORD PRF_NONCLIENT = 0x00000002;
+constexpr DWORD PRF_CLIENT = 0x00000004;
+constexpr DWORD PRF_ERASEBKGND = 0x00000008;
+constexpr DWORD PRF_CHILDREN = 0x00000010;
+constexpr DWORD PRF_OWNED = 0x00000020;
+
 constexpr UINT PW_CLIENTONLY = 0x0001;
-// Copies the window as it shows on its top-level window's surface into `dc` at (0, 0), the
-// whole window (windows have no frame here, so PW_CLIENTONLY changes nothing). A plain C name:
-// programs look it up in "user32.dll" at run time.
+// The window draws itself into `dc` at (0, 0), frame and children included (WM_PRINT), or its
+// client area alone with PW_CLIENTONLY. A plain C name: programs look it up in "user32.dll" at
+// run time.
 extern "C" PLATFORM_API BOOL PrintWindow(HWND window, HDC dc, UINT flags);

@@ -51,13 +51,17 @@ void place(HWND window, Placement target, const RECT& workArea)
             w->style |= WS_MINIMIZE;
             rect = w->rect;
             break;
-        case Placement::Maximized:
+        case Placement::Maximized: {
             w->style |= WS_MAXIMIZE;
             rect = w->topLevel ? workArea : RECT{0, 0, w->width(), w->height()};
             if (!w->topLevel)
                 if (WindowRecord* p = parentLocked(*w))
-                    rect = RECT{0, 0, p->width(), p->height()};
+                    rect = RECT{0, 0, p->clientWidth(), p->clientHeight()};
+            // The outer frame lies beyond the area, so the caption and client area fill it.
+            const int border = framePartsOf(w->style, w->exStyle, 0, 0).border;
+            rect = RECT{rect.left - border, rect.top - border, rect.right + border, rect.bottom + border};
             break;
+        }
         }
     }
     // A minimised window is told its new state even though its size stays.

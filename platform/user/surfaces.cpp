@@ -27,7 +27,8 @@ std::optional<backend::SurfaceState> surfaceStateLocked(WindowRecord& w)
     s.title = w.text;
     s.visible = visible;
     s.minimized = (w.style & WS_MINIMIZE) != 0;
-    s.frameless = (w.style & WS_POPUP) && (w.style & WS_CAPTION) != WS_CAPTION;
+    if (w.region)
+        s.mask = w.region->rects();
     s.tool = (w.exStyle & WS_EX_TOOLWINDOW) != 0;
     s.topmost = (w.exStyle & WS_EX_TOPMOST) != 0;
     return s;
@@ -62,7 +63,7 @@ std::optional<Pixels> captureWindow(HWND window)
             return std::nullopt;
         }
         surface = topLevelLocked(*w)->surface;
-        const POINT o = surfaceOriginLocked(*w);
+        const POINT o = windowSurfaceOriginLocked(*w);
         area = RECT{o.x, o.y, o.x + w->width(), o.y + w->height()};
     }
     Pixels out;

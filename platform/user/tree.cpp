@@ -89,39 +89,72 @@ void linkLocked(WindowRecord& w, HWND after)
     c.insert(it, w.handle);
 }
 
-POINT clientOriginLocked(const WindowRecord& w)
+POINT windowOriginLocked(const WindowRecord& w)
 {
     POINT p{w.rect.left, w.rect.top};
-    for (const WindowRecord* x = parentLocked(w); x; x = parentLocked(*x)) {
-        p.x += x->rect.left;
-        p.y += x->rect.top;
+    if (const WindowRecord* parent = parentLocked(w)) {
+        const POINT o = clientOriginLocked(*parent);
+        p.x += o.x;
+        p.y += o.y;
     }
+    return p;
+}
+
+POINT clientOriginLocked(const WindowRecord& w)
+{
+    POINT p = windowOriginLocked(w);
+    p.x += w.client.left;
+    p.y += w.client.top;
+    return p;
+}
+
+POINT windowSurfaceOriginLocked(const WindowRecord& w)
+{
+    const WindowRecord* parent = parentLocked(w);
+    if (!parent)
+        return POINT{0, 0};
+    POINT p = surfaceOriginLocked(*parent);
+    p.x += w.rect.left;
+    p.y += w.rect.top;
     return p;
 }
 
 POINT surfaceOriginLocked(const WindowRecord& w)
 {
-    POINT p{0, 0};
-    for (const WindowRecord* x = &w; parentLocked(*x); x = parentLocked(*x)) {
-        p.x += x->rect.left;
-        p.y += x->rect.top;
-    }
+    POINT p = windowSurfaceOriginLocked(w);
+    p.x += w.client.left;
+    p.y += w.client.top;
     return p;
 }
 
 RECT windowRectOnScreenLocked(const WindowRecord& w)
 {
-    const POINT o = clientOriginLocked(w);
+    const POINT o = windowOriginLocked(w);
     return RECT{o.x, o.y, o.x + w.width(), o.y + w.height()};
+}
+
+bool holdsPointLocked(const WindowRecord& w, POINT local)
+{
+    if (!rectContains(w.rect, local))
+        return false;
+    if (!w.region)
+        return true;
+    const LONG x = local.x - w.rect.left;
+    const LONG y = local.y - w.rect.top;
+    return w.region->intersects(RECT{x, y, x + 1, y + 1});
 }
 
 namespace {
 
-WindowRecord* descend(WindowRecord& w, POINT local)
+// `p` in w's window coordinates.
+WindowRecord* descend(WindowRecord& w, POINT p)
 {
+    if (!rectContains(w.client, p))
+        return &w; // children show only inside the client area
+    const POINT local{p.x - w.client.left, p.y - w.client.top};
     for (HWND h : w.children) {
         WindowRecord* c = findWindowLocked(h);
-        if (!c || !(c->style & WS_VISIBLE) || !rectContains(c->rect, local))
+        if (!c || !(c->style & WS_VISIBLE) || !holdsPointLocked(*c, local))
             continue;
         if (c->style & WS_DISABLED)
             return &w; // a disabled child's input belongs to its parent
@@ -137,7 +170,7 @@ WindowRecord* windowFromPointLocked(POINT screen)
     WindowRecord* desktop = desktopLocked();
     for (HWND h : desktop->children) {
         WindowRecord* t = findWindowLocked(h);
-        if (!t || !(t->style & WS_VISIBLE) || (t->style & WS_MINIMIZE) || !rectContains(t->rect, screen))
+        if (!t || !(t->style & WS_VISIBLE) || (t->style & WS_MINIMIZE) || !holdsPointLocked(*t, screen))
             continue;
         return descend(*t, POINT{screen.x - t->rect.left, screen.y - t->rect.top});
     }
@@ -156,7 +189,7 @@ WindowRecord* beneathLocked(const WindowRecord& w, POINT screen)
         ++it;
     for (; it != p->children.end(); ++it) {
         WindowRecord* s = findWindowLocked(*it);
-        if (!s || !(s->style & WS_VISIBLE) || (s->style & WS_DISABLED) || !rectContains(s->rect, local))
+        if (!s || !(s->style & WS_VISIBLE) || (s->style & WS_DISABLED) || !holdsPointLocked(*s, local))
             continue;
         return descend(*s, POINT{local.x - s->rect.left, local.y - s->rect.top});
     }

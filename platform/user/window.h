@@ -5,8 +5,11 @@
 //
 // A window belongs to the thread that created it: its messages run there, and only that thread
 // may destroy it. Any thread may post or send to it, invalidate it, move it or read its text.
-// A window has no frame of its own here: its client area is its whole rectangle (a top-level
-// window's frame, where there is one, is the desktop's).
+//
+// A window's rectangle holds its frame (the non-client area: borders, caption, edges and its own
+// scroll bars, as its styles ask; see scrollBars.h) around its client area, which WM_NCCALCSIZE
+// decides. The window system draws the frames of top-level windows too: the desktop adds none.
+// Children lie in their parent's client area.
 
 #include "platform/export.h"
 #include "platform/types.h"
@@ -266,9 +269,18 @@ PLATFORM_API BOOL ScreenToClient(HWND window, LPPOINT point);
 // Null stands for the screen. The answer packs the horizontal offset into the low word and the
 // vertical one into the high word.
 PLATFORM_API int MapWindowPoints(HWND from, HWND to, LPPOINT points, UINT count);
+// Turns a client rectangle into the window rectangle a window of these styles needs. Scroll
+// bars are not counted; nor are menus, which windows do not have here.
 PLATFORM_API BOOL AdjustWindowRectEx(LPRECT rect, DWORD style, BOOL menu, DWORD exStyle);
 // The deepest visible, enabled window under a screen point.
 PLATFORM_API HWND WindowFromPoint(POINT point);
+
+// The window's shape (window coordinates; null: its rectangle). The window takes the region over:
+// the handle must not be used afterwards. Answers 0 on failure.
+PLATFORM_API int SetWindowRgn(HWND window, HRGN region, BOOL redraw);
+// Copies the shape into `region` (an existing region); answers its complexity, or 0 (RGN_ERROR)
+// for a window without a shape.
+PLATFORM_API int GetWindowRgn(HWND window, HRGN region);
 
 struct WINDOWPLACEMENT {
     UINT length;
@@ -283,6 +295,22 @@ PLATFORM_API BOOL GetWindowPlacement(HWND window, WINDOWPLACEMENT* placement);
 // Screen metrics.
 constexpr int SM_CXSCREEN = 0;
 constexpr int SM_CYSCREEN = 1;
+constexpr int SM_CXVSCROLL = 2;
+constexpr int SM_CYHSCROLL = 3;
+constexpr int SM_CYCAPTION = 4;
+constexpr int SM_CXBORDER = 5;
+constexpr int SM_CYBORDER = 6;
+constexpr int SM_CXDLGFRAME = 7;
+constexpr int SM_CYDLGFRAME = 8;
+constexpr int SM_CYVTHUMB = 9;
+constexpr int SM_CXHTHUMB = 10;
+constexpr int SM_CYVSCROLL = 20;
+constexpr int SM_CXHSCROLL = 21;
+constexpr int SM_CXFRAME = 32;
+constexpr int SM_CYFRAME = 33;
+constexpr int SM_CXEDGE = 45;
+constexpr int SM_CYEDGE = 46;
+constexpr int SM_CYSMCAPTION = 51;
 constexpr int SM_CXICON = 11; // the size icons are drawn at unless asked otherwise (32)
 constexpr int SM_CYICON = 12;
 constexpr int SM_CXDOUBLECLK = 36;

@@ -122,6 +122,7 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
         w->style = (style & ~(WS_VISIBLE | WS_MINIMIZE | WS_MAXIMIZE)) | (child ? 0 : WS_CLIPSIBLINGS);
         w->exStyle = exStyle;
         w->rect = rect;
+        w->client = RECT{0, 0, rect.right - rect.left, rect.bottom - rect.top};
         w->topLevel = !child;
         if (child) {
             w->parent = parent;
@@ -140,8 +141,18 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
 
     CREATESTRUCTW cs{param,  instance,        menu, parent, rect.bottom - rect.top, rect.right - rect.left,
                      rect.top, rect.left, static_cast<LONG>(style), windowName, className, exStyle};
-    if (!sendMessage(handle, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&cs)) ||
-        sendMessage(handle, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) {
+    if (!sendMessage(handle, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&cs))) {
+        DestroyWindow(handle);
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    const RECT client = askClientRect(handle, rect);
+    {
+        SystemGuard guard(systemLock());
+        if (WindowRecord* w = findWindowLocked(handle))
+            w->client = client;
+    }
+    if (sendMessage(handle, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) {
         DestroyWindow(handle);
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
@@ -149,8 +160,9 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
     if (!IsWindow(handle))
         return nullptr; // destroyed by its own creation messages
     sendMessage(handle, WM_SIZE, SIZE_RESTORED,
-                MAKELPARAM(static_cast<WORD>(rect.right - rect.left), static_cast<WORD>(rect.bottom - rect.top)));
-    sendMessage(handle, WM_MOVE, 0, MAKELPARAM(static_cast<WORD>(rect.left), static_cast<WORD>(rect.top)));
+                MAKELPARAM(static_cast<WORD>(client.right - client.left), static_cast<WORD>(client.bottom - client.top)));
+    sendMessage(handle, WM_MOVE, 0,
+                MAKELPARAM(static_cast<WORD>(rect.left + client.left), static_cast<WORD>(rect.top + client.top)));
     if (style & WS_MAXIMIZE)
         ShowWindow(handle, (style & WS_VISIBLE) ? SW_SHOWMAXIMIZED : SW_MAXIMIZE);
     else if (style & WS_MINIMIZE)

@@ -105,6 +105,17 @@ public:
 
 enum class Life { Creating, Alive, Destroying };
 
+// One of a window's own scroll bars (SB_HORZ or SB_VERT).
+struct ScrollBar {
+    int min = 0;
+    int max = 100;
+    int page = 0;
+    int pos = 0;
+    int trackPos = 0;
+    bool tracking = false; // the thumb is being dragged: it shows at trackPos
+    int pressed = 0;       // the part held down while tracking (ScrollPart), 0 for none
+};
+
 struct WindowRecord {
     HWND handle = nullptr;
     std::shared_ptr<ThreadQueue> queue; // the owner thread's; null for the desktop
@@ -121,6 +132,11 @@ struct WindowRecord {
     HWND owner = nullptr;
     std::vector<HWND> children; // top of the z-order first
     RECT rect{0, 0, 0, 0};      // parent's client coordinates; screen for a top-level window
+    RECT client{0, 0, 0, 0};    // the client area, window coordinates (from the window's corner)
+    bool framePending = false;  // the non-client area waits for WM_NCPAINT
+    std::optional<RectList> region; // the window's shape, window coordinates; none: its rectangle
+    ScrollBar hscroll;
+    ScrollBar vscroll;
     std::optional<RECT> normalRect; // the restored rectangle while minimised or maximised
     RectList update;            // client coordinates
     bool erasePending = false;
@@ -134,8 +150,16 @@ struct WindowRecord {
     bool topLevel = true; // its parent is the desktop (WS_CHILD says how it was made, not where it is)
 
     bool isChild() const { return !topLevel; }
+    // The window's size, frame included.
     LONG width() const { return rect.right - rect.left; }
     LONG height() const { return rect.bottom - rect.top; }
+    LONG clientWidth() const { return client.right - client.left; }
+    LONG clientHeight() const { return client.bottom - client.top; }
+    // It has a non-client area (a frame, edges or scroll bars).
+    bool hasFrame() const
+    {
+        return client.left != 0 || client.top != 0 || client.right != width() || client.bottom != height();
+    }
 };
 
 struct MouseTracking {
@@ -206,12 +230,18 @@ bool isVisibleLocked(const WindowRecord& w); // it and all its ancestors are sho
 void unlinkLocked(WindowRecord& w);
 // Inserts w among its parent's children: after `after` (null: at the top of its band).
 void linkLocked(WindowRecord& w, HWND after);
-// Screen position of the client origin.
+// Screen position of the client origin, and of the window's top-left corner.
 POINT clientOriginLocked(const WindowRecord& w);
-// Position of the client origin in its top-level window's surface.
+POINT windowOriginLocked(const WindowRecord& w);
+// Position of the client origin, and of the window's corner, in its top-level window's surface
+// (which holds the top-level window's whole rectangle, frame included).
 POINT surfaceOriginLocked(const WindowRecord& w);
+POINT windowSurfaceOriginLocked(const WindowRecord& w);
 RECT windowRectOnScreenLocked(const WindowRecord& w);
+// The window takes the point (its parent's client coordinates): inside its rectangle and its shape.
+bool holdsPointLocked(const WindowRecord& w, POINT local);
 // The deepest visible window under the screen point (disabled children give their parent).
+// Children take only points in their parent's client area.
 WindowRecord* windowFromPointLocked(POINT screen);
 // The window under the screen point beneath w: the deepest one in the first lower sibling that
 // holds the point, else w's parent; null for a top-level window.
@@ -234,12 +264,22 @@ void endThreadQueue(const std::shared_ptr<ThreadQueue>& q);
 
 // --- painting (paint.cpp) ---
 // Adds `area` (client coordinates; null: the whole client area) to the update areas as
-// RedrawWindow's flags say, children included as the flags say.
+// RedrawWindow's flags say, children included as the flags say. With RDW_FRAME the window's
+// frame waits for WM_NCPAINT too; so does every child frame the area reaches.
 void invalidateLocked(WindowRecord& w, const RectList* area, UINT flags);
-// The part of the surface where the window's client area shows.
+// The frame alone waits for WM_NCPAINT (nothing for a window without one).
+void invalidateFrameLocked(WindowRecord& w);
+// The part of the surface where the window's client area shows, and where the whole window
+// shows, frame included.
 RectList visibleRegionLocked(const WindowRecord& w);
-// The first window of the thread that needs WM_PAINT, parents before children.
+RectList visibleWindowRegionLocked(const WindowRecord& w);
+// The first window of the thread that needs painting (its client area or only its frame),
+// parents before children.
 HWND findPaintWindowLocked(ThreadQueue& q, HWND filter);
+// The window waits only for its frame to be painted.
+bool needsOnlyFramePaintLocked(const WindowRecord& w);
+// Sends WM_NCPAINT when the frame waits for it.
+void paintFrameNow(HWND window);
 // Frees a window's device context and tells the backend to show what it drew; false for a
 // handle that is no such context.
 bool presentReleasedDC(HDC dc);
@@ -248,6 +288,55 @@ bool presentReleasedDC(HDC dc);
 // The backend state of a top-level window after a change; nullopt when there is nothing to tell.
 std::optional<backend::SurfaceState> surfaceStateLocked(WindowRecord& w);
 void syncSurfaceOf(HWND window);
+
+// --- frames (frame.cpp, framePaint.cpp, frameInput.cpp) ---
+// What a window's frame is made of, in window coordinates. Empty rectangles are parts it lacks.
+struct FrameParts {
+    int border = 0;   // the outer frame: sizing, dialog or plain border
+    bool sizing = false;
+    int edges = 0;    // client and static edges inside the caption
+    RECT caption{0, 0, 0, 0};
+    RECT closeBox{0, 0, 0, 0};
+    RECT maxBox{0, 0, 0, 0};
+    RECT minBox{0, 0, 0, 0};
+    RECT vscroll{0, 0, 0, 0};
+    RECT hscroll{0, 0, 0, 0};
+    RECT corner{0, 0, 0, 0}; // between two scroll bars
+    RECT client{0, 0, 0, 0};
+};
+FrameParts framePartsOf(DWORD style, DWORD exStyle, LONG width, LONG height);
+// The thickness of the frame around the client area on each side, scroll bars left out.
+RECT frameThickness(DWORD style, DWORD exStyle);
+
+// Parts of a scroll bar, as hit tests and tracking name them.
+enum ScrollPart { kNoPart = 0, kLineUp, kPageUp, kThumb, kPageDown, kLineDown };
+struct ScrollLayout {
+    RECT lineUp{0, 0, 0, 0};
+    RECT lineDown{0, 0, 0, 0};
+    RECT track{0, 0, 0, 0};
+    RECT thumb{0, 0, 0, 0}; // empty when there is nothing to scroll
+    bool vertical = true;
+};
+ScrollLayout scrollLayoutOf(const RECT& bar, bool vertical, const ScrollBar& s);
+ScrollPart scrollPartAt(const ScrollLayout& layout, POINT p);
+// The largest position the bar may take: the page's last line is the range's last.
+int scrollLimit(const ScrollBar& s);
+
+// Default handling of the non-client messages.
+LRESULT defaultNcCalcSize(HWND window, LPARAM lParam);
+LRESULT defaultNcHitTest(HWND window, LPARAM lParam);
+LRESULT defaultNcPaint(HWND window);
+// Draws the frame into a device context whose origin is the window's top-left corner.
+void paintFrameInto(HWND window, HDC dc);
+LRESULT defaultNcMouse(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// Asks the window for its client area (WM_NCCALCSIZE) given the window rectangle (parent's
+// client coordinates); the answer is in window coordinates.
+RECT askClientRect(HWND window, const RECT& rect);
+
+// --- printing (print.cpp) ---
+// Default handling of WM_PRINT (PRF_ flags in `flags`) and WM_PRINTCLIENT.
+LRESULT defaultPrint(HWND window, HDC dc, DWORD flags);
+LRESULT defaultPrintClient(HWND window, HDC dc);
 
 // --- creation and destruction (windows.cpp) ---
 // Takes the subtree out of every table without messages (its thread has ended).

@@ -66,7 +66,8 @@ TEST(Geometry, MovingSendsChangeMessagesForWhatChanged)
     EXPECT_EQ(w.received().back().lParam, MAKELPARAM(20, 10));
     w.clear();
     MoveWindow(w.hwnd(), 20, 10, 70, 40, TRUE);
-    EXPECT_EQ(w.messages(), (std::vector<UINT>{WM_WINDOWPOSCHANGING, WM_WINDOWPOSCHANGED, WM_SIZE}));
+    // A new size asks the window for its client area first.
+    EXPECT_EQ(w.messages(), (std::vector<UINT>{WM_WINDOWPOSCHANGING, WM_NCCALCSIZE, WM_WINDOWPOSCHANGED, WM_SIZE}));
     EXPECT_EQ(w.received().back().wParam, SIZE_RESTORED);
     EXPECT_EQ(w.received().back().lParam, MAKELPARAM(70, 40));
 }

@@ -216,17 +216,34 @@ TEST(MouseInput, DisabledTopLevelWindowGetsNoInput)
     EXPECT_TRUE(mouseMessages(p.top).empty());
 }
 
-TEST(MouseInput, WheelGoesToTheWindowUnderTheCursorAndClimbsWhenUnhandled)
+TEST(MouseInput, WheelGoesToTheFocusWindowAndClimbsWhenUnhandled)
 {
     Panel p;
-    platform::inbound::mouseWheel(160, 145, -120);
+    SetFocus(p.child.hwnd());
+    vtest::pump();
+    // The cursor is over the top-level window, away from the child that has the focus.
+    platform::inbound::mouseWheel(110, 110, -120);
     vtest::pump();
     ASSERT_EQ(p.child.count(WM_MOUSEWHEEL), 1);
     ASSERT_EQ(p.top.count(WM_MOUSEWHEEL), 1);
     const Received r = mouseMessages(p.top).front();
     EXPECT_EQ(GET_WHEEL_DELTA_WPARAM(r.wParam), -120);
-    EXPECT_EQ(GET_X_LPARAM(r.lParam), 160); // screen coordinates
-    EXPECT_EQ(GET_Y_LPARAM(r.lParam), 145);
+    EXPECT_EQ(GET_X_LPARAM(r.lParam), 110); // screen coordinates
+    EXPECT_EQ(GET_Y_LPARAM(r.lParam), 110);
+}
+
+TEST(MouseInput, WheelWithoutFocusGoesToTheActiveWindow)
+{
+    Panel p;
+    SetActiveWindow(p.top.hwnd());
+    SetFocus(nullptr);
+    vtest::pump();
+    p.child.clear();
+    p.top.clear();
+    platform::inbound::mouseWheel(160, 145, 120);
+    vtest::pump();
+    EXPECT_EQ(p.child.count(WM_MOUSEWHEEL), 0);
+    EXPECT_EQ(p.top.count(WM_MOUSEWHEEL), 1);
 }
 
 TEST(MouseInput, LeavingTheTrackedWindowIsNotified)
