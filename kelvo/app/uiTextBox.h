@@ -19,6 +19,10 @@ public:
     uiTextBox(uiObject* parent, const char16_t* attributes);
     ~uiTextBox() override;
 
+    // Both kinds of update: the layout's and the window's.
+    using uiObject::update;
+    using vwin::vWidget::update;
+
     // "activate" shows the messages, "deactivate" hides them.
     bool command(uiCmd* cmd) override;
     // At "completed" the window moves into the layout's window.

@@ -28,6 +28,10 @@ public:
     // (x, y, type, buttons; screen pixels) goes to the active panel and is handled; "key"
     // (action, virtual key, modifiers) gives a pressed key to the active panel as "keydown" and
     // goes no further.
+    // Both kinds of update: the layout's and the window's.
+    using uiObject::update;
+    using vwin::vWidget::update;
+
     bool command(uiCmd* cmd) override;
     // Closes the framework window that holds this one, if any; a layout widget has none.
     void close() override;
