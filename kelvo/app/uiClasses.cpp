@@ -10,6 +10,7 @@
 #include "kelvo/app/uiJudgesInfo.h"
 #include "kelvo/app/uiObject.h"
 #include "kelvo/app/uiPanel.h"
+#include "kelvo/app/uiScoreInfo.h"
 #include "kelvo/app/uiScoreTextBox.h"
 #include "kelvo/app/uiText.h"
 #include "kelvo/app/uiTextBox.h"
@@ -66,6 +67,7 @@ void uiRegisterClasses()
     uiAddClass(u"uiButton", create<uiButton>);
     uiAddClass(u"uiText", create<uiText>);
     uiAddClass(u"uiWidget", create<uiWidget>);
+    uiAddClass(u"uiScoreInfo", create<uiScoreInfo>);
     uiAddClass(u"uiCommInfo", create<uiCommInfo>);
     uiAddClass(u"uiTextBox", create<uiTextBox>);
     uiAddClass(u"uiScoreTextBox", create<uiScoreTextBox>);
