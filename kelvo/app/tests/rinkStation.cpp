@@ -1,0 +1,224 @@
+#include "kelvo/app/tests/rinkStation.h"
+
+#include "tests/support/tempDir.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <ctime>
+#include <regex>
+#include <vector>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace vtest {
+
+namespace {
+
+// The folder of the test program, where the build puts the client's test build.
+std::string binFolder()
+{
+    char path[PATH_MAX];
+    const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
+    if (n <= 0)
+        return ".";
+    const std::string self(path, static_cast<size_t>(n));
+    return self.substr(0, self.find_last_of('/'));
+}
+
+std::string currentDirectory()
+{
+    char path[PATH_MAX];
+    return ::getcwd(path, sizeof path) ? std::string(path) : std::string(".");
+}
+
+// The test's environment for a station: Qt's offscreen platform, the station's own settings
+// folder, and a leak check that unwinds fully (Qt's libraries have no frame pointers).
+std::vector<std::string> stationEnvironment(const std::string& directory)
+{
+    std::vector<std::string> env;
+    std::string leakOptions = "fast_unwind_on_malloc=0";
+    for (char** e = environ; *e; ++e) {
+        const std::string entry(*e);
+        if (entry.rfind("LSAN_OPTIONS=", 0) == 0) {
+            leakOptions = entry.substr(13) + ":" + leakOptions;
+            continue;
+        }
+        if (entry.rfind("DISPLAY=", 0) == 0 || entry.rfind("WAYLAND_DISPLAY=", 0) == 0 ||
+            entry.rfind("QT_QPA_PLATFORM=", 0) == 0 || entry.rfind("XDG_CONFIG_HOME=", 0) == 0)
+            continue;
+        env.push_back(entry);
+    }
+    env.push_back("LSAN_OPTIONS=" + leakOptions);
+    env.push_back("QT_QPA_PLATFORM=offscreen");
+    env.push_back("XDG_CONFIG_HOME=" + directory + "/config");
+    return env;
+}
+
+// A write to a pipe whose reader has gone must fail, not end the test with SIGPIPE.
+bool writeWithoutSigpipe(int fd, const std::string& bytes)
+{
+    sigset_t pipeOnly, old;
+    sigemptyset(&pipeOnly);
+    sigaddset(&pipeOnly, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipeOnly, &old);
+    size_t done = 0;
+    bool ok = true;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            ok = false;
+            break;
+        }
+        done += static_cast<size_t>(n);
+    }
+    if (!ok && errno == EPIPE) {
+        const timespec none{0, 0};
+        sigtimedwait(&pipeOnly, nullptr, &none);
+    }
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    return ok;
+}
+
+} // namespace
+
+RinkStation::RinkStation(std::string name) : _name(std::move(name))
+{
+    _directory = currentDirectory() + "/" + _name;
+    ::mkdir(_directory.c_str(), 0755);
+    ::mkdir((_directory + "/config").c_str(), 0755);
+}
+
+RinkStation::~RinkStation()
+{
+    kill();
+}
+
+bool RinkStation::setLayout(const std::string& layout)
+{
+    return writeFile(_directory + "/rink.xml", layout);
+}
+
+bool RinkStation::start()
+{
+    if (running())
+        return false;
+    int pipeEnds[2];
+    if (::pipe2(pipeEnds, O_CLOEXEC) != 0)
+        return false;
+
+    const std::string program = binFolder() + "/KelvoTouch";
+    const std::string out = _directory + "/stdout.txt";
+    const std::string err = _directory + "/stderr.txt";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeEnds[0], 0);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    posix_spawn_file_actions_addchdir_np(&actions, _directory.c_str());
+
+    // Any first letter but t, d, e, n and j names the layout file itself.
+    std::vector<std::string> args{program, "rink.xml"};
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> env = stationEnvironment(_directory);
+    std::vector<char*> envp;
+    for (std::string& e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    const int spawned = ::posix_spawn(&_pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(pipeEnds[0]);
+    if (spawned != 0) {
+        _pid = -1;
+        ::close(pipeEnds[1]);
+        return false;
+    }
+    _input = pipeEnds[1];
+    return true;
+}
+
+void RinkStation::kill()
+{
+    if (_input >= 0) {
+        ::close(_input);
+        _input = -1;
+    }
+    if (_pid <= 0)
+        return;
+    ::kill(_pid, SIGKILL);
+    int status = 0;
+    ::waitpid(_pid, &status, 0);
+    _pid = -1;
+}
+
+bool RinkStation::running()
+{
+    if (_pid <= 0)
+        return false;
+    int status = 0;
+    if (::waitpid(_pid, &status, WNOHANG) != _pid)
+        return true;
+    _pid = -1;
+    if (_input >= 0) {
+        ::close(_input);
+        _input = -1;
+    }
+    return false;
+}
+
+bool RinkStation::touch(const std::string& object, double fx, double fy)
+{
+    if (!running())
+        return false;
+    char line[512];
+    std::snprintf(line, sizeof line, "touch %s %.4f %.4f\n", object.c_str(), fx, fy);
+    return writeWithoutSigpipe(_input, line);
+}
+
+std::string RinkStation::file(const std::string& name) const
+{
+    return readFile(_directory + "/" + name);
+}
+
+size_t RinkStation::outputCount(const std::string& text) const
+{
+    const std::string all = output();
+    size_t count = 0;
+    for (size_t at = all.find(text); at != std::string::npos; at = all.find(text, at + text.size()))
+        ++count;
+    return count;
+}
+
+int portInSettings(const std::string& directory, const std::string& service)
+{
+    const std::string bytes = readFile(directory + "/Kelvo_Port.ini");
+    std::string text;
+    if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
+        static_cast<unsigned char>(bytes[1]) == 0xFE) {
+        // UTF-16: the settings hold only ASCII, one low byte each.
+        for (size_t i = 2; i + 1 < bytes.size(); i += 2)
+            text.push_back(bytes[i + 1] == 0 ? bytes[i] : '?');
+    } else {
+        text = bytes;
+    }
+    const std::regex entry("\\[" + service + "\\]\\s*port\\s*=\\s*\"?([0-9]+)", std::regex::icase);
+    std::smatch found;
+    if (!std::regex_search(text, found, entry))
+        return 0;
+    return std::stoi(found[1].str());
+}
+
+} // namespace vtest

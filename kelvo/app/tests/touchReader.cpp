@@ -1,0 +1,90 @@
+// The one addition of the client's test build (KelvoTouch): lines "touch <object name> <fx> <fy>"
+// on standard input press and release the left button on that object, at the fractions fx, fy
+// of its box. The press goes in through the window system's inbound path, where the desktop's
+// clicks come in, so the station handles it as a user's touch. The shipped program has no such
+// channel.
+//
+// A thread started with the program reads the lines; each is handed to the main thread, which
+// alone may read the layout tree. Every touch is echoed on standard output with the point it
+// pressed, or with the reason it pressed nothing.
+
+#include "framework/core/str.h"
+#include "framework/win/vWidget.h"
+#include "kelvo/app/ZAVFront.h"
+#include "kelvo/app/internal/numbers.h"
+#include "kelvo/app/uiCmd.h"
+#include "kelvo/app/uiMainThread.h"
+#include "kelvo/app/uiObject.h"
+#include "kelvo/app/uiWidget.h"
+#include "platform/sys/osText.h"
+#include "platform/user/inbound.h"
+#include "platform/user/window.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <thread>
+
+namespace {
+
+// The target of the touches handed to the main thread; it lives outside the layout tree.
+class touchTarget : public uiObject {
+public:
+    touchTarget() : uiObject(nullptr, u"") {}
+
+    bool command(uiCmd* cmd) override
+    {
+        if (!cmd || handedOff(cmd))
+            return true;
+        perform(cmd->arg(0), cmd->argDouble(1), cmd->argDouble(2));
+        return true;
+    }
+
+private:
+    static void perform(vcore::str name, double fx, double fy)
+    {
+        auto* front = dynamic_cast<ZAVFront*>(vwin::vWidget::widgetOf(uiMainWindow()));
+        uiObject* root = front ? front->rootObject() : nullptr;
+        uiWidget* window = front ? front->rootWidget() : nullptr;
+        uiObject* object = root ? root->find(name.getWCStr(), u"") : nullptr;
+        if (!object || !window || !std::isfinite(fx) || !std::isfinite(fy)) {
+            std::printf("touch %s: nothing to touch\n", name.getStr());
+            std::fflush(stdout);
+            return;
+        }
+        POINT p{kelvo::app::toInt32(std::floor(object->x + fx * object->width)),
+                kelvo::app::toInt32(std::floor(object->y + fy * object->height))};
+        ClientToScreen(window->winId(), &p);
+        platform::inbound::mouseButton(p.x, p.y, platform::inbound::MouseButton::Left, platform::inbound::Press::Down);
+        platform::inbound::mouseButton(p.x, p.y, platform::inbound::MouseButton::Left, platform::inbound::Press::Up);
+        std::printf("touch %s %.3f %.3f at %ld %ld\n", name.getStr(), fx, fy, static_cast<long>(p.x),
+                    static_cast<long>(p.y));
+        std::fflush(stdout);
+    }
+};
+
+void readTouches()
+{
+    // Never deleted: a line may still be on its way to the main thread when the program ends.
+    static auto* target = new touchTarget();
+    std::string line;
+    while (std::getline(std::cin, line)) {
+        if (line.rfind("touch ", 0) != 0)
+            continue;
+        // Until the main window exists, a command would run on this thread.
+        while (!uiMainWindow())
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        const std::u16string text = u"touch " + platform::fromOsText(line.substr(6).c_str());
+        uiCmd touch{vcore::str(text.c_str())};
+        target->command(&touch);
+    }
+}
+
+[[maybe_unused]] const bool started = [] {
+    std::thread(readTouches).detach();
+    return true;
+}();
+
+} // namespace
