@@ -29,6 +29,9 @@
 
 namespace {
 
+// How often a touch lets the main window's queue run before it presses all the same.
+constexpr int kMaxDeferrals = 1000;
+
 // The target of the touches handed to the main thread; it lives outside the layout tree.
 class touchTarget : public uiObject {
 public:
@@ -38,6 +41,15 @@ public:
     {
         if (!cmd || handedOff(cmd))
             return true;
+        // The window is shown by a task queued while the layout is read; a touch that came
+        // first waits behind it, as a finger waits for the screen to light up.
+        const int deferred = cmd->argInt(3);
+        if (!IsWindowVisible(uiMainWindow()) && deferred < kMaxDeferrals) {
+            uiCmd again(u"touch", cmd->arg(0).getWCStr(), cmd->arg(1).getWCStr(), cmd->arg(2).getWCStr());
+            again.arg(3).sprintf(u"%d", deferred + 1);
+            post(&again);
+            return true;
+        }
         perform(cmd->arg(0), cmd->argDouble(1), cmd->argDouble(2));
         return true;
     }
