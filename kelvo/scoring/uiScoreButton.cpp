@@ -119,8 +119,6 @@ void uiScoreButton::updateText(const uiCmd& cmd)
     } else {
         return;
     }
-    if (!_blinking)
-        _blinkPhase = 0;
     _initialised = true;
     drawFaces();
     invalidate();
