@@ -18,6 +18,14 @@
 #include "kelvo/app/uiWidget.h"
 #include "kelvo/scoring/KelvoDeduction.h"
 #include "kelvo/scoring/KelvoDeductions.h"
+#include "kelvo/scoring/uiScoreButton.h"
+#include "kelvo/scoring/uiScoreComponent.h"
+#include "kelvo/scoring/uiScoreComponentButton.h"
+#include "kelvo/scoring/uiScoreDance.h"
+#include "kelvo/scoring/uiScoreDeductions.h"
+#include "kelvo/scoring/uiScoreElement.h"
+#include "kelvo/scoring/uiScoreElement2.h"
+#include "kelvo/scoring/uiScoreElements.h"
 
 namespace {
 
@@ -73,6 +81,14 @@ void uiRegisterClasses()
     uiAddClass(u"uiScoreTextBox", create<uiScoreTextBox>);
     uiAddClass(u"KelvoDeduction", create<KelvoDeduction>);
     uiAddClass(u"KelvoDeductions", create<KelvoDeductions>);
+    uiAddClass(u"uiScoreButton", create<uiScoreButton>);
+    uiAddClass(u"uiScoreComponent", create<uiScoreComponent>);
+    uiAddClass(u"uiScoreComponentButton", create<uiScoreComponentButton>);
+    uiAddClass(u"uiScoreDance", create<uiScoreDance>);
+    uiAddClass(u"uiScoreDeductions", create<uiScoreDeductions>);
+    uiAddClass(u"uiScoreElement", create<uiScoreElement>);
+    uiAddClass(u"uiScoreElement2", create<uiScoreElement2>);
+    uiAddClass(u"uiScoreElements", create<uiScoreElements>);
     uiAddClass(u"ZAVCommClient", create<ZAVCommClient>);
     uiAddClass(u"ZAVCommMapper", create<ZAVCommMapper>);
     uiAddClass(u"uiJudgesInfo", create<uiJudgesInfo>);
