@@ -17,6 +17,7 @@
 #include "kelvo/app/uiWidget.h"
 #include "kelvo/scoring/KelvoDeduction.h"
 #include "kelvo/scoring/KelvoDeductions.h"
+#include "kelvo/scoring/uiScoreBase.h"
 
 namespace {
 
@@ -55,6 +56,7 @@ bool uiAddClassByFile(const char16_t* name, const char16_t* fileName, uiCreator 
 void uiRegisterStartupClasses()
 {
     uiAddClass(u"KelvoLog", create<KelvoLog>);
+    uiAddClass(u"uiScoreBase", create<uiScoreBase>);
 }
 
 void uiRegisterClasses()
@@ -66,6 +68,8 @@ void uiRegisterClasses()
     uiAddClass(u"uiButton", create<uiButton>);
     uiAddClass(u"uiText", create<uiText>);
     uiAddClass(u"uiWidget", create<uiWidget>);
+    // Never reached: the row added at start-up is found first.
+    uiAddClass(u"uiScoreBase", create<uiScoreBase>);
     uiAddClass(u"uiCommInfo", create<uiCommInfo>);
     uiAddClass(u"uiTextBox", create<uiTextBox>);
     uiAddClass(u"uiScoreTextBox", create<uiScoreTextBox>);
