@@ -119,17 +119,18 @@ protected:
 
     void TearDown() override
     {
-        // The links go first, so nothing more is posted; then what they posted runs.
+        // The links and the hub go first, so nothing more is posted; what they posted is then
+        // taken out of the queue with no station left to run it.
         expertLink.reset();
         calcLink.reset();
         cutterLink.reset();
+        routes.expert = routes.judge = nullptr;
+        judge.reset();
+        expert.reset();
         vwin::processEvents(0);
         MSG m;
         while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE))
             DispatchMessageW(&m);
-        routes.expert = routes.judge = nullptr;
-        judge.reset();
-        expert.reset();
         uiScoreBase::closeLog();
         uiSetMainWindow(nullptr);
         if (IsWindow(window))
