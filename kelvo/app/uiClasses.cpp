@@ -18,6 +18,7 @@
 #include "kelvo/app/uiWidget.h"
 #include "kelvo/scoring/KelvoDeduction.h"
 #include "kelvo/scoring/KelvoDeductions.h"
+#include "kelvo/scoring/uiScoreBase.h"
 #include "kelvo/scoring/uiScoreButton.h"
 #include "kelvo/scoring/uiScoreComponent.h"
 #include "kelvo/scoring/uiScoreComponentButton.h"
@@ -64,6 +65,7 @@ bool uiAddClassByFile(const char16_t* name, const char16_t* fileName, uiCreator 
 void uiRegisterStartupClasses()
 {
     uiAddClass(u"KelvoLog", create<KelvoLog>);
+    uiAddClass(u"uiScoreBase", create<uiScoreBase>);
 }
 
 void uiRegisterClasses()
@@ -76,6 +78,8 @@ void uiRegisterClasses()
     uiAddClass(u"uiText", create<uiText>);
     uiAddClass(u"uiWidget", create<uiWidget>);
     uiAddClass(u"uiScoreInfo", create<uiScoreInfo>);
+    // Never reached: the row added at start-up is found first.
+    uiAddClass(u"uiScoreBase", create<uiScoreBase>);
     uiAddClass(u"uiCommInfo", create<uiCommInfo>);
     uiAddClass(u"uiTextBox", create<uiTextBox>);
     uiAddClass(u"uiScoreTextBox", create<uiScoreTextBox>);

@@ -175,6 +175,18 @@ bool ZAVCompetition::judgeComplete(int judge) const
     return true;
 }
 
+const ZAVElementEntry& ZAVCompetition::element(int n) const
+{
+    static const ZAVElementEntry none;
+    const ZAVElementEntry* entry = n >= 0 && n <= elementCount ? elements[n] : nullptr;
+    return entry ? *entry : none;
+}
+
+const vcore::str& ZAVCompetition::elementInfo(int n) const
+{
+    return element(n).info;
+}
+
 bool ZAVCompetition::elementMessage(const uiCmd& cmd, str& out)
 {
     return elementMessage(cmd.getWCStr(), cmd.argCount() ? cmd.arg(0).getWCStr() : nullptr, out);

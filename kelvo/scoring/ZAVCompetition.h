@@ -77,6 +77,12 @@ public:
 
     // Judge 1 to 13 has marked every element that has a code.
     bool judgeComplete(int judge) const;
+    // A judge's station that also holds the referee's seat (judge 13): it marks twice.
+    bool judgeAlsoReferee() const { return isReferee && judgeIndex != 13; }
+    // Element n (0 to 20), or a shared empty entry outside.
+    const ZAVElementEntry& element(int n) const;
+    // Its info text, or a shared empty text.
+    const vcore::str& elementInfo(int n) const;
 
     // The judging message for one of the element commands or "zav_deduction", from the command's
     // name (any case) and its first argument (null when it has none). False when the command is

@@ -34,6 +34,8 @@ public:
 
     // Empty text and no parts at all.
     void clear();
+    // The code has no text.
+    bool isEmpty() const { return len() == 0; }
 
     // A part's name equals `name` exactly.
     bool has(const char16_t* name) const;

@@ -1,0 +1,59 @@
+#include "kelvo/scoring/internal/clockMessage.h"
+
+#include <cstdint>
+
+namespace kelvo::scoring {
+
+namespace {
+
+struct field {
+    char16_t separator;
+    WORD SYSTEMTIME::*member;
+    int32_t low;
+    int32_t high;
+    bool required;
+};
+
+const field kFields[] = {
+    {u'-', &SYSTEMTIME::wYear, 1601, 30827, true}, {u'-', &SYSTEMTIME::wMonth, 1, 12, true},
+    {u'T', &SYSTEMTIME::wDay, 1, 31, true},        {u':', &SYSTEMTIME::wHour, 0, 23, true},
+    {u':', &SYSTEMTIME::wMinute, 0, 59, true},     {u'.', &SYSTEMTIME::wSecond, 0, 59, true},
+    {u'+', &SYSTEMTIME::wMilliseconds, 0, 999, false},
+};
+
+} // namespace
+
+std::optional<SYSTEMTIME> readClockMessage(const vcore::str& text)
+{
+    SYSTEMTIME t{};
+    const char16_t* p = text.getWCStr();
+    const char16_t* end = p + text.len();
+    for (const field& f : kFields) {
+        const char16_t* stop = p;
+        while (stop < end && *stop != f.separator)
+            ++stop;
+        int32_t value = 0;
+        int digits = 0;
+        for (const char16_t* d = p; d < stop && *d >= u'0' && *d <= u'9'; ++d) {
+            // More digits than any field holds: out of range, whatever follows.
+            if (++digits > 5)
+                return std::nullopt;
+            value = value * 10 + (*d - u'0');
+        }
+        if (digits == 0) {
+            if (f.required)
+                return std::nullopt;
+        } else if (value < f.low || value > f.high) {
+            return std::nullopt;
+        } else {
+            t.*f.member = static_cast<WORD>(value);
+        }
+        p = stop < end ? stop + 1 : end;
+    }
+    FILETIME check{};
+    if (!SystemTimeToFileTime(&t, &check))
+        return std::nullopt;
+    return t;
+}
+
+} // namespace kelvo::scoring

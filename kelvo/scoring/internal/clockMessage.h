@@ -1,0 +1,19 @@
+#pragma once
+
+// The date and time of a clock message "XT": an ISO text such as 2021-11-18T16:54:40.123+00:00.
+
+#include "framework/core/str.h"
+#include "platform/sys/systemTime.h"
+
+#include <optional>
+
+namespace kelvo::scoring {
+
+// Year up to "-", month up to "-", day up to "T", hour up to ":", minute up to ":", second up
+// to "." and milliseconds up to "+", each read from its leading digits; a missing separator
+// leaves the rest to the field. Year to second must be there and in range (the day one its month
+// has); milliseconds may be missing (0) but not out of range; the zone offset is not read.
+// Nothing (nullopt) otherwise: a clock is never set to a guess.
+std::optional<SYSTEMTIME> readClockMessage(const vcore::str& text);
+
+} // namespace kelvo::scoring

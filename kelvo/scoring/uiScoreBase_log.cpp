@@ -1,0 +1,146 @@
+// The command log "Kelvo.logx": one line for every command the controller receives, and the
+// clean-up of the working directory's logs and recordings.
+//
+// The file holds one day: the first run of a day starts it afresh, later runs append. The rule
+// is applied when the log is opened, so a day change while the program runs keeps the file.
+
+#include "kelvo/scoring/uiScoreBase.h"
+
+#include "framework/core/daytime.h"
+#include "framework/core/file.h"
+#include "framework/extras/dir.h"
+#include "kelvo/app/uiCmd.h"
+#include "kelvo/scoring/internal/openFiles.h"
+#include "kelvo/scoring/internal/warningDialog.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+// One log per process; opened and written on the main thread only.
+vcore::file& logFile()
+{
+    static auto* log = new vcore::file(u"Kelvo.logx", vcore::file::openAlways);
+    return *log;
+}
+
+void write(const vcore::str& text)
+{
+    vcore::file& log = logFile();
+    if (!log.opened())
+        return;
+    vcore::str bytes(text);
+    const char* p = bytes.getStr();
+    uint32_t done = 0;
+    log.write(p, static_cast<uint32_t>(std::strlen(p)), &done);
+}
+
+vcore::str stamp()
+{
+    SYSTEMTIME t{};
+    GetLocalTime(&t);
+    vcore::str out;
+    out.sprintf(u"%02d:%02d:%02d.%02d: ", t.wHour, t.wMinute, t.wSecond, t.wMilliseconds / 10);
+    return out;
+}
+
+} // namespace
+
+bool uiScoreBase::logOpen()
+{
+    return logFile().opened();
+}
+
+void uiScoreBase::openLog()
+{
+    const vcore::daytime now;
+    vcore::file& log = logFile();
+    log.close();
+    log.creation() = vcore::file::openAlways;
+    if (!log.open(u"Kelvo.logx"))
+        return;
+    bool sameDay = false;
+    vcore::str first;
+    if (log.readLine(first, u'\n')) {
+        vcore::daytime written;
+        written.fromStr(first, false, false);
+        sameDay = written.wDay == now.wDay && written.wMonth == now.wMonth && written.wYear == now.wYear;
+    }
+    vcore::str line;
+    if (sameDay) {
+        log.seek(log.len());
+        line = u"\r\n";
+    } else {
+        log.close();
+        if (!log.create(u"Kelvo.logx"))
+            return;
+    }
+    vcore::str date;
+    now.toStr(date);
+    line.Append(date);
+    line += u" -----------Starting-----------\r\n";
+    write(line);
+}
+
+void uiScoreBase::closeLog()
+{
+    vcore::file& log = logFile();
+    if (!log.opened())
+        return;
+    write(vcore::str(u" -----------End-----------\r\n\r\n"));
+    log.flush();
+    log.close();
+}
+
+void uiScoreBase::logCommand(const uiCmd& cmd)
+{
+    if (!logOpen() || cmd.is(u"anim") || cmd.is(u"info"))
+        return;
+    vcore::str line = stamp();
+    line.Append(cmd);
+    line += u" (";
+    for (uint32_t i = 0; i < cmd.argCount(); ++i) {
+        if (i)
+            line += u",";
+        line.Append(cmd.arg(i));
+    }
+    line += u")\r\n";
+    write(line);
+}
+
+void uiScoreBase::logText(const vcore::str& text)
+{
+    if (!logOpen())
+        return;
+    vcore::str line = stamp();
+    line.Append(text);
+    line += u" ()\r\n";
+    write(line);
+}
+
+void uiScoreBase::cleanLogs()
+{
+    if (!kelvo::scoring::askWarning(winId(), vcore::str(u"Do you want to clean the log files?")))
+        return;
+    vwin::dir listing;
+    listing.path = u".";
+    listing.filter = u"*.log;*.mdmp;*.mpeg;*.dv";
+    listing.scan();
+    for (uint32_t i = 0; i < listing.count(); ++i) {
+        vwin::fileitem* entry = listing[i];
+        if (!entry)
+            continue;
+        // Only names of this directory: nothing outside it is ever touched.
+        const bool plainName = entry->findChar(u"/\\") < 0 && *entry != u"." && *entry != u"..";
+        // A recording still being written stays, as its writer still needs it.
+        bool removed = false;
+        if (plainName && !kelvo::scoring::heldOpen(*entry))
+            removed = vcore::file::remove(entry->getWCStr(), true);
+        vcore::str name(*entry);
+        std::printf("%02d: %d %s\n", static_cast<int>(i), removed ? 1 : 0, name.getStr());
+    }
+    std::fflush(stdout);
+    closeLog();
+    openLog();
+}
