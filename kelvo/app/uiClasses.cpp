@@ -4,10 +4,17 @@
 #include "kelvo/app/ZAVCommClient.h"
 #include "kelvo/app/ZAVCommMapper.h"
 #include "kelvo/app/internal/fileExists.h"
+#include "kelvo/app/uiButton.h"
 #include "kelvo/app/uiCommInfo.h"
+#include "kelvo/app/uiHotkey.h"
 #include "kelvo/app/uiJudgesInfo.h"
 #include "kelvo/app/uiObject.h"
+#include "kelvo/app/uiPanel.h"
+#include "kelvo/app/uiScoreTextBox.h"
+#include "kelvo/app/uiText.h"
+#include "kelvo/app/uiTextBox.h"
 #include "kelvo/app/uiUpdate.h"
+#include "kelvo/app/uiWidget.h"
 #include "kelvo/scoring/KelvoDeduction.h"
 #include "kelvo/scoring/KelvoDeductions.h"
 
@@ -54,7 +61,14 @@ void uiRegisterClasses()
 {
     // Each class of the client adds its row here as it comes into being, in the order the rows
     // are looked up.
+    uiAddClass(u"uiHotkey", create<uiHotkey>);
+    uiAddClass(u"uiPanel", create<uiPanel>);
+    uiAddClass(u"uiButton", create<uiButton>);
+    uiAddClass(u"uiText", create<uiText>);
+    uiAddClass(u"uiWidget", create<uiWidget>);
     uiAddClass(u"uiCommInfo", create<uiCommInfo>);
+    uiAddClass(u"uiTextBox", create<uiTextBox>);
+    uiAddClass(u"uiScoreTextBox", create<uiScoreTextBox>);
     uiAddClass(u"KelvoDeduction", create<KelvoDeduction>);
     uiAddClass(u"KelvoDeductions", create<KelvoDeductions>);
     uiAddClass(u"ZAVCommClient", create<ZAVCommClient>);

@@ -1,6 +1,7 @@
 #include "kelvo/app/uiFonts.h"
 
 #include "framework/win/vPixmap.h"
+#include "kelvo/app/tests/fakeTextMetrics.h"
 #include "kelvo/app/tests/pixels.h"
 #include "platform/gdi/text.h"
 
@@ -11,50 +12,11 @@
 #include <string>
 #include <vector>
 
+using vtest::FakeMetrics;
 using vwin::vPixmap;
 using vwin::vRect;
 
 namespace {
-
-// The table's index of the painter's current font; -1 for any other font.
-int selectedIndex(const vwin::vPainter& p)
-{
-    for (int i = 0; i < uiFontCount; ++i)
-        if (uiFont(i) && uiFont(i) == p.font())
-            return i;
-    return -1;
-}
-
-// Metrics of our own: font i has lines 6 + 3i pixels high and characters 3 + i pixels wide, so a
-// choice can be worked out by hand. Lines are never broken.
-class FakeMetrics : public uiTextMetrics {
-public:
-    vRect textRect(const vwin::vPainter& painter, const vRect& r, uint32_t format, const char16_t* text) override
-    {
-        calls.push_back({r.width(), r.height(), format, text ? text : u""});
-        const int i = selectedIndex(painter);
-        if (i < 0 || !text || !*text)
-            return vRect();
-        int lines = 1, longest = 0, current = 0;
-        for (const char16_t* p = text; *p; ++p) {
-            if (*p == u'\n') {
-                ++lines;
-                current = 0;
-            } else {
-                longest = std::max(longest, ++current);
-            }
-        }
-        return vRect(0, 0, longest * (3 + i), lines * lineHeight(i));
-    }
-    static int lineHeight(int i) { return 6 + 3 * i; }
-
-    struct Call {
-        int w, h;
-        uint32_t format;
-        std::u16string text;
-    };
-    std::vector<Call> calls;
-};
 
 // The table built on the fake metrics, for the life of the test.
 class FontChoice : public testing::Test {
@@ -166,7 +128,7 @@ TEST_F(FontChoice, LargestFittingFont)
     for (const Row& row : table) {
         SCOPED_TRACE(row.name);
         uiDrawText(target, 21, row.text, -1, row.fullHeight, row.r);
-        EXPECT_EQ(selectedIndex(target), row.expected);
+        EXPECT_EQ(vtest::selectedFontIndex(target), row.expected);
     }
 }
 
@@ -184,11 +146,11 @@ TEST_F(FontChoice, SearchMeasuresInTheRectangleWithTheFormat)
 TEST_F(FontChoice, GivenIndexSelectsOrKeeps)
 {
     uiDrawText(target, 21, u"MW", 12, false, vRect(0, 0, 4, 4));
-    EXPECT_EQ(selectedIndex(target), 12) << "a given index is used whether it fits or not";
+    EXPECT_EQ(vtest::selectedFontIndex(target), 12) << "a given index is used whether it fits or not";
     EXPECT_TRUE(metrics.calls.empty()) << "and nothing is measured";
     target.setFont(uiFont(3));
     uiDrawText(target, 21, u"MW", uiFontCount, false, vRect(0, 0, 100, 100));
-    EXPECT_EQ(selectedIndex(target), 3) << "an index past the table keeps the current font";
+    EXPECT_EQ(vtest::selectedFontIndex(target), 3) << "an index past the table keeps the current font";
 }
 
 TEST_F(FontChoice, ScaledByWidthAndTableHeight)
@@ -214,7 +176,7 @@ TEST_F(FontChoice, ScaledByWidthAndTableHeight)
     for (const Row& row : table) {
         SCOPED_TRACE(row.name);
         uiDrawTextScaled(target, row.r, 21, row.text, row.factor);
-        EXPECT_EQ(selectedIndex(target), row.expected);
+        EXPECT_EQ(vtest::selectedFontIndex(target), row.expected);
     }
     metrics.calls.clear();
     uiDrawTextScaled(target, vRect(3, 3, 50, 50), 26, u"a|b", 1.0);
@@ -238,7 +200,7 @@ TEST_F(RealFonts, FittingTextStaysInItsShare)
     vPixmap target = white(300, 140);
     const vRect r(20, 20, 240, 100);
     uiDrawText(target, 21, u"Judge", -1, false, r);
-    const int chosen = selectedIndex(target);
+    const int chosen = vtest::selectedFontIndex(target);
     ASSERT_GE(chosen, 0);
     ASSERT_LT(chosen, uiFontCount - 1);
     EXPECT_LE(target.textRect(r, 21, u"Judge").height(), 60) << "six tenths of the height";

@@ -1,0 +1,21 @@
+// The scoring client Kelvo: its first argument chooses the layout, its main window shows it, and
+// the main thread runs the message loop until the window is gone.
+
+#include "framework/win/app.h"
+#include "kelvo/app/KelvoStartup.h"
+#include "kelvo/app/ZAVFront.h"
+#include "platform/sys/osText.h"
+
+#include <memory>
+#include <string>
+
+int main(int argc, char** argv)
+{
+    KelvoStartup startup;
+    const std::u16string argument = argc > 1 ? platform::fromOsText(argv[1]) : std::u16string();
+    const vcore::str layout = kelvoLayoutFile(kelvoLayoutName(argc > 1 ? argument.c_str() : nullptr));
+    auto front = std::make_unique<ZAVFront>(layout.getWCStr());
+    const int result = vwin::exec(front->winId());
+    front.reset();
+    return result;
+}

@@ -1,0 +1,176 @@
+// The real program, started as a station starts it: a process of its own with the test layout in
+// its working directory. Qt's offscreen platform keeps a program's pixels inside that program and
+// takes no input from outside, so the program runs on an X server of the test's own, which shows
+// it and closes it as a desktop would. The program carries nothing for the test.
+
+#include "kelvo/app/tests/virtualDisplay.h"
+#include "tests/support/tempDir.h"
+#include "tests/support/waitFor.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+// The folder of the test program, where the build puts the program and its layouts.
+std::string binFolder()
+{
+    char path[PATH_MAX];
+    const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
+    if (n <= 0)
+        return ".";
+    const std::string self(path, static_cast<size_t>(n));
+    return self.substr(0, self.find_last_of('/'));
+}
+
+// The test's environment with the display and the platform of the virtual screen. The leak
+// check unwinds fully, so that what Qt keeps until exit is known by the functions that made it
+// (Qt's libraries have no frame pointers to unwind by).
+std::vector<std::string> displayEnvironment(const std::string& display)
+{
+    std::vector<std::string> env;
+    std::string leakOptions = "fast_unwind_on_malloc=0";
+    for (char** e = environ; *e; ++e) {
+        const std::string entry(*e);
+        if (entry.rfind("LSAN_OPTIONS=", 0) == 0) {
+            leakOptions = entry.substr(13) + ":" + leakOptions;
+            continue;
+        }
+        if (entry.rfind("DISPLAY=", 0) == 0 || entry.rfind("WAYLAND_DISPLAY=", 0) == 0 ||
+            entry.rfind("QT_QPA_PLATFORM=", 0) == 0)
+            continue;
+        env.push_back(entry);
+    }
+    env.push_back("LSAN_OPTIONS=" + leakOptions);
+    env.push_back("DISPLAY=" + display);
+    env.push_back("QT_QPA_PLATFORM=xcb");
+    return env;
+}
+
+// A started program that is ended when the test leaves before it ended.
+class Program {
+public:
+    Program(const std::string& path, const std::vector<std::string>& args, const std::vector<std::string>& env)
+    {
+        std::vector<char*> argv;
+        argv.push_back(const_cast<char*>(path.c_str()));
+        for (const std::string& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        std::vector<char*> envp;
+        for (const std::string& e : env)
+            envp.push_back(const_cast<char*>(e.c_str()));
+        envp.push_back(nullptr);
+        if (::posix_spawn(&pid_, path.c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0)
+            pid_ = -1;
+    }
+    ~Program()
+    {
+        if (pid_ > 0 && !ended_) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, &status_, 0);
+        }
+    }
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
+
+    bool started() const { return pid_ > 0; }
+    bool ended()
+    {
+        if (!ended_ && pid_ > 0 && ::waitpid(pid_, &status_, WNOHANG) == pid_)
+            ended_ = true;
+        return ended_;
+    }
+    int status() const { return status_; }
+
+private:
+    pid_t pid_ = -1;
+    bool ended_ = false;
+    int status_ = 0;
+};
+
+// How many pixels of the picture have exactly that colour, and where they lie.
+struct Area {
+    size_t count = 0;
+    int left = INT_MAX, top = INT_MAX, right = -1, bottom = -1;
+};
+
+Area areaOf(const vtest::VirtualDisplay::Picture& p, uint32_t color)
+{
+    Area a;
+    for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x)
+            if (p.at(x, y) == color) {
+                ++a.count;
+                a.left = std::min(a.left, x);
+                a.top = std::min(a.top, y);
+                a.right = std::max(a.right, x + 1);
+                a.bottom = std::max(a.bottom, y + 1);
+            }
+    return a;
+}
+
+// The colours of the test layout's panels.
+constexpr uint32_t kMainPanel = 0x1E3250;
+constexpr uint32_t kInnerPanel = 0x3C5A82;
+constexpr uint32_t kSecondPanel = 0x402A58;
+
+} // namespace
+
+TEST(KelvoProgram, ShowsTheTestLayoutAndEndsWhenItsWindowIsClosed)
+{
+    const std::string bin = binFolder();
+    const std::string layout = vtest::readFile(bin + "/test.xml");
+    ASSERT_FALSE(layout.empty()) << "the build puts test.xml beside the program";
+    ASSERT_TRUE(vtest::writeFile("test.xml", layout));
+
+    vtest::VirtualDisplay display(1280, 800);
+    ASSERT_TRUE(display.ready()) << "Xvfb could not be started";
+    Program kelvo(bin + "/Kelvo", {"t"}, displayEnvironment(display.name()));
+    ASSERT_TRUE(kelvo.started());
+
+    uint32_t window = 0;
+    ASSERT_TRUE(vtest::waitFor([&] { return kelvo.ended() || (window = display.findWindow("Kelvo")) != 0; }));
+    ASSERT_FALSE(kelvo.ended()) << "the program ended before it showed its window";
+
+    // The main panel fills the window's client area, with the inner panel in its lower left;
+    // the second panel is not shown.
+    Area mainPanel, inner, second;
+    const bool shown = vtest::waitFor([&] {
+        const auto picture = display.capture();
+        if (!picture)
+            return false;
+        mainPanel = areaOf(*picture, kMainPanel);
+        inner = areaOf(*picture, kInnerPanel);
+        second = areaOf(*picture, kSecondPanel);
+        return mainPanel.count > 100000 && inner.count > 10000;
+    });
+    ASSERT_TRUE(shown) << "main panel pixels: " << mainPanel.count << ", inner panel pixels: " << inner.count;
+    EXPECT_EQ(second.count, 0u);
+    const int mainWidth = mainPanel.right - mainPanel.left;
+    const int mainHeight = mainPanel.bottom - mainPanel.top;
+    EXPECT_GE(mainWidth, 1000);
+    EXPECT_NEAR(inner.right - inner.left, 0.45 * mainWidth, 3);
+    EXPECT_NEAR(inner.bottom - inner.top, 0.5 * mainHeight, 3);
+    EXPECT_NEAR(inner.left - mainPanel.left, 0.03 * mainWidth, 3);
+    EXPECT_GT(inner.top - mainPanel.top, mainHeight / 3);
+
+    EXPECT_NE(vtest::readFile("Kelvo.log").find(" ----------------- \r\n"), std::string::npos)
+        << "the message log of the layout writes in the working directory";
+
+    ASSERT_TRUE(display.requestClose(window));
+    ASSERT_TRUE(vtest::waitFor([&] { return kelvo.ended(); }));
+    ASSERT_TRUE(WIFEXITED(kelvo.status())) << "status " << kelvo.status();
+    EXPECT_EQ(WEXITSTATUS(kelvo.status()), 0);
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "framework/win/vPixmap.h"
+#include "kelvo/app/uiObject.h"
+
+// A text on a colour or an image, the image optionally blended over what lies below by its
+// alpha. A box without height (or, failing that, without width) takes its extent from the
+// image's aspect.
+//
+// Layout attributes: "img" (path of an image file), "overlay" (non-zero: blend the picture),
+// "color" (0xRRGGBB, when there is no image), "textcolor", "fontsize", "text" ("|" starts a
+// line), "textalign".
+class uiText : public uiObject {
+public:
+    uiText(uiObject* parent, const char16_t* attributes);
+    ~uiText() override;
+
+    int paint(vwin::vPainter& painter) override;
+    // A new size redraws the picture.
+    void resized(bool sizeChanged) override;
+    const char16_t* className() const override { return u"uiText"; }
+    bool isA(const char16_t* name) const override;
+
+    const vwin::vPixmap& picture() const { return _picture; }
+    bool overlay() const { return _overlay; }
+
+private:
+    vwin::vPixmap _picture;
+    bool _overlay = false;
+};
