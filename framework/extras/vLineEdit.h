@@ -21,6 +21,9 @@ public:
     // `parent` is borrowed; `text` is copied and becomes the control's text. The low 16 bits of
     // `flags` are edit styles (4: several lines); the rest are widget flags.
     vLineEdit(vWidget* parent, const char16_t* text, uint32_t flags);
+    // A copy would take the window's procedure away from the original.
+    vLineEdit(const vLineEdit&) = delete;
+    vLineEdit& operator=(const vLineEdit&) = delete;
     ~vLineEdit() override;
 
     void create() override;
