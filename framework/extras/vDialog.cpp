@@ -206,6 +206,9 @@ HWND vDialog::focusTarget() const
 
 void vDialog::focusInEvent(HWND)
 {
+    // Not while the window goes: its parts go with it.
+    if (!winId())
+        return;
     if (HWND target = focusTarget())
         SetFocus(target);
 }
