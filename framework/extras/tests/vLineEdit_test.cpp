@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 using platform::inbound::Press;
@@ -192,6 +193,18 @@ TEST(LineEdit, PaintsInItsColours)
     EXPECT_GT(now[0x203040], 1000);
     EXPECT_EQ(start[0xF0E000], 0);
     EXPECT_GT(now[0xF0E000], 0) << "the text in its colour";
+}
+
+TEST(LineEdit, ColoursFromAnotherThreadShowOnTheWindowsOwn)
+{
+    FieldScene s(0x40000000, u"");
+    s.window.update();
+    vtest::pumpWidgets();
+    std::thread([&] { s.edit->setBackgroundColor(0x405060); }).join();
+    // Only asked for: the repaint is the window thread's, when it pumps.
+    vtest::pumpWidgets();
+    std::optional<platform::Pixels> p = platform::captureWindow(s.window.winId());
+    EXPECT_EQ(p->at(100, 20), 0x405060u);
 }
 
 TEST(LineEdit, AttachesToAnEditThatExistsAndLetsItGo)
