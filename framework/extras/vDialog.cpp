@@ -1,6 +1,8 @@
 #include "framework/extras/vDialog.h"
 
 #include "framework/extras/vLineEdit.h"
+#include "framework/extras/vListView.h"
+#include "framework/extras/vListViewItem.h"
 #include "framework/extras/vPushButton.h"
 #include "framework/win/vKeyEvent.h"
 #include "framework/win/vLabel.h"
@@ -66,6 +68,7 @@ vDialog::~vDialog()
     delete _label;
     delete _iconWidget;
     delete _lineEdit;
+    delete _choiceList;
     for (int i = 0; i < _buttonCount; ++i)
         delete _buttons[i];
     delete[] _buttons;
@@ -115,7 +118,33 @@ void vDialog::makeInput(int lines, const char16_t* text)
         if (lines == 1)
             _lineEdit->connect(u"returnPressed", this, this, &vDialog::done);
         _lineEdit->connect(u"escapePressed", this, this, &vDialog::escape);
+        return;
     }
+    if (lines >= 0)
+        return;
+    _choiceList = new vListView(this, true, widgetFlag::sunken);
+    _choiceList->setHorizontalBarEnabled(false);
+    _choiceList->setEraseColor(0xFFFFFF);
+    vPainter p;
+    p.setFont(_font.get());
+    const int rowHeight = p.textRect(vRect(0, 0, kMeasureBox, kMeasureBox), 0, u"WMqg").height();
+    // Every piece between the separators is a choice, empty ones included.
+    const vcore::str choices(text);
+    const char16_t* all = choices.getWCStr();
+    int count = 0;
+    int start = 0;
+    for (int i = 0;; ++i) {
+        if (all[i] != u'|' && all[i] != 0)
+            continue;
+        vcore::str piece;
+        piece.setWStr(all + start, static_cast<uint32_t>(i - start));
+        new vListViewItem(_choiceList, piece.getWCStr(), rowHeight);
+        ++count;
+        start = i + 1;
+        if (all[i] == 0)
+            break;
+    }
+    _lines = count;
 }
 
 void vDialog::measure(const char16_t* message)
@@ -188,6 +217,10 @@ void vDialog::resizeEvent(int w, int h)
     const int inputH = _inputBox.height() - _labelBox.height() - sp;
     if (_lineEdit)
         _lineEdit->setTotalGeometry(left, inputTop, width, inputH);
+    if (_choiceList) {
+        _choiceList->setTotalGeometry(left, inputTop, width, inputH);
+        _choiceList->resizeContents(width, inputH, false);
+    }
     const int bw = _buttonBox.width();
     const int bh = _buttonBox.height();
     const int x0 = (w - _buttonsBox.width()) / 2;
@@ -199,6 +232,8 @@ HWND vDialog::focusTarget() const
 {
     if (_lineEdit && _lineEdit->winId())
         return _lineEdit->winId();
+    if (_choiceList && _choiceList->winId())
+        return _choiceList->winId();
     if (_buttonCount > 0)
         return _buttons[0]->winId();
     return nullptr;
@@ -269,6 +304,10 @@ void vDialog::done()
         _resultText = _lineEdit->caption();
         if (from == _lineEdit)
             index = 0;
+    }
+    if (_choiceList) {
+        if (vListViewItem* row = _choiceList->currentItem())
+            _resultText = row->text();
     }
     finish(index);
 }

@@ -2,6 +2,8 @@
 
 #include "framework/extras/tests/modalScript.h"
 #include "framework/extras/vLineEdit.h"
+#include "framework/extras/vListView.h"
+#include "framework/extras/vListViewItem.h"
 #include "framework/extras/vPushButton.h"
 #include "framework/win/tests/recordingWidget.h"
 #include "framework/win/vLabel.h"
@@ -13,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -297,5 +300,91 @@ TEST(Dialog, WarningAsksYesOrNo)
         EXPECT_EQ(vDialog::warning(&o.window, u"Do you want to clean the log files?"), row.result);
         EXPECT_EQ(title, u"Warning");
         EXPECT_EQ(focused, u"Yes");
+    }
+}
+
+namespace {
+
+// A left click on the middle of row `row` of the dialog's list, or on its button.
+void clickRow(vDialog& d, int row, int rowHeight)
+{
+    vwin::vWidget& list = *d.choiceList();
+    const int x = list.screenX() + 10;
+    const int y = list.screenY() + row * rowHeight + rowHeight / 2;
+    platform::inbound::mouseButton(x, y, MouseButton::Left, Press::Down);
+    platform::inbound::mouseButton(x, y, MouseButton::Left, Press::Up);
+}
+
+void clickButton(vDialog& d, int index)
+{
+    const vwin::vRect r = d.button(index)->windowRect();
+    platform::inbound::mouseButton(r.left + 5, r.top + 5, MouseButton::Left, Press::Down);
+    platform::inbound::mouseButton(r.left + 5, r.top + 5, MouseButton::Left, Press::Up);
+}
+
+} // namespace
+
+TEST(Dialog, ChoiceListOffersThePieces)
+{
+    Owner o;
+    vDialog d(&o.window, u"Judge", u"Choose the judge", u"Ok", u"Cancel", -1, u"J1|J2|Referee", 0);
+    ASSERT_NE(d.choiceList(), nullptr);
+    EXPECT_EQ(d.lineEdit(), nullptr);
+    EXPECT_EQ(d.lines(), 3);
+    vwin::vListView& list = *d.choiceList();
+    std::vector<std::u16string> rows;
+    for (int i = 0; vwin::vListViewItem* row = list.itemAt(i); ++i)
+        rows.push_back(textOf(row->text()));
+    EXPECT_EQ(rows, (std::vector<std::u16string>{u"J1", u"J2", u"Referee"}));
+    EXPECT_TRUE(list.readOnly);
+    EXPECT_EQ(list.eraseColor(), 0xFFFFFFu);
+    EXPECT_FALSE(list.horizontalBarEnabled());
+    // Three rows of one text height fill the list, below the message.
+    const int rowHeight = list.itemAt(0)->height();
+    EXPECT_GT(rowHeight, 0);
+    EXPECT_EQ(list.y(), d.label()->y() + d.label()->totalHeight() + vDialog::kSpacing);
+    EXPECT_EQ(list.totalHeight(), 3 * rowHeight);
+    EXPECT_EQ(list.totalWidth(), d.label()->totalWidth());
+}
+
+TEST(Dialog, ChoiceListAnswers)
+{
+    struct Row {
+        const char* name;
+        std::function<void(vDialog&, int)> play;
+        int result;
+        std::u16string text;
+    };
+    const Row rows[] = {
+        {"the second row, then Ok", [](vDialog& d, int h) {
+             clickRow(d, 1, h);
+             clickButton(d, 0);
+         },
+         0, u"J2"},
+        {"the third row, then Cancel: the chosen text all the same", [](vDialog& d, int h) {
+             clickRow(d, 2, h);
+             clickButton(d, 1);
+         },
+         1, u"Referee"},
+        {"no row chosen: the text stays", [](vDialog& d, int) { clickButton(d, 0); }, 0, u"J1|J2|Referee"},
+        {"Escape in the list", [](vDialog& d, int h) {
+             clickRow(d, 0, h);
+             vtest::tapKey(VK_ESCAPE);
+         },
+         -1, u"J1|J2|Referee"},
+    };
+    Owner o;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        vDialog d(&o.window, u"Judge", u"Choose the judge", u"Ok", u"Cancel", -1, u"J1|J2|Referee", 0);
+        const int rowHeight = d.choiceList()->itemAt(0)->height();
+        bool listFocused = false;
+        ModalScript script([&] {
+            listFocused = d.choiceList()->hasFocus();
+            row.play(d, rowHeight);
+        });
+        EXPECT_EQ(d.showModal(false, true), row.result);
+        EXPECT_TRUE(listFocused) << "the list has the focus as the dialog opens";
+        EXPECT_EQ(textOf(d.resultText()), row.text);
     }
 }
