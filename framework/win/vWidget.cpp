@@ -5,6 +5,7 @@
 
 #include "framework/win/app.h"
 #include "framework/win/vPainter.h"
+#include "platform/com/dragDrop.h"
 #include "platform/gdi/colors.h"
 #include "platform/gdi/icons.h"
 #include "platform/sys/kernel.h"
@@ -293,6 +294,7 @@ void vWidget::destroy()
     }
     _closingWindow = h;
     _window = nullptr;
+    RevokeDragDrop(h);
     if (!_attached) {
         if (DestroyWindow(h)) {
             UnregisterClassW(_className, hInst());

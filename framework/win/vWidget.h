@@ -18,6 +18,7 @@
 
 namespace vwin {
 
+class vDropEvent;
 class vKeyEvent;
 class vMouseEvent;
 class vWheelEvent;
@@ -147,6 +148,12 @@ public:
     virtual void controlPaint(vPainter& painter, LRESULT& result);
     virtual void drawItem(vPainter& painter, const vRect& rect, int item, int state);
     virtual void menuSelect(int index, HMENU menu);
+    // Drags over the window, once it accepts drops (vWidget_drops.cpp). By default each goes on
+    // to every child widget under the cursor; a leaving drag to every child widget.
+    virtual void dragEnterEvent(vDropEvent& e);
+    virtual void dragOverEvent(vDropEvent& e);
+    virtual void dragLeaveEvent(vDropEvent& e);
+    virtual void dropEvent(vDropEvent& e);
 
     // Construction and the window's life (vWidget.cpp).
     void construct(uint32_t flags);
@@ -272,6 +279,10 @@ public:
     static void clearFocus();
     bool hasFocus() const;
     bool copyToClipboard(const char16_t* text);
+
+    // Drops (vWidget_drops.cpp): registers a drop target for the window, or revokes it.
+    void setAcceptDrops(bool accept);
+    bool acceptDrops() const { return _acceptingDrops; }
 
     // The window procedure of every widget's window.
     static LRESULT static_winEvent(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

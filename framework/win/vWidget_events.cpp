@@ -7,6 +7,7 @@
 #include "framework/win/vKeyEvent.h"
 #include "framework/win/vMouseEvent.h"
 #include "framework/win/vPainter.h"
+#include "platform/com/dragDrop.h"
 #include "platform/gdi/dc.h"
 #include "platform/gdi/regions.h"
 #include "platform/user/input.h"
@@ -58,6 +59,9 @@ bool vWidget::winEvent(HWND window, UINT message, WPARAM wParam, LPARAM lParam, 
         }
         if (_modalResult < -1)
             _modalResult = -1;
+        // A window that goes with its parent takes its drop registration along.
+        if (_acceptingDrops)
+            RevokeDragDrop(window);
         _closingWindow = winId();
         _window = nullptr;
         destroyEvent();

@@ -1,5 +1,7 @@
 #include "kelvo/app/uiConnectDialog.h"
 
+#include "framework/extras/vDialog.h"
+
 #include <mutex>
 #include <utility>
 
@@ -10,10 +12,13 @@ uiConnectDialog replacement;
 
 uiDialogAnswer showDialog(const vcore::str& preset)
 {
-    // FIXME: the window framework's modal dialog is not there yet; until it is, the dialog ends
-    // as if it were closed, and nothing changes.
+    // Over the desktop: the station's main window covers its screen as a rule. Always on top and
+    // alone taking input, as the station waits for the answer.
+    vwin::vDialog dialog(nullptr, u"Expert Connection", u"Enter Server IP and Port of Expert", u"Ok", u"Cancel", 1,
+                         preset.getWCStr(), 0);
     uiDialogAnswer answer;
-    answer.text = preset;
+    answer.result = dialog.showModal(true, true);
+    answer.text = dialog.resultText();
     return answer;
 }
 

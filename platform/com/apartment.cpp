@@ -1,5 +1,7 @@
 #include "platform/com/apartment.h"
 
+#include "platform/com/dragDrop.h"
+
 namespace {
 
 struct Apartment {
@@ -33,6 +35,16 @@ void CoUninitialize()
 {
     if (apartment.joins > 0)
         --apartment.joins;
+}
+
+HRESULT OleInitialize(LPVOID)
+{
+    return CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+}
+
+void OleUninitialize()
+{
+    CoUninitialize();
 }
 
 namespace platform {

@@ -117,6 +117,10 @@ BOOL UnregisterClassW(LPCWSTR className, HINSTANCE)
         SetLastError(ERROR_CLASS_DOES_NOT_EXIST);
         return FALSE;
     }
+    if (c->system) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
     if (c->windows > 0) {
         SetLastError(ERROR_CLASS_HAS_WINDOWS);
         return FALSE;

@@ -12,6 +12,19 @@ constexpr UINT CF_TEXT = 1;
 constexpr UINT CF_OEMTEXT = 7;
 constexpr UINT CF_UNICODETEXT = 13;
 constexpr UINT CF_HDROP = 15;
+// Private formats of the programs, which only they understand.
+constexpr UINT CF_PRIVATEFIRST = 0x0200;
+constexpr UINT CF_PRIVATELAST = 0x02FF;
+
+// A list of files (CF_HDROP): this header, then from pFiles (a byte offset from the header's
+// start) the names, each with its terminator, and one more terminator after the last. fWide
+// says whether the names are wide or 8-bit text.
+struct DROPFILES {
+    DWORD pFiles;
+    POINT pt;
+    BOOL fNC;
+    BOOL fWide;
+};
 
 // FALSE while another thread holds it open.
 PLATFORM_API BOOL OpenClipboard(HWND owner);

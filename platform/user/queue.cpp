@@ -120,7 +120,14 @@ bool runOneSentLocked(SystemGuard& guard, ThreadQueue& q)
         LRESULT result = 0;
         // The window may have gone since the message was sent: then the answer is 0.
         WindowRecord* w = findWindowLocked(sm->window);
-        if (w && w->queue.get() == &q && w->proc) {
+        if (w && w->queue.get() == &q && sm->call) {
+            ++q.sendDepth;
+            guard.unlock();
+            sm->call();
+            guard.lock();
+            --q.sendDepth;
+            result = 1;
+        } else if (w && w->queue.get() == &q && w->proc) {
             WNDPROC proc = w->proc;
             ++q.sendDepth;
             guard.unlock();
@@ -146,6 +153,48 @@ bool runOneSentLocked(SystemGuard& guard, ThreadQueue& q)
     return false;
 }
 
+namespace {
+
+// Waits until the other thread has handled `sm`, answering meanwhile what others send us, so two
+// threads sending to each other go on.
+void waitForSent(SystemGuard& guard, ThreadQueue& me, ThreadQueue& target, const std::shared_ptr<SentMessage>& sm)
+{
+    internal::Waiter waiter;
+    sm->sender = &waiter;
+    target.sent.push_back(sm);
+    target.arrived(QS_SENDMESSAGE);
+    me.addWaiter(&waiter);
+    while (!sm->done) {
+        if (!me.sent.empty()) {
+            runOneSentLocked(guard, me); // sent messages only: tasks wait for the queue reader
+            continue;
+        }
+        waiter.cv.wait(guard);
+    }
+    me.removeWaiter(&waiter);
+}
+
+} // namespace
+
+bool callOnWindowThread(HWND window, std::function<void()> call)
+{
+    SystemGuard guard(systemLock());
+    WindowRecord* w = findWindowLocked(window);
+    if (!w || !w->queue || !w->queue->alive)
+        return false;
+    ThreadQueue& me = currentQueueLocked();
+    if (w->queue.get() == &me) {
+        guard.unlock();
+        call();
+        return true;
+    }
+    auto sm = std::make_shared<SentMessage>(SentMessage{window, WM_NULL, 0, 0});
+    sm->call = std::move(call);
+    // An answer of 1 says the call ran; a window or thread that went first leaves it 0.
+    waitForSent(guard, me, *w->queue, sm);
+    return sm->result != 0;
+}
+
 LRESULT sendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     SystemGuard guard(systemLock());
@@ -165,20 +214,7 @@ LRESULT sendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
 
     auto sm = std::make_shared<SentMessage>(SentMessage{window, message, wParam, lParam});
-    internal::Waiter waiter;
-    sm->sender = &waiter;
-    w->queue->sent.push_back(sm);
-    w->queue->arrived(QS_SENDMESSAGE);
-    // While waiting, answer what others send us, so two threads sending to each other go on.
-    me.addWaiter(&waiter);
-    while (!sm->done) {
-        if (!me.sent.empty()) {
-            runOneSentLocked(guard, me); // sent messages only: tasks wait for the queue reader
-            continue;
-        }
-        waiter.cv.wait(guard);
-    }
-    me.removeWaiter(&waiter);
+    waitForSent(guard, me, *w->queue, sm);
     return sm->result;
 }
 

@@ -22,6 +22,15 @@ WindowSystem& windowSystemLocked()
         WindowRecord* record = desktop.get();
         s->desktop = fromHandleValue<HWND>(s->windows.add(std::move(desktop)));
         record->handle = s->desktop;
+        // The system's own window classes, there for every program from the start.
+        auto edit = std::make_shared<WindowClass>();
+        edit->name = u"Edit";
+        edit->atom = s->nextAtom++;
+        edit->style = CS_PARENTDC;
+        edit->proc = editProc;
+        edit->windowExtra = sizeof(void*); // the control's state
+        edit->system = true;
+        s->classes[u"edit"] = std::move(edit);
         return s;
     }();
     return *ws;

@@ -1,12 +1,14 @@
 #include "kelvo/app/ZAVCommClient.h"
 
 #include "framework/extras/regKey.h"
+#include "framework/extras/tests/modalScript.h"
 #include "kelvo/app/ZAVMessage.h"
 #include "kelvo/app/tests/peerServer.h"
 #include "kelvo/app/tests/stationWindow.h"
 #include "kelvo/app/uiCmd.h"
 #include "kelvo/app/uiConnectDialog.h"
 #include "kelvo/app/uiUpdate.h"
+#include "platform/user/input.h"
 #include "tests/support/configHome.h"
 #include "tests/support/fakeSystemClock.h"
 #include "tests/support/loopbackPeer.h"
@@ -318,4 +320,27 @@ TEST_F(Link, DialogEntryIsStoredAndOpensTheLink)
     EXPECT_TRUE(key.getValue(stored));
     EXPECT_EQ(std::u16string(stored.getWCStr()), entry);
     uiInstallConnectDialog(previous);
+}
+
+TEST_F(Link, DialogAnsweredOnTheScreenOpensTheLink)
+{
+    vtest::ConfigHome home;
+    PeerServer server;
+    auto link = std::make_unique<ZAVCommClient>(root.get(), u"type=\"expert\" index=\"0\"");
+    complete(*link);
+    const std::string entry = "127.0.0.1:" + std::to_string(server.port());
+    vtest::ModalScript script([&] {
+        vtest::typeKeys(entry.c_str());
+        vtest::tapKey(VK_RETURN);
+    });
+    uiCmd dialog{vcore::str(u"zav_connect_dialog")};
+    link->command(&dialog);
+    EXPECT_TRUE(script.ran());
+    ASSERT_TRUE(connected(server));
+    EXPECT_EQ(link->connectedPort(), server.port());
+    vwin::regKey key;
+    ASSERT_TRUE(key.open(u"Software\\ZAV\\Kelvo", false));
+    vcore::str stored;
+    EXPECT_TRUE(key.getValue(stored));
+    EXPECT_EQ(std::u16string(stored.getWCStr()), wide(entry));
 }

@@ -25,6 +25,8 @@
 #include <string>
 #include <vector>
 
+struct IDropTarget;
+
 namespace platform::user {
 
 using internal::Clock;
@@ -43,7 +45,8 @@ struct WindowClass {
     HICON iconSmall = nullptr;
     HCURSOR cursor = nullptr;
     HBRUSH background = nullptr;
-    int windows = 0; // live windows of the class
+    int windows = 0;     // live windows of the class
+    bool system = false; // one of the window system's own classes: never unregistered
 };
 
 struct Timer {
@@ -63,6 +66,7 @@ struct SentMessage {
     LRESULT result = 0;
     bool done = false;
     internal::Waiter* sender = nullptr; // null for a notification nobody waits for
+    std::function<void()> call{};       // run in place of the window procedure when set
 };
 
 // One thread's queue. It is a waitable object: ready when something the thread waits for arrived.
@@ -255,6 +259,10 @@ bool postLocked(ThreadQueue& q, const MSG& msg);
 void postTaskLocked(ThreadQueue& q, std::function<void()> task);
 // Sends to a window: directly on the window's own thread, else through its queue.
 LRESULT sendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// Runs `call` on the thread that owns the window, as a sent message would run there: directly on
+// that thread, else waiting meanwhile and answering what others send. False, and nothing run,
+// when the window or its thread is gone.
+bool callOnWindowThread(HWND window, std::function<void()> call);
 // Calls the window's current procedure on the calling thread.
 LRESULT callProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // Runs one sent message or task waiting in the calling thread's queue; false when there was none.
@@ -374,5 +382,13 @@ void noteInputReadLocked(ThreadQueue& q, const MSG& msg);
 // message to the window beneath it) and told WM_SETCURSOR; the message is readdressed to the
 // window that takes it.
 void hitTestMouseMessage(MSG& msg);
+
+// --- the edit control (edit.cpp) ---
+LRESULT editProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+// --- drop targets (dropTargets.cpp) ---
+// The target registered for the window or its nearest ancestor, with one reference for the
+// caller, and the window it is registered for; null when there is none.
+IDropTarget* findDropTarget(HWND window, HWND* registeredFor);
 
 } // namespace platform::user

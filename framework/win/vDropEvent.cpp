@@ -1,0 +1,9 @@
+#include "framework/win/vDropEvent.h"
+
+namespace vwin {
+
+vDropEvent::vDropEvent(IDataObject* data, DWORD effect) : vDropObject(data), _effect(effect)
+{
+}
+
+} // namespace vwin
