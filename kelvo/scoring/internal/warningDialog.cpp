@@ -1,5 +1,8 @@
 #include "kelvo/scoring/internal/warningDialog.h"
 
+#include "framework/extras/vDialog.h"
+#include "framework/win/vWidget.h"
+
 #include <mutex>
 #include <utility>
 
@@ -10,11 +13,10 @@ namespace {
 std::mutex installed;
 warningDialog replacement;
 
-bool showDialog(HWND, const vcore::str&)
+bool showDialog(HWND owner, const vcore::str& question)
 {
-    // FIXME: the window framework's modal dialog is not there yet; until it is, the question
-    // ends as if it were closed, which is no "Yes", so nothing is done.
-    return false;
+    // Escape and the close box answer -1, which is no "Yes" either.
+    return vwin::vDialog::warning(vwin::vWidget::widgetOf(owner), question.getWCStr()) == 0;
 }
 
 } // namespace

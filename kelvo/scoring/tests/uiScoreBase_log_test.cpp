@@ -1,6 +1,9 @@
 #include "kelvo/scoring/uiScoreBase.h"
 
+#include "framework/extras/tests/modalScript.h"
+#include "framework/extras/tests/widgetInput.h"
 #include "kelvo/scoring/tests/controller.h"
+#include "platform/user/input.h"
 #include "tests/support/fakeSystemClock.h"
 #include "tests/support/tempDir.h"
 #include "tests/support/timeZone.h"
@@ -108,6 +111,39 @@ TEST_F(CommandLog, CleanUpAsksFirst)
     give(u"log_clear");
     EXPECT_EQ(questions.size(), 1u);
     EXPECT_TRUE(vcore::file::exist(u"a.log"));
+}
+
+// The warning the station really shows, answered by keys as the official would.
+class RealWarning : public vtest::Controller {
+protected:
+    void TearDown() override
+    {
+        uiScoreBase::closeLog();
+        vtest::Controller::TearDown();
+    }
+};
+
+TEST_F(RealWarning, CleanUpAnsweredByKeys)
+{
+    // Return takes the focused first button, "Yes"; Escape answers nothing.
+    struct Row {
+        const char* name;
+        UINT key;
+        bool removed;
+    };
+    const Row rows[] = {{"yes by return", VK_RETURN, true}, {"escape", VK_ESCAPE, false}};
+    start(u"judge3");
+    // The station's window shows itself through its queue; asked before, its showing would take
+    // the focus from the question.
+    ASSERT_TRUE(vtest::pumpUntil([&] { return IsWindowVisible(root->winId()) != FALSE; }));
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_TRUE(vtest::writeFile("a.log", "x"));
+        vtest::ModalScript script([&] { vtest::tapKey(row.key); });
+        give(u"log_clear");
+        EXPECT_TRUE(script.ran()) << "the warning was shown";
+        EXPECT_EQ(vcore::file::exist(u"a.log"), !row.removed);
+    }
 }
 
 TEST_F(CommandLog, CleanUpRemovesLogsAndRecordingsButNoLinkTargetAndNoOpenRecording)
