@@ -4,7 +4,10 @@
 
 #include "kelvo/app/internal/windowHandles.h"
 #include "kelvo/app/uiClasses.h"
+#include "kelvo/app/uiCmd.h"
 #include "kelvo/app/uiMainThread.h"
+#include "kelvo/app/uiObjList.h"
+#include "kelvo/app/uiObjProps.h"
 #include "kelvo/app/uiObject.h"
 #include "kelvo/app/uiUpdate.h"
 #include "kelvo/app/uiWidget.h"
@@ -58,6 +61,8 @@ ZAVFront::ZAVFront(const char16_t* layoutFile)
         // The root fills the client area even when the window kept its size.
         const vwin::vRect client = clientRect();
         resizeEvent(client.width(), client.height());
+        if (_rootObject->attrInt(u"editor") != 0)
+            openInspector();
         _rootObject->update(uiUpdate(u"completed"));
     }
     const bool fullscreen = _rootObject && _rootObject->attrInt(u"fullscreen") != 0;
@@ -118,8 +123,48 @@ xmlNode* ZAVFront::endElement(xmlNode* node)
     return node->parent;
 }
 
+void ZAVFront::openInspector()
+{
+    _objectList = new uiObjList;
+    _objectList->connect(u"clicked", this, this, &ZAVFront::onObjectClicked);
+    _objectList->setGeometry(0, 0, 200, 300);
+    _propertyList = new uiObjProps;
+    _propertyList->connect(u"edited", this, this, &ZAVFront::onPropertyEdited);
+    _propertyList->setGeometry(0, 300, 200, 300);
+    _objectList->addObject(_rootObject, nullptr);
+}
+
+void ZAVFront::closeInspector()
+{
+    // Their rows point into the tree: they must not outlive it.
+    delete _objectList;
+    _objectList = nullptr;
+    delete _propertyList;
+    _propertyList = nullptr;
+}
+
+void ZAVFront::onObjectClicked(vwin::vListViewItem* row, int, int)
+{
+    auto* item = dynamic_cast<uiObjItem*>(row);
+    uiObject* object = item ? item->object : nullptr;
+    if (_rootObject && object && vcore::str(object->className()).compareI(u"uiPanel") == 0) {
+        uiCmd panel(u"panel", object->attrText(u"name"), u"", u"", u"");
+        _rootObject->command(&panel);
+    }
+    if (_propertyList)
+        _propertyList->showObject(object);
+}
+
+void ZAVFront::onPropertyEdited(vwin::vListViewItem*)
+{
+    if (_propertyList && _propertyList->object())
+        _propertyList->object()->update(uiUpdate(u"resized"));
+    invalidate();
+}
+
 void ZAVFront::deleteTree()
 {
+    closeInspector();
     std::vector<xmlNode*> tops;
     if (root)
         tops.push_back(root);

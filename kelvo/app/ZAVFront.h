@@ -7,7 +7,13 @@
 
 #include <vector>
 
+class uiObjList;
+class uiObjProps;
 class uiWidget;
+
+namespace vwin {
+class vListViewItem;
+}
 
 // The scoring client's one top-level window, and the reader of its layout. It builds the object
 // tree from the layout file, owns its root and through it the whole tree, hands the tree the
@@ -51,11 +57,22 @@ public:
     uiObject* rootObject() const { return _rootObject; }
     // The same root as a window object, null when it is none.
     uiWidget* rootWidget() const { return _rootWidget; }
+    // The inspector's windows, when the root's "editor" asked for them (borrowed).
+    uiObjList* objectList() const { return _objectList; }
+    uiObjProps* propertyList() const { return _propertyList; }
+
+    // A row of the object tree was clicked: a panel comes to the front, and the property list
+    // shows the row's object.
+    void onObjectClicked(vwin::vListViewItem* row, int x, int y);
+    // A property was edited: its object takes its geometry anew and everything repaints.
+    void onPropertyEdited(vwin::vListViewItem* row);
 
 private:
     // Deletes the tree; objects that outlive their parents are kept until the process ends.
     void deleteTree();
     void sendFocus(bool in);
+    void openInspector();
+    void closeInspector();
 
     // The handle the window had, for the hand-off to forget it when the window is gone.
     HWND _handle = nullptr;
@@ -63,6 +80,9 @@ private:
     vwin::vFont _windowFont;
     uiObject* _rootObject = nullptr;
     uiWidget* _rootWidget = nullptr;
+    // Owned; they go before the tree whose objects their rows show.
+    uiObjList* _objectList = nullptr;
+    uiObjProps* _propertyList = nullptr;
     // Further top-level elements after the root: owned, deleted with the tree.
     std::vector<xmlNode*> _strays;
 };

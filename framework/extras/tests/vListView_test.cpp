@@ -9,9 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 using vwin::vListView;
@@ -506,4 +508,55 @@ TEST_F(ListView, OnlyRowsOfThisProcessAreTaken)
     data->Release();
     vtest::pump();
     EXPECT_EQ(order(), (std::vector<std::string>{"a", "b"}));
+}
+
+TEST_F(ListView, RowsComeFromOtherThreads)
+{
+    Signals s(*list);
+    std::atomic<bool> done{false};
+    std::thread feeder([&] {
+        for (int i = 0; i < 40; ++i) {
+            auto* row = new vListViewItem(list.get(), u"row", kRow);
+            if (i % 4 == 3)
+                delete row;
+        }
+        done = true;
+    });
+    // The window's thread paints and reads meanwhile.
+    while (!done) {
+        list->update();
+        vtest::pump();
+        list->rowAt(5);
+    }
+    feeder.join();
+    vtest::pump();
+    EXPECT_EQ(list->count(), 30u);
+    EXPECT_EQ(list->contentsHeight(), 30 * kRow);
+    EXPECT_EQ(list->itemAt(29)->top(), 29 * kRow);
+    EXPECT_EQ(s.take().size(), 40u + 10u) << "every insertion and removal told";
+}
+
+TEST_F(ListView, WheelMovesTheCurrentRowWhereTheSelectionFollowsIt)
+{
+    std::vector<vListViewItem*> r;
+    for (int i = 0; i < 30; ++i)
+        r.push_back(new vListViewItem(list.get(), u"row", kRow));
+    list->setFocus();
+    const POINT p = rowPoint(1);
+    list->selectionMode = 0;
+    list->setCurrent(r[0], false, 0);
+    platform::inbound::mouseWheel(p.x, p.y, -120);
+    vtest::pump();
+    EXPECT_EQ(list->currentItem(), r[1]);
+    EXPECT_TRUE(r[1]->isSelected());
+    EXPECT_EQ(list->contentsY(), 0);
+    platform::inbound::mouseWheel(p.x, p.y, 120);
+    vtest::pump();
+    EXPECT_EQ(list->currentItem(), r[0]);
+
+    list->selectionMode = 1;
+    platform::inbound::mouseWheel(p.x, p.y, -120);
+    vtest::pump();
+    EXPECT_EQ(list->currentItem(), r[0]) << "other modes scroll";
+    EXPECT_GT(list->contentsY(), 0);
 }
