@@ -7,7 +7,6 @@
 #include "kelvo/layouts/tests/layoutVocabulary.h"
 
 #include <functional>
-#include <memory>
 #include <mutex>
 
 namespace kelvo::layouts {
@@ -95,8 +94,8 @@ public:
 private:
     void fault(const std::string& text) { _faults.push_back(text); }
 
-    // The last element of that tag (any, when empty) whose name is the given one, as
-    // uiObject::find looks objects up.
+    // Whether an element of that tag (any tag for null) bears the name, compared as
+    // uiObject::find compares it.
     bool exists(const char16_t* tag, const char16_t* name) const
     {
         bool found = false;
@@ -107,12 +106,13 @@ private:
         return found;
     }
 
+    // Group and name are compared without regard to case, as "showgroup" compares them.
     bool hasMember(const char16_t* group, const char16_t* name) const
     {
         bool found = false;
         walk(&_root, [&](const xmlNode& n) {
-            if (same(n.attrText(u"group"), group) && n.attrText(u"name") &&
-                vcore::str(n.attrText(u"name")).compare(name) == 0)
+            if (n.attrText(u"group") && same(n.attrText(u"group"), group) && n.attrText(u"name") &&
+                same(n.attrText(u"name"), name))
                 found = true;
         });
         return found;
@@ -145,6 +145,11 @@ private:
                     command(n, text);
         if (same(tag, u"uiScoreButton") && !(n.attrText(u"cmd") && *n.attrText(u"cmd")) && n.attrText(u"type"))
             command(n, n.attrText(u"type"));
+        // Its two tiles ask the hub for these services.
+        if (same(tag, u"uiCommInfo") && same(n.attrText(u"type"), u"experts")) {
+            service(n, u"main");
+            service(n, u"backup");
+        }
     }
 
     void command(const xmlNode& n, const char16_t* text)
@@ -164,6 +169,20 @@ private:
             fault(where(n) + ": \"" + narrow(text) + "\" names no panel of the layout");
         if (cmd.compareI(u"showgroup") == 0 && !hasMember(target, cmd.arg(1).getWCStr()))
             fault(where(n) + ": \"" + narrow(text) + "\" names no member of that group");
+        if (cmd.compareI(u"zav_expert_comm") == 0)
+            service(n, target);
+    }
+
+    // The judges' hub serves only a service it has a port attribute for.
+    void service(const xmlNode& n, const char16_t* name)
+    {
+        bool served = false;
+        walk(&_root, [&](const xmlNode& hub) {
+            if (same(hub.tag.getWCStr(), u"ZAVCommMapper") && hub.findAttr(u"q7") && *name && hub.findAttr(name))
+                served = true;
+        });
+        if (!served)
+            fault(where(n) + ": no judges' hub of the layout serves \"" + narrow(name) + "\"");
     }
 
     void controller()

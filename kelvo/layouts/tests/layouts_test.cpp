@@ -59,7 +59,9 @@ std::string judgeLayout(const std::string& inside, const std::string& rootType =
 {
     return "<uiScoreBase name=\"root\" type=\"" + rootType + "\">\n"
            "\t<KelvoDeductions><KelvoDeduction index=\"10\" name=\"Falls\" /></KelvoDeductions>\n"
+           "\t<ZAVCommMapper q7=\"\" main=\"0\" backup=\"0\" /><uiCommInfo type=\"experts\" />\n"
            "\t<uiPanel name=\"MAIN\"><uiButton cmd=\"zav_judge 1 main\" cmd2=\"panel Judge\" /></uiPanel>\n"
+           "\t<uiButton cmd=\"zav_expert_comm main\" />\n"
            "\t<uiPanel name=\"Judge\"><uiScoreDeductions cmd=\"show_panel MAIN\" /></uiPanel>\n"
            "\t<uiPanel name=\"Exam\" /><uiPanel name=\"Wait\" /><uiPanel name=\"blindscreen\" />\n"
            "\t<uiPanel name=\"Replay\" group=\"g\"><uiButton cmd=\"showgroup g Replay\" /></uiPanel>\n" +
@@ -109,6 +111,12 @@ TEST(LayoutCheck, FindsEachFault)
         {"WrongRole", judgeLayout("", "expert"), Role::Judge, "type"},
         {"ExpertGroupsMissing", judgeLayout("<uiPanel name=\"Expert\" />", "expert"), Role::Expert,
          "right_synchro_NHE"},
+        {"ServiceNotServed",
+         judgeLayout("<ZAVCommMapper q7=\"\" main=\"0\" /><uiButton cmd=\"zav_expert_comm mian\" />"),
+         Role::Judge, "mian"},
+        {"ServiceOfATileNotServed",
+         "<uiScoreBase><ZAVCommMapper q7=\"\" main=\"0\" /><uiCommInfo type=\"experts\" /></uiScoreBase>", Role::Other,
+         "backup"},
         {"NotAController", "<uiWidget type=\"judge\" />", Role::Judge, "uiScoreBase"},
         {"EndsInsideAnElement", "<uiWidget><uiPanel name=\"a\">", Role::Other, "ends inside"},
         {"NoRoot", "<!-- nothing -->", Role::Other, "does not parse"},
