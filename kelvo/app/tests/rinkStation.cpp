@@ -39,9 +39,10 @@ std::string currentDirectory()
     return ::getcwd(path, sizeof path) ? std::string(path) : std::string(".");
 }
 
-// The test's environment for a station: Qt's offscreen platform, the station's own settings
-// folder, and a leak check that unwinds fully (Qt's libraries have no frame pointers).
-std::vector<std::string> stationEnvironment(const std::string& directory)
+// The test's environment for a station: Qt's offscreen platform or the X display given, the
+// station's own settings folder, and a leak check that unwinds fully (Qt's libraries have no
+// frame pointers).
+std::vector<std::string> stationEnvironment(const std::string& directory, const std::string& display)
 {
     std::vector<std::string> env;
     std::string leakOptions = "fast_unwind_on_malloc=0";
@@ -57,7 +58,12 @@ std::vector<std::string> stationEnvironment(const std::string& directory)
         env.push_back(entry);
     }
     env.push_back("LSAN_OPTIONS=" + leakOptions);
-    env.push_back("QT_QPA_PLATFORM=offscreen");
+    if (display.empty()) {
+        env.push_back("QT_QPA_PLATFORM=offscreen");
+    } else {
+        env.push_back("DISPLAY=" + display);
+        env.push_back("QT_QPA_PLATFORM=xcb");
+    }
     env.push_back("XDG_CONFIG_HOME=" + directory + "/config");
     return env;
 }
@@ -132,7 +138,7 @@ bool RinkStation::start()
     for (std::string& a : args)
         argv.push_back(a.data());
     argv.push_back(nullptr);
-    std::vector<std::string> env = stationEnvironment(_directory);
+    std::vector<std::string> env = stationEnvironment(_directory, _display);
     std::vector<char*> envp;
     for (std::string& e : env)
         envp.push_back(e.data());
