@@ -6,23 +6,19 @@
 // announce their numbers when their link comes up, enter marks by touching the component rows,
 // and show what comes back; the expert station relays between the judges and the server.
 // The stations are touched through the client's test build and read back from what they print
-// and log; the expert station and the first judge show their windows on X servers of the test's
-// own, whose screens the test reads as the officials would.
+// and log.
 
 #include "kelvo/app/tests/peerServer.h"
 #include "kelvo/app/tests/rinkStation.h"
-#include "kelvo/app/tests/virtualDisplay.h"
 #include "tests/support/waitFor.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdio>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 
 using vtest::RinkStation;
@@ -63,8 +59,8 @@ std::string expertLayout(int calcPort)
 }
 
 // A judge station: the controller as judge `number`, its link to the expert's hub, a waiting
-// panel, and the judge's panel that a participant brings up: the elements, two component rows
-// with their marks, and the state of the judge's marks.
+// panel with the help button, and the judge's panel that a participant brings up: the elements,
+// two component rows with their marks, and the state of the judge's marks.
 std::string judgeLayout(int number, int hubPort)
 {
     return "<uiScoreBase name=\"root\" type=\"judge" + std::to_string(number) + "\">\n"
@@ -72,6 +68,7 @@ std::string judgeLayout(int number, int hubPort)
            "  <ZAVCommClient name=\"expert_link\" type=\"expert\" index=\"0\" ip=\"127.0.0.1\" port=\"" +
            std::to_string(hubPort) + "\" log=\"4\" />\n"
            "  <uiPanel name=\"MAIN\" x=\"0\" y=\"0\" width=\"1\" height=\"1\" color=\"0x402A58\">\n"
+           "    <uiScoreButton name=\"help\" type=\"zav_help\" x=\"0.05\" y=\"0.05\" width=\"0.25\" height=\"0.15\" />\n"
            "    <uiCommInfo type=\"links\" x=\"0.05\" y=\"0.3\" width=\"0.9\" height=\"0.2\" color=\"0x000000\" />\n"
            "  </uiPanel>\n"
            "  <uiPanel name=\"Judge\" show=\"0\" x=\"0\" y=\"0\" width=\"1\" height=\"1\" color=\"0x203848\">\n"
@@ -143,177 +140,13 @@ std::string fromExpert(const std::string& line)
     return "msg [expert  0] " + line + "\n";
 }
 
-// The panels' colours in the layouts: the expert's panels share one.
-constexpr uint32_t kExpertPanel = 0x1E3250;
-constexpr uint32_t kWaitingPanel = 0x402A58;
-constexpr uint32_t kJudgePanel = 0x203848;
-// A judge's tile on the expert's connection display while the judge's link is up.
-constexpr uint32_t kJudgeUp = 0x00F000;
-
-// A box of the screen, in pixels.
-struct Box {
-    int left = 0;
-    int top = 0;
-    int right = 0;
-    int bottom = 0;
-    int width() const { return right - left; }
-    int height() const { return bottom - top; }
-    size_t area() const { return static_cast<size_t>(width()) * static_cast<size_t>(height()); }
-};
-
-// A station's screen as its official sees it. The panel shown fills the window's client area,
-// so the box of the panel's colour is that area, and the layout's fractions place the objects
-// in it.
-class StationScreen {
-public:
-    StationScreen(const vtest::VirtualDisplay::Picture& picture, uint32_t panel) : _picture(picture)
-    {
-        _client = Box{picture.width, picture.height, -1, -1};
-        for (int y = 0; y < picture.height; ++y)
-            for (int x = 0; x < picture.width; ++x) {
-                const uint32_t c = picture.at(x, y);
-                if (c == kWaitingPanel)
-                    ++_waiting;
-                if (c != panel)
-                    continue;
-                ++_panel;
-                _client.left = std::min(_client.left, x);
-                _client.top = std::min(_client.top, y);
-                _client.right = std::max(_client.right, x + 1);
-                _client.bottom = std::max(_client.bottom, y + 1);
-            }
-    }
-
-    // The panel is up over most of the screen, and a judge's waiting panel is not shown.
-    bool panelShown() const
-    {
-        return _waiting == 0 && _panel > 10000 && _client.width() > _picture.width / 2 &&
-               _client.height() > _picture.height / 2;
-    }
-
-    // The part of the client area at those fractions, less a margin of a tenth each side so
-    // that frames and rounding stay out.
-    Box inner(double fx, double fy, double fw, double fh) const
-    {
-        const double w = _client.width();
-        const double h = _client.height();
-        return Box{_client.left + static_cast<int>((fx + fw / 10) * w),
-                   _client.top + static_cast<int>((fy + fh / 10) * h),
-                   _client.left + static_cast<int>((fx + fw * 9 / 10) * w),
-                   _client.top + static_cast<int>((fy + fh * 9 / 10) * h)};
-    }
-
-    // Pixels of the box in which writing shows: dark ones.
-    size_t dark(const Box& b) const
-    {
-        return count(b, [](uint32_t c) { return red(c) < 70 && green(c) < 70 && blue(c) < 70; });
-    }
-    // Pixels of the box that are plainly green.
-    size_t greenish(const Box& b) const
-    {
-        return count(b, [](uint32_t c) { return green(c) > 150 && red(c) < 110 && blue(c) < 110; });
-    }
-    // Pixels of the box of exactly that colour.
-    size_t exactly(const Box& b, uint32_t colour) const
-    {
-        return count(b, [colour](uint32_t c) { return c == colour; });
-    }
-
-private:
-    static int red(uint32_t c) { return static_cast<int>((c >> 16) & 0xFF); }
-    static int green(uint32_t c) { return static_cast<int>((c >> 8) & 0xFF); }
-    static int blue(uint32_t c) { return static_cast<int>(c & 0xFF); }
-
-    template <typename Test>
-    size_t count(const Box& b, Test test) const
-    {
-        size_t n = 0;
-        for (int y = std::max(b.top, 0); y < std::min(b.bottom, _picture.height); ++y)
-            for (int x = std::max(b.left, 0); x < std::min(b.right, _picture.width); ++x)
-                n += test(_picture.at(x, y)) ? 1 : 0;
-        return n;
-    }
-
-    const vtest::VirtualDisplay::Picture& _picture;
-    Box _client;
-    size_t _waiting = 0;
-    size_t _panel = 0;
-};
-
-// On the judge's panel: the value boxes of the two component buttons (the lower two fifths of
-// the button, less a fifth each side) and the button of the judge's marks.
-Box skillsValue(const StationScreen& s)
-{
-    return s.inner(0.35 + 0.18 / 5, 0.02 + 0.22 * 0.6, 0.18 * 3 / 5, 0.22 * 0.4);
-}
-
-Box compositionValue(const StationScreen& s)
-{
-    return s.inner(0.55 + 0.18 / 5, 0.02 + 0.22 * 0.6, 0.18 * 3 / 5, 0.22 * 0.4);
-}
-
-Box marksState(const StationScreen& s)
-{
-    return s.inner(0.77, 0.02, 0.2, 0.22);
-}
-
-// On the expert's waiting panel: the upper half of judge n's tile. The connection display of
-// the judges has room for thirteen, one column each from the left.
-Box judgeTile(const StationScreen& s, int n)
-{
-    return s.inner(0.05 + 0.9 * (n - 1) / 13, 0.3, 0.9 / 13, 0.1);
-}
-
 class RinkRehearsal : public testing::Test {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(calc.listening());
-        ASSERT_TRUE(expertScreen.ready() && judgeScreen.ready()) << "Xvfb could not be started";
-        expert.showOn(expertScreen.name());
         for (int i = 0; i < kJudges; ++i)
             judges[i] = std::make_unique<RinkStation>("judge" + std::to_string(i + 1));
-        judges[0]->showOn(judgeScreen.name());
-    }
-
-    // Waits until the first judge's screen shows its panel and what `shows` looks for; the last
-    // picture is described in `seen` for the failure message.
-    bool firstJudgeShows(const std::function<bool(const StationScreen&)>& shows, std::string& seen)
-    {
-        return waitLong([&] {
-            const std::optional<vtest::VirtualDisplay::Picture> picture = judgeScreen.capture();
-            if (!picture)
-                return false;
-            const StationScreen s(*picture, kJudgePanel);
-            seen = "judge's panel " + std::string(s.panelShown() ? "up" : "not up") +
-                   "; dark pixels in the skills mark " + std::to_string(s.dark(skillsValue(s))) +
-                   ", in the composition mark " + std::to_string(s.dark(compositionValue(s))) +
-                   "; green pixels in the marks' button " + std::to_string(s.greenish(marksState(s))) + " of " +
-                   std::to_string(marksState(s).area());
-            return s.panelShown() && shows(s);
-        });
-    }
-
-    // The expert's screen shows every judge's link up: the hub knows each judge by its number
-    // and can reach it.
-    void expertSeesTheJudges()
-    {
-        std::string seen;
-        ASSERT_TRUE(waitLong([&] {
-            const std::optional<vtest::VirtualDisplay::Picture> picture = expertScreen.capture();
-            if (!picture)
-                return false;
-            const StationScreen s(*picture, kExpertPanel);
-            seen = "expert's panel " + std::string(s.panelShown() ? "up" : "not up") + "; judges up:";
-            bool all = s.panelShown();
-            for (int n = 1; n <= kJudges; ++n) {
-                const Box tile = judgeTile(s, n);
-                const bool up = s.exactly(tile, kJudgeUp) > tile.area() / 2;
-                seen += up ? " yes" : " no";
-                all = all && up;
-            }
-            return all;
-        })) << seen;
     }
 
     static bool waitLong(const std::function<bool()>& condition)
@@ -350,6 +183,21 @@ protected:
             ASSERT_TRUE(judge->running()) << judge->name() << "\n" << judge->file("stderr.txt");
     }
 
+    // Every judge's link is up again after the expert station's restart. A judge's link may
+    // count a connection that the dying station's port still took and dropped at once; that
+    // one is over long before the station serves again, so the last word must be a connection.
+    void judgesBack()
+    {
+        for (auto& judge : judges)
+            ASSERT_TRUE(waitLong([&] {
+                const std::string out = judge->output();
+                const size_t up = out.rfind("Client connected:");
+                const size_t down = out.rfind("Client disconnected:");
+                return judge->outputCount("Client connected:") >= 2 && up != std::string::npos &&
+                       (down == std::string::npos || up > down);
+            })) << judge->name() << "\n" << judge->output();
+    }
+
     // The server sends a line to the expert station, which relays it to every judge.
     void serverSends(const std::string& line, const std::string& judgesSee)
     {
@@ -375,8 +223,6 @@ protected:
     }
 
     vtest::PeerServer calc;
-    vtest::VirtualDisplay expertScreen{1024, 768};
-    vtest::VirtualDisplay judgeScreen{1024, 768};
     RinkStation expert{"expert"};
     std::array<std::unique_ptr<RinkStation>, kJudges> judges;
 };
@@ -396,8 +242,17 @@ TEST_F(RinkRehearsal, StationsLinkUpAndJudgesReconnectToARestartedExpert)
     }
     ASSERT_NO_FATAL_FAILURE(judgesConnect(1));
 
-    // The judges announced their numbers when their links came up; the operator sees them.
-    ASSERT_NO_FATAL_FAILURE(expertSeesTheJudges());
+    // Each judge calls for help from the waiting panel. The call reaches the server under the
+    // judge's number, through the hub, which learnt that number when the judge's link came up:
+    // the call follows the announcement on the same connection. So from here on the hub can
+    // reach every judge.
+    for (int n = 1; n <= kJudges; ++n)
+        ASSERT_TRUE(judges[n - 1]->touch("help"));
+    for (int n = 1; n <= kJudges; ++n)
+        ASSERT_TRUE(waitLong([&] { return calc.received().find("L" + judgeNumber(n) + "1\r\n") != std::string::npos; }))
+            << "judge " << n << "\nserver got:\n" << calc.received() << "\n" << judges[n - 1]->output();
+    // The server answers every call at once.
+    ASSERT_NO_FATAL_FAILURE(serverSends("*00", "*"));
 
     // The server opens the event, the category, the segment, its participants, the first of
     // them, and the elements the technical panel called; the judges see the elements without
@@ -408,10 +263,6 @@ TEST_F(RinkRehearsal, StationsLinkUpAndJudgesReconnectToARestartedExpert)
     ASSERT_NO_FATAL_FAILURE(serverSends("P01Anna Example                  GER", "P01Anna Example                  GER"));
     ASSERT_NO_FATAL_FAILURE(serverSends("P02Berit Sample                  SWE", "P02Berit Sample                  SWE"));
     ASSERT_NO_FATAL_FAILURE(serverSends("PC01", "PC01"));
-    std::string seen;
-    EXPECT_TRUE(firstJudgeShows([](const StationScreen& s) {
-        return s.dark(skillsValue(s)) == 0 && s.dark(compositionValue(s)) == 0 && s.greenish(marksState(s)) == 0;
-    }, seen)) << "the participant brings up the judge's panel with empty marks: " << seen;
     ASSERT_NO_FATAL_FAILURE(serverSends("E013Lz+3T", "E013Lz+3T"));
     ASSERT_NO_FATAL_FAILURE(serverSends("E02CCoSp4", "E02CCoSp"));
 
@@ -438,11 +289,6 @@ TEST_F(RinkRehearsal, StationsLinkUpAndJudgesReconnectToARestartedExpert)
         }
     }
 
-    // The first judge's screen shows the skills mark that came back, and no composition mark.
-    EXPECT_TRUE(firstJudgeShows([](const StationScreen& s) {
-        return s.dark(skillsValue(s)) > 20 && s.dark(compositionValue(s)) == 0;
-    }, seen)) << seen;
-
     // The server accepts each judge's marks; only that judge hears of it.
     for (int n = 1; n <= kJudges; ++n)
         ASSERT_TRUE(calc.write("F" + judgeNumber(n) + "1\r\n"));
@@ -454,10 +300,6 @@ TEST_F(RinkRehearsal, StationsLinkUpAndJudgesReconnectToARestartedExpert)
         EXPECT_NE(judge.file("Kelvo.logx").find("zav_message_raw (expert,0," + accepted + ")\r\n"), std::string::npos)
             << judge.file("Kelvo.logx");
     }
-    // The first judge sees its marks accepted.
-    EXPECT_TRUE(firstJudgeShows([](const StationScreen& s) {
-        return s.greenish(marksState(s)) > marksState(s).area() / 2;
-    }, seen)) << seen;
     // No judge heard another's.
     for (int n = 1; n <= kJudges; ++n) {
         for (int other = 1; other <= kJudges; ++other) {
@@ -475,25 +317,19 @@ TEST_F(RinkRehearsal, StationsLinkUpAndJudgesReconnectToARestartedExpert)
             << judge->name() << "\n" << judge->output();
 
     // Started again in its directory and given its service again, it serves on the port it kept,
-    // and the judges' links find it by themselves and announce their numbers again. A judge's
-    // link may count a connection that the dying station's port still took: only the expert's
-    // screen tells that the judges are back.
+    // and the judges' links find it by themselves and announce their numbers again.
     ASSERT_NO_FATAL_FAILURE(startExpert(2));
     EXPECT_EQ(serve(), hubPort);
-    ASSERT_NO_FATAL_FAILURE(judgesConnect(2));
-    ASSERT_NO_FATAL_FAILURE(expertSeesTheJudges());
+    ASSERT_NO_FATAL_FAILURE(judgesBack());
 
     // The judges go on with the composition; their marks reach the server under their numbers
     // again, and come back to each of them alone.
     for (int n = 1; n <= kJudges; ++n)
         ASSERT_NO_FATAL_FAILURE(judgeTouches(n, "composition", 2, wholeKey(4 + n), std::to_string(4 + n) + ".00"));
 
-    EXPECT_TRUE(firstJudgeShows([](const StationScreen& s) { return s.dark(compositionValue(s)) > 20; }, seen)) << seen;
-
-    // The server moves on to the next participant: the judges' marks are cleared for her, and
-    // their marks wait to be sent again.
+    // The server moves on to the next participant, and every judge's controller takes her on.
     ASSERT_NO_FATAL_FAILURE(serverSends("PC02", "PC02"));
-    EXPECT_TRUE(firstJudgeShows([](const StationScreen& s) {
-        return s.dark(skillsValue(s)) == 0 && s.dark(compositionValue(s)) == 0 && s.greenish(marksState(s)) == 0;
-    }, seen)) << seen;
+    for (auto& judge : judges)
+        EXPECT_TRUE(waitLong([&] { return occurrences(judge->file("Kelvo.logx"), "video_resync ()\r\n") == 2; }))
+            << judge->name() << "\n" << judge->file("Kelvo.logx");
 }

@@ -39,10 +39,9 @@ std::string currentDirectory()
     return ::getcwd(path, sizeof path) ? std::string(path) : std::string(".");
 }
 
-// The test's environment for a station: Qt's offscreen platform or the X display given, the
-// station's own settings folder, and a leak check that unwinds fully (Qt's libraries have no
-// frame pointers).
-std::vector<std::string> stationEnvironment(const std::string& directory, const std::string& display)
+// The test's environment for a station: Qt's offscreen platform, the station's own settings
+// folder, and a leak check that unwinds fully (Qt's libraries have no frame pointers).
+std::vector<std::string> stationEnvironment(const std::string& directory)
 {
     std::vector<std::string> env;
     std::string leakOptions = "fast_unwind_on_malloc=0";
@@ -58,12 +57,7 @@ std::vector<std::string> stationEnvironment(const std::string& directory, const 
         env.push_back(entry);
     }
     env.push_back("LSAN_OPTIONS=" + leakOptions);
-    if (display.empty()) {
-        env.push_back("QT_QPA_PLATFORM=offscreen");
-    } else {
-        env.push_back("DISPLAY=" + display);
-        env.push_back("QT_QPA_PLATFORM=xcb");
-    }
+    env.push_back("QT_QPA_PLATFORM=offscreen");
     env.push_back("XDG_CONFIG_HOME=" + directory + "/config");
     return env;
 }
@@ -131,7 +125,7 @@ bool RinkStation::start()
     for (std::string& a : args)
         argv.push_back(a.data());
     argv.push_back(nullptr);
-    std::vector<std::string> env = stationEnvironment(_directory, _display);
+    std::vector<std::string> env = stationEnvironment(_directory);
     std::vector<char*> envp;
     for (std::string& e : env)
         envp.push_back(e.data());

@@ -27,12 +27,9 @@ public:
 
     // Writes the layout the station reads at its next start ("rink.xml" in its directory).
     bool setLayout(const std::string& layout);
-    // From the next start on, the station shows its window on that X display (":N") instead of
-    // Qt's offscreen platform, so that the test can look at its screen.
-    void showOn(const std::string& display) { _display = display; }
-    // Starts the test build in its directory on Qt's offscreen platform (or its display), its
-    // standard output and error appended to "stdout.txt" and "stderr.txt" there. False when it
-    // could not start.
+    // Starts the test build in its directory on Qt's offscreen platform, its standard output
+    // and error appended to "stdout.txt" and "stderr.txt" there. False when it could not start.
+    // The station ends with the test at the latest.
     bool start();
     // Ends the process at once (SIGKILL), as a station that lost its power, and reaps it.
     void kill();
@@ -55,7 +52,6 @@ public:
 private:
     std::string _name;
     std::string _directory;
-    std::string _display;
     pid_t _pid = -1;
     int _input = -1; // the write end of the station's standard input
 };
