@@ -40,7 +40,8 @@ std::string currentDirectory()
 }
 
 // The test's environment for a station: Qt's offscreen platform, the station's own settings
-// folder, and a leak check that unwinds fully (Qt's libraries have no frame pointers).
+// folder, no session bus, and a leak check that unwinds fully (Qt's libraries have no frame
+// pointers).
 std::vector<std::string> stationEnvironment(const std::string& directory)
 {
     std::vector<std::string> env;
@@ -52,13 +53,18 @@ std::vector<std::string> stationEnvironment(const std::string& directory)
             continue;
         }
         if (entry.rfind("DISPLAY=", 0) == 0 || entry.rfind("WAYLAND_DISPLAY=", 0) == 0 ||
-            entry.rfind("QT_QPA_PLATFORM=", 0) == 0 || entry.rfind("XDG_CONFIG_HOME=", 0) == 0)
+            entry.rfind("QT_QPA_PLATFORM=", 0) == 0 || entry.rfind("XDG_CONFIG_HOME=", 0) == 0 ||
+            entry.rfind("DBUS_SESSION_BUS_ADDRESS=", 0) == 0)
             continue;
         env.push_back(entry);
     }
     env.push_back("LSAN_OPTIONS=" + leakOptions);
     env.push_back("QT_QPA_PLATFORM=offscreen");
     env.push_back("XDG_CONFIG_HOME=" + directory + "/config");
+    // A session bus that is not there. Without an address Qt's bus library starts a bus itself,
+    // forking from one of the station's threads; under the sanitizers such a child can spin
+    // for good, outliving the station.
+    env.push_back("DBUS_SESSION_BUS_ADDRESS=unix:path=" + directory + "/no-session-bus");
     return env;
 }
 
