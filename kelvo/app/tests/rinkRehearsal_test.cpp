@@ -1,8 +1,12 @@
 // A rink rehearsal: the test plays the calculation server; one expert station and three judge
 // stations run as processes of their own, each in a working directory of its own, linked by
 // explicit loopback addresses: the expert's link to the calculation server on the port the test
-// listens on, the judges' links to the port the expert's judges' hub serves on. The stations
-// are touched through the client's test build and read back from what they print and log.
+// listens on, the judges' links to the port the expert's judges' hub serves on. Every station's
+// layout has the screen controller as its root, so the stations speak as on the ice: the judges
+// announce their numbers when their link comes up, enter marks by touching the component rows,
+// and show what comes back; the expert station relays between the judges and the server.
+// The stations are touched through the client's test build and read back from what they print
+// and log.
 
 #include "kelvo/app/tests/peerServer.h"
 #include "kelvo/app/tests/rinkStation.h"
@@ -12,6 +16,7 @@
 
 #include <array>
 #include <chrono>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
@@ -25,14 +30,16 @@ constexpr std::chrono::milliseconds kStationDeadline{90000};
 
 constexpr int kJudges = 3;
 
-// The expert station: its link to the calculation server, the judges' hub, which serves the
-// service "rink" on a port it chooses and keeps in "Kelvo_Port.ini", and buttons for what an
-// operator does here. The hub's broker listens on a port of the system's choice and reaches no
-// other station: the stations find each other by their addresses alone.
+// The expert station: the controller as an expert, its link to the calculation server, the
+// judges' hub, which serves the service "rink" on a port it chooses and keeps in
+// "Kelvo_Port.ini", and the operator's button that serves it. The hub's broker listens on a port
+// of the system's choice and reaches no other station: the stations find each other by their
+// addresses alone. Once a participant is on, the expert's own panel shows the judges and the
+// elements.
 std::string expertLayout(int calcPort)
 {
     const std::string port = std::to_string(calcPort);
-    return "<uiWidget name=\"root\">\n"
+    return "<uiScoreBase name=\"root\" type=\"expert\">\n"
            "  <KelvoLog />\n"
            "  <ZAVCommClient name=\"calc_link\" type=\"calc\" index=\"0\" ip=\"127.0.0.1\" port=\"" + port +
            "\" log=\"4\" />\n"
@@ -41,32 +48,76 @@ std::string expertLayout(int calcPort)
            "  <uiPanel name=\"MAIN\" x=\"0\" y=\"0\" width=\"1\" height=\"1\" color=\"0x1E3250\">\n"
            "    <uiButton name=\"serve\" x=\"0.05\" y=\"0.05\" width=\"0.25\" height=\"0.15\" color=\"0x2E6EB4\""
            " text=\"Serve the rink\" cmd=\"zav_expert_comm rink\" />\n"
-           "    <uiButton name=\"greet\" x=\"0.35\" y=\"0.05\" width=\"0.25\" height=\"0.15\" color=\"0x2E6EB4\""
-           " text=\"Greet the judges\" cmd=\"zav_message_send judges 0 YMWelcome\" />\n"
-           "    <uiButton name=\"report\" x=\"0.65\" y=\"0.05\" width=\"0.25\" height=\"0.15\" color=\"0x2E6EB4\""
-           " text=\"Report\" cmd=\"zav_message_send calc 0 YMExpertReady\" />\n"
            "    <uiCommInfo type=\"judges\" x=\"0.05\" y=\"0.3\" width=\"0.9\" height=\"0.2\" color=\"0x000000\" />\n"
            "  </uiPanel>\n"
-           "</uiWidget>\n";
+           "  <uiPanel name=\"Expert\" show=\"0\" x=\"0\" y=\"0\" width=\"1\" height=\"1\" color=\"0x1E3250\">\n"
+           "    <uiCommInfo type=\"judges\" x=\"0.05\" y=\"0.05\" width=\"0.9\" height=\"0.15\" color=\"0x000000\" />\n"
+           "    <uiScoreElements name=\"elements\" x=\"0.05\" y=\"0.25\" width=\"0.5\" height=\"0.7\" rows=\"6\""
+           " cols=\"3\" color=\"0x303840\" textcolor=\"0xF0F0F0\" />\n"
+           "  </uiPanel>\n"
+           "</uiScoreBase>\n";
 }
 
-// A judge station: its link to the expert's hub, and buttons that announce its number and
-// send a line to the expert.
+// A judge station: the controller as judge `number`, its link to the expert's hub, a waiting
+// panel with the help button, and the judge's panel that a participant brings up: the elements,
+// two component rows with their marks, and the state of the judge's marks.
 std::string judgeLayout(int number, int hubPort)
 {
-    const std::string n = "0" + std::to_string(number);
-    return "<uiWidget name=\"root\">\n"
+    return "<uiScoreBase name=\"root\" type=\"judge" + std::to_string(number) + "\">\n"
            "  <KelvoLog />\n"
            "  <ZAVCommClient name=\"expert_link\" type=\"expert\" index=\"0\" ip=\"127.0.0.1\" port=\"" +
            std::to_string(hubPort) + "\" log=\"4\" />\n"
            "  <uiPanel name=\"MAIN\" x=\"0\" y=\"0\" width=\"1\" height=\"1\" color=\"0x402A58\">\n"
-           "    <uiButton name=\"announce\" x=\"0.05\" y=\"0.05\" width=\"0.25\" height=\"0.15\" color=\"0x7A4AA8\""
-           " text=\"Judge " + n + "\" cmd=\"zav_message_send expert 0 YJ" + n + "\" />\n"
-           "    <uiButton name=\"hello\" x=\"0.35\" y=\"0.05\" width=\"0.25\" height=\"0.15\" color=\"0x7A4AA8\""
-           " text=\"Hello\" cmd=\"zav_message_send expert 0 YM" + n + "Hello\" />\n"
+           "    <uiScoreButton name=\"help\" type=\"zav_help\" x=\"0.05\" y=\"0.05\" width=\"0.25\" height=\"0.15\" />\n"
            "    <uiCommInfo type=\"links\" x=\"0.05\" y=\"0.3\" width=\"0.9\" height=\"0.2\" color=\"0x000000\" />\n"
            "  </uiPanel>\n"
-           "</uiWidget>\n";
+           "  <uiPanel name=\"Judge\" show=\"0\" x=\"0\" y=\"0\" width=\"1\" height=\"1\" color=\"0x203848\">\n"
+           "    <uiScoreElements name=\"elements\" x=\"0.02\" y=\"0.02\" width=\"0.3\" height=\"0.6\" rows=\"6\""
+           " cols=\"2\" color=\"0x303840\" textcolor=\"0xF0F0F0\" />\n"
+           "    <uiScoreComponentButton name=\"skills_mark\" mark=\"1\" text=\"Skating|Skills\" x=\"0.35\" y=\"0.02\""
+           " width=\"0.18\" height=\"0.22\" textcolor=\"0xE0E0E0\" />\n"
+           "    <uiScoreComponentButton name=\"composition_mark\" mark=\"2\" text=\"Composition\" x=\"0.55\""
+           " y=\"0.02\" width=\"0.18\" height=\"0.22\" textcolor=\"0xE0E0E0\" />\n"
+           "    <uiScoreButton name=\"marks_state\" type=\"zav_send_marks\" x=\"0.77\" y=\"0.02\" width=\"0.2\""
+           " height=\"0.22\" />\n"
+           "    <uiScoreComponent name=\"skills\" mark=\"1\" text=\"Skating Skills\" x=\"0.35\" y=\"0.27\""
+           " width=\"0.63\" height=\"0.35\" color=\"0x283848\" textcolor=\"0xC0D0E0\">Edges\nSpeed</uiScoreComponent>\n"
+           "    <uiScoreComponent name=\"composition\" mark=\"2\" text=\"Composition\" x=\"0.35\" y=\"0.64\""
+           " width=\"0.63\" height=\"0.35\" color=\"0x283848\" textcolor=\"0xC0D0E0\">Pattern\nPhrasing</uiScoreComponent>\n"
+           "  </uiPanel>\n"
+           "</uiScoreBase>\n";
+}
+
+// Where a component row's keys lie, as fractions of the row: the whole numbers in its lowest
+// sixth, thirteen columns wide each; the quarters above them.
+struct Key {
+    double fx;
+    double fy;
+};
+
+Key wholeKey(int n)
+{
+    return Key{(n + 1) / 13.0 + 1 / 30.0, 1 - 1 / 12.0};
+}
+
+Key quarterKey(int quarter)
+{
+    static const double columns[] = {7.0, 8.5, 10.0};
+    return Key{columns[quarter - 1] / 13 + 1 / 24.0, 1 - 2 / 6.0};
+}
+
+std::string judgeNumber(int number)
+{
+    char text[8];
+    std::snprintf(text, sizeof text, "%02d", number);
+    return text;
+}
+
+// A mark as the controller sends it: the value padded with blanks to five characters.
+std::string padded(std::string value)
+{
+    value.resize(value.size() < 5 ? 5 : value.size(), ' ');
+    return value;
 }
 
 size_t occurrences(const std::string& text, const std::string& part)
@@ -81,6 +132,12 @@ size_t occurrences(const std::string& text, const std::string& part)
 std::string logged(const std::string& label, const std::string& line)
 {
     return std::string(label.size() < 8 ? 8 - label.size() : 0, ' ') + label + " - " + line + "\r\n";
+}
+
+// What the receive handler prints for a line from the expert station.
+std::string fromExpert(const std::string& line)
+{
+    return "msg [expert  0] " + line + "\n";
 }
 
 class RinkRehearsal : public testing::Test {
@@ -103,6 +160,7 @@ protected:
         ASSERT_TRUE(expert.start());
         ASSERT_TRUE(waitLong([&] { return calc.accepted() >= connection || !expert.running(); }));
         ASSERT_TRUE(expert.running()) << expert.file("stderr.txt");
+        ASSERT_TRUE(waitLong([&] { return calc.connections() == 1; }));
     }
 
     // The operator serves the rink; the hub keeps its port in the station's settings.
@@ -115,28 +173,53 @@ protected:
         return port;
     }
 
-    // Every judge announces its number and says hello; the expert's log shows the `round`-th
-    // hello of each, which also tells that its announcement arrived before.
-    void judgesAnnounce(size_t round)
+    // Every judge's link reaches the hub for the n-th time.
+    void judgesConnect(size_t connection)
     {
-        for (int i = 0; i < kJudges; ++i) {
-            ASSERT_TRUE(judges[i]->touch("announce"));
-            ASSERT_TRUE(judges[i]->touch("hello"));
-        }
-        for (int i = 1; i <= kJudges; ++i) {
-            const std::string hello = logged("judge", "YM0" + std::to_string(i) + "Hello");
-            EXPECT_TRUE(waitLong([&] { return occurrences(expert.messageLog(), hello) >= round; }))
-                << "judge " << i << "\n" << expert.messageLog();
-        }
+        for (auto& judge : judges)
+            ASSERT_TRUE(waitLong([&] { return judge->outputCount("Client connected:") >= connection || !judge->running(); }))
+                << judge->name() << "\n" << judge->output();
+        for (auto& judge : judges)
+            ASSERT_TRUE(judge->running()) << judge->name() << "\n" << judge->file("stderr.txt");
     }
 
-    // The expert greets the judges; each judge's log shows the `round`-th greeting.
-    void expertGreets(size_t round)
+    // Every judge's link is up again after the expert station's restart. A judge's link may
+    // count a connection that the dying station's port still took and dropped at once; that
+    // one is over long before the station serves again, so the last word must be a connection.
+    void judgesBack()
     {
-        ASSERT_TRUE(expert.touch("greet"));
         for (auto& judge : judges)
-            EXPECT_TRUE(waitLong([&] { return occurrences(judge->messageLog(), logged("expert", "YMWelcome")) >= round; }))
-                << judge->name() << "\n" << judge->messageLog();
+            ASSERT_TRUE(waitLong([&] {
+                const std::string out = judge->output();
+                const size_t up = out.rfind("Client connected:");
+                const size_t down = out.rfind("Client disconnected:");
+                return judge->outputCount("Client connected:") >= 2 && up != std::string::npos &&
+                       (down == std::string::npos || up > down);
+            })) << judge->name() << "\n" << judge->output();
+    }
+
+    // The server sends a line to the expert station, which relays it to every judge.
+    void serverSends(const std::string& line, const std::string& judgesSee)
+    {
+        ASSERT_TRUE(calc.write(line + "\r\n"));
+        for (auto& judge : judges)
+            ASSERT_TRUE(waitLong([&] { return judge->output().find(fromExpert(judgesSee)) != std::string::npos; }))
+                << judge->name() << " never got " << judgesSee << "\n" << judge->output();
+    }
+
+    // Judge `number` touches a key of a component row; the server receives the mark from the
+    // expert station under the judge's number, and the judge's own mark comes back to it.
+    void judgeTouches(int number, const std::string& row, int mark, Key key, const std::string& value)
+    {
+        RinkStation& judge = *judges[number - 1];
+        const std::string sent = "M" + judgeNumber(number) + judgeNumber(mark) + padded(value);
+        const size_t before = occurrences(calc.received(), sent + "\r\n");
+        ASSERT_TRUE(judge.touch(row, key.fx, key.fy));
+        ASSERT_TRUE(waitLong([&] { return occurrences(calc.received(), sent + "\r\n") > before; }))
+            << judge.name() << " sent no " << sent << "\nserver got:\n" << calc.received() << "\n" << judge.output();
+        const std::string back = "M" + judgeNumber(mark) + padded(value);
+        EXPECT_TRUE(waitLong([&] { return judge.output().find(fromExpert(back)) != std::string::npos; }))
+            << judge.name() << "\n" << judge.output();
     }
 
     vtest::PeerServer calc;
@@ -157,23 +240,75 @@ TEST_F(RinkRehearsal, StationsLinkUpAndJudgesReconnectToARestartedExpert)
         ASSERT_TRUE(judges[i]->setLayout(judgeLayout(i + 1, hubPort)));
         ASSERT_TRUE(judges[i]->start());
     }
-    for (auto& judge : judges)
-        ASSERT_TRUE(waitLong([&] { return judge->outputCount("Client connected:") >= 1 || !judge->running(); }))
-            << judge->name() << "\n" << judge->output();
-    for (auto& judge : judges)
-        ASSERT_TRUE(judge->running()) << judge->name() << "\n" << judge->file("stderr.txt");
+    ASSERT_NO_FATAL_FAILURE(judgesConnect(1));
 
-    // The calculation server and the expert speak both ways.
-    ASSERT_TRUE(calc.write("NTRink rehearsal\r\n"));
-    EXPECT_TRUE(waitLong([&] { return expert.messageLog().find(logged("calc", "NTRink rehearsal")) != std::string::npos; }))
-        << expert.messageLog();
-    ASSERT_TRUE(expert.touch("report"));
-    EXPECT_TRUE(waitLong([&] { return calc.received().find("YMExpertReady\r\n") != std::string::npos; }))
-        << calc.received();
+    // Each judge calls for help from the waiting panel. The call reaches the server under the
+    // judge's number, through the hub, which learnt that number when the judge's link came up:
+    // the call follows the announcement on the same connection. So from here on the hub can
+    // reach every judge.
+    for (int n = 1; n <= kJudges; ++n)
+        ASSERT_TRUE(judges[n - 1]->touch("help"));
+    for (int n = 1; n <= kJudges; ++n)
+        ASSERT_TRUE(waitLong([&] { return calc.received().find("L" + judgeNumber(n) + "1\r\n") != std::string::npos; }))
+            << "judge " << n << "\nserver got:\n" << calc.received() << "\n" << judges[n - 1]->output();
+    // The server answers every call at once.
+    ASSERT_NO_FATAL_FAILURE(serverSends("*00", "*"));
 
-    // The judges and the expert speak both ways.
-    ASSERT_NO_FATAL_FAILURE(judgesAnnounce(1));
-    ASSERT_NO_FATAL_FAILURE(expertGreets(1));
+    // The server opens the event, the category, the segment, its participants, the first of
+    // them, and the elements the technical panel called; the judges see the elements without
+    // their levels.
+    ASSERT_NO_FATAL_FAILURE(serverSends("NTRink rehearsal", "NTRink rehearsal"));
+    ASSERT_NO_FATAL_FAILURE(serverSends("CSFSLadies", "CSFSLadies"));
+    ASSERT_NO_FATAL_FAILURE(serverSends("TSLadies Short Program", "TSLadies Short Program"));
+    ASSERT_NO_FATAL_FAILURE(serverSends("P01Anna Example                  GER", "P01Anna Example                  GER"));
+    ASSERT_NO_FATAL_FAILURE(serverSends("P02Berit Sample                  SWE", "P02Berit Sample                  SWE"));
+    ASSERT_NO_FATAL_FAILURE(serverSends("PC01", "PC01"));
+    ASSERT_NO_FATAL_FAILURE(serverSends("E013Lz+3T", "E013Lz+3T"));
+    ASSERT_NO_FATAL_FAILURE(serverSends("E02CCoSp4", "E02CCoSp"));
+
+    // Every judge marks the skating skills: a whole number and a quarter, each touch a mark of
+    // its own on the way to the server.
+    for (int n = 1; n <= kJudges; ++n) {
+        const std::string whole = std::to_string(5 + n) + ".00";
+        const std::string quarter = std::to_string(5 + n) + (n == 1 ? ".25" : n == 2 ? ".50" : ".75");
+        ASSERT_NO_FATAL_FAILURE(judgeTouches(n, "skills", 1, wholeKey(5 + n), whole));
+        ASSERT_NO_FATAL_FAILURE(judgeTouches(n, "skills", 1, quarterKey(n), quarter));
+        EXPECT_NE(judges[n - 1]->file("Kelvo.logx").find("zav_component_changed (1," + quarter + ")\r\n"),
+                  std::string::npos)
+            << judges[n - 1]->file("Kelvo.logx");
+    }
+
+    // Each judge's mark came back to that judge alone.
+    for (int n = 1; n <= kJudges; ++n) {
+        for (int other = 1; other <= kJudges; ++other) {
+            const std::string quarter = std::to_string(5 + other) + (other == 1 ? ".25" : other == 2 ? ".50" : ".75");
+            if (other == n)
+                continue;
+            EXPECT_EQ(judges[n - 1]->output().find(fromExpert("M01" + padded(quarter))), std::string::npos)
+                    << judges[n - 1]->name() << " got judge " << other << "'s mark";
+        }
+    }
+
+    // The server accepts each judge's marks; only that judge hears of it.
+    for (int n = 1; n <= kJudges; ++n)
+        ASSERT_TRUE(calc.write("F" + judgeNumber(n) + "1\r\n"));
+    for (int n = 1; n <= kJudges; ++n) {
+        RinkStation& judge = *judges[n - 1];
+        const std::string accepted = "F" + judgeNumber(n) + "1";
+        EXPECT_TRUE(waitLong([&] { return judge.messageLog().find(logged("expert", accepted)) != std::string::npos; }))
+            << judge.name() << "\n" << judge.messageLog();
+        EXPECT_NE(judge.file("Kelvo.logx").find("zav_message_raw (expert,0," + accepted + ")\r\n"), std::string::npos)
+            << judge.file("Kelvo.logx");
+    }
+    // No judge heard another's.
+    for (int n = 1; n <= kJudges; ++n) {
+        for (int other = 1; other <= kJudges; ++other) {
+            if (other == n)
+                continue;
+            EXPECT_EQ(judges[n - 1]->output().find(fromExpert("F" + judgeNumber(other) + "1")), std::string::npos)
+                << judges[n - 1]->name() << " heard judge " << other << "'s acceptance";
+        }
+    }
 
     // The expert station loses its power; every judge notices.
     expert.kill();
@@ -182,15 +317,19 @@ TEST_F(RinkRehearsal, StationsLinkUpAndJudgesReconnectToARestartedExpert)
             << judge->name() << "\n" << judge->output();
 
     // Started again in its directory and given its service again, it serves on the port it kept,
-    // and the judges' links find it by themselves.
+    // and the judges' links find it by themselves and announce their numbers again.
     ASSERT_NO_FATAL_FAILURE(startExpert(2));
     EXPECT_EQ(serve(), hubPort);
-    for (auto& judge : judges)
-        EXPECT_TRUE(waitLong([&] { return judge->outputCount("Client connected:") >= 2; }))
-            << judge->name() << "\n" << judge->output();
-    for (auto& judge : judges)
-        EXPECT_TRUE(judge->running()) << judge->name();
+    ASSERT_NO_FATAL_FAILURE(judgesBack());
 
-    ASSERT_NO_FATAL_FAILURE(judgesAnnounce(2));
-    ASSERT_NO_FATAL_FAILURE(expertGreets(2));
+    // The judges go on with the composition; their marks reach the server under their numbers
+    // again, and come back to each of them alone.
+    for (int n = 1; n <= kJudges; ++n)
+        ASSERT_NO_FATAL_FAILURE(judgeTouches(n, "composition", 2, wholeKey(4 + n), std::to_string(4 + n) + ".00"));
+
+    // The server moves on to the next participant, and every judge's controller takes her on.
+    ASSERT_NO_FATAL_FAILURE(serverSends("PC02", "PC02"));
+    for (auto& judge : judges)
+        EXPECT_TRUE(waitLong([&] { return occurrences(judge->file("Kelvo.logx"), "video_resync ()\r\n") == 2; }))
+            << judge->name() << "\n" << judge->file("Kelvo.logx");
 }

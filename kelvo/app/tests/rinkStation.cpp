@@ -11,7 +11,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -40,7 +40,8 @@ std::string currentDirectory()
 }
 
 // The test's environment for a station: Qt's offscreen platform, the station's own settings
-// folder, and a leak check that unwinds fully (Qt's libraries have no frame pointers).
+// folder, no session bus, and a leak check that unwinds fully (Qt's libraries have no frame
+// pointers).
 std::vector<std::string> stationEnvironment(const std::string& directory)
 {
     std::vector<std::string> env;
@@ -52,13 +53,18 @@ std::vector<std::string> stationEnvironment(const std::string& directory)
             continue;
         }
         if (entry.rfind("DISPLAY=", 0) == 0 || entry.rfind("WAYLAND_DISPLAY=", 0) == 0 ||
-            entry.rfind("QT_QPA_PLATFORM=", 0) == 0 || entry.rfind("XDG_CONFIG_HOME=", 0) == 0)
+            entry.rfind("QT_QPA_PLATFORM=", 0) == 0 || entry.rfind("XDG_CONFIG_HOME=", 0) == 0 ||
+            entry.rfind("DBUS_SESSION_BUS_ADDRESS=", 0) == 0)
             continue;
         env.push_back(entry);
     }
     env.push_back("LSAN_OPTIONS=" + leakOptions);
     env.push_back("QT_QPA_PLATFORM=offscreen");
     env.push_back("XDG_CONFIG_HOME=" + directory + "/config");
+    // A session bus that is not there. Without an address Qt's bus library starts a bus itself,
+    // forking from one of the station's threads; under the sanitizers such a child can spin
+    // for good, outliving the station.
+    env.push_back("DBUS_SESSION_BUS_ADDRESS=unix:path=" + directory + "/no-session-bus");
     return env;
 }
 
@@ -119,13 +125,6 @@ bool RinkStation::start()
     const std::string program = binFolder() + "/KelvoTouch";
     const std::string out = _directory + "/stdout.txt";
     const std::string err = _directory + "/stderr.txt";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipeEnds[0], 0);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-    posix_spawn_file_actions_addchdir_np(&actions, _directory.c_str());
-
     // Any first letter but t, d, e, n and j names the layout file itself.
     std::vector<std::string> args{program, "rink.xml"};
     std::vector<char*> argv;
@@ -138,14 +137,28 @@ bool RinkStation::start()
         envp.push_back(e.data());
     envp.push_back(nullptr);
 
-    const int spawned = ::posix_spawn(&_pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
+    // Forked rather than spawned: the station must end with the test, also when the test is
+    // killed before it could end its stations, or it would hold its ports and displays.
+    const pid_t parent = ::getpid();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        // Only calls that are safe between fork and exec.
+        if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent)
+            ::_exit(127);
+        const int outFd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+        const int errFd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+        if (outFd < 0 || errFd < 0 || ::dup2(pipeEnds[0], 0) < 0 || ::dup2(outFd, 1) < 0 || ::dup2(errFd, 2) < 0 ||
+            ::chdir(_directory.c_str()) != 0)
+            ::_exit(127);
+        ::execve(program.c_str(), argv.data(), envp.data());
+        ::_exit(127);
+    }
     ::close(pipeEnds[0]);
-    if (spawned != 0) {
-        _pid = -1;
+    if (pid < 0) {
         ::close(pipeEnds[1]);
         return false;
     }
+    _pid = pid;
     _input = pipeEnds[1];
     return true;
 }

@@ -29,6 +29,7 @@ public:
     bool setLayout(const std::string& layout);
     // Starts the test build in its directory on Qt's offscreen platform, its standard output
     // and error appended to "stdout.txt" and "stderr.txt" there. False when it could not start.
+    // The station ends with the test at the latest.
     bool start();
     // Ends the process at once (SIGKILL), as a station that lost its power, and reaps it.
     void kill();
