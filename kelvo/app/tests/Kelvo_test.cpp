@@ -48,10 +48,14 @@ std::vector<std::string> displayEnvironment(const std::string& display)
             continue;
         }
         if (entry.rfind("DISPLAY=", 0) == 0 || entry.rfind("WAYLAND_DISPLAY=", 0) == 0 ||
-            entry.rfind("QT_QPA_PLATFORM=", 0) == 0)
+            entry.rfind("QT_QPA_PLATFORM=", 0) == 0 || entry.rfind("DBUS_SESSION_BUS_ADDRESS=", 0) == 0)
             continue;
         env.push_back(entry);
     }
+    // A session bus that is not there (the working directory is the test's own): without an
+    // address Qt's bus library forks to start one, and under the sanitizers that child can spin
+    // for good after the program ended.
+    env.push_back("DBUS_SESSION_BUS_ADDRESS=unix:path=no-session-bus");
     env.push_back("LSAN_OPTIONS=" + leakOptions);
     env.push_back("DISPLAY=" + display);
     env.push_back("QT_QPA_PLATFORM=xcb");
