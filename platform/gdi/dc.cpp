@@ -49,18 +49,6 @@ void releaseStates(const DeviceContext& dc)
         releaseBitmap(s.bitmap);
 }
 
-template <typename F>
-auto withState(HDC hdc, F&& f, decltype(f(std::declval<DcState&>())) failure)
-{
-    std::lock_guard<std::mutex> guard(gdiState().lock);
-    DeviceContext* dc = findDC(hdc);
-    if (!dc) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return failure;
-    }
-    return f(dc->state);
-}
-
 template <typename T>
 T exchange(HDC hdc, T DcState::*field, T value, T failure)
 {

@@ -118,18 +118,6 @@ void makeIsotropic(DcState& s)
     }
 }
 
-template <typename F>
-auto withState(HDC hdc, F&& f, decltype(f(std::declval<DcState&>())) failure)
-{
-    std::lock_guard<std::mutex> guard(gdiState().lock);
-    DeviceContext* dc = findDC(hdc);
-    if (!dc) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return failure;
-    }
-    return f(dc->state);
-}
-
 BOOL setPoint(HDC hdc, POINT DcState::*field, int x, int y, LPPOINT previous, bool relative)
 {
     return withState(hdc, [&](DcState& s) {

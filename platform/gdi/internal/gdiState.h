@@ -9,11 +9,13 @@
 #include "platform/gdi/text.h"
 #include "platform/internal/handleTable.h"
 #include "platform/internal/surface.h"
+#include "platform/sys/errors.h"
 #include "platform/types.h"
 
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -140,6 +142,19 @@ T* findObjectOf(HGDIOBJ object)
 {
     ObjectEntry* e = findObject(object);
     return e ? std::get_if<T>(&e->object) : nullptr;
+}
+// f applied to the state of a live context under the lock; failure (ERROR_INVALID_HANDLE) for
+// a stale or foreign one.
+template <typename F>
+auto withState(HDC hdc, F&& f, decltype(f(std::declval<DcState&>())) failure)
+{
+    std::lock_guard<std::mutex> guard(gdiState().lock);
+    DeviceContext* dc = findDC(hdc);
+    if (!dc) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return failure;
+    }
+    return f(dc->state);
 }
 // A new table entry; null (ERROR_NO_SYSTEM_RESOURCES) when the table is full.
 HGDIOBJ addObject(GdiObject object, bool stock = false);
