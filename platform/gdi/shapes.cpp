@@ -131,45 +131,42 @@ BOOL drawClosed(HDC hdc, const RECT& logical, bool rectangle, Make&& make)
     return TRUE;
 }
 
+// FillRect and FrameRect: a missing rectangle, a stale context or a bad brush fails the call
+// before anything is painted; the null brush paints nothing but succeeds.
+template <typename Area>
+int paintWithBrush(HDC hdc, const RECT* rect, HBRUSH brush, Area&& areaOf)
+{
+    if (!rect)
+        return 0;
+    std::lock_guard<std::mutex> guard(gdiState().lock);
+    std::optional<Drawing> d = beginDrawing(hdc);
+    if (!d)
+        return 0;
+    bool valid = true;
+    const std::optional<Fill> fill = fillOfHandle(brush, *d->dc, valid);
+    if (!valid)
+        return 0;
+    if (fill)
+        paint(*d->dc, areaOf(d->map, *rect), d->clip, *fill);
+    return 1;
+}
+
 } // namespace
 
 int FillRect(HDC hdc, const RECT* rect, HBRUSH brush)
 {
-    if (!rect)
-        return 0;
-    std::lock_guard<std::mutex> guard(gdiState().lock);
-    std::optional<Drawing> d = beginDrawing(hdc);
-    if (!d)
-        return 0;
-    bool valid = true;
-    const std::optional<Fill> fill = fillOfHandle(brush, *d->dc, valid);
-    if (!valid)
-        return 0;
-    if (fill)
-        paint(*d->dc, Region(d->map.toDevice(*rect)), d->clip, *fill);
-    return 1;
+    return paintWithBrush(hdc, rect, brush, [](const Mapping& map, const RECT& r) { return Region(map.toDevice(r)); });
 }
 
 int FrameRect(HDC hdc, const RECT* rect, HBRUSH brush)
 {
-    if (!rect)
-        return 0;
-    std::lock_guard<std::mutex> guard(gdiState().lock);
-    std::optional<Drawing> d = beginDrawing(hdc);
-    if (!d)
-        return 0;
-    bool valid = true;
-    const std::optional<Fill> fill = fillOfHandle(brush, *d->dc, valid);
-    if (!valid)
-        return 0;
-    if (rect->right <= rect->left || rect->bottom <= rect->top)
-        return 1;
-    const RECT inner{rect->left + 1, rect->top + 1, rect->right - 1, rect->bottom - 1};
-    const Region frame = Region(d->map.toDevice(*rect)) -
-                         (inner.left < inner.right && inner.top < inner.bottom ? Region(d->map.toDevice(inner)) : Region());
-    if (fill)
-        paint(*d->dc, frame, d->clip, *fill);
-    return 1;
+    return paintWithBrush(hdc, rect, brush, [](const Mapping& map, const RECT& r) {
+        if (r.right <= r.left || r.bottom <= r.top)
+            return Region();
+        const RECT inner{r.left + 1, r.top + 1, r.right - 1, r.bottom - 1};
+        return Region(map.toDevice(r)) -
+               (inner.left < inner.right && inner.top < inner.bottom ? Region(map.toDevice(inner)) : Region());
+    });
 }
 
 BOOL InvertRect(HDC hdc, const RECT* rect)
