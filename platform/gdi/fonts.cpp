@@ -296,6 +296,22 @@ void fillMetrics(const Measured& m, Metrics& tm)
     tm.tmCharSet = ANSI_CHARSET;
 }
 
+// The selected font's metrics in the context's logical units, for either character width.
+template <typename Metrics>
+BOOL textMetricsOf(HDC hdc, Metrics* metrics)
+{
+    if (!metrics)
+        return FALSE;
+    fontsReady();
+    std::lock_guard<std::mutex> guard(gdiState().lock);
+    const std::optional<Measured> m = measureIn(hdc);
+    if (!m)
+        return FALSE;
+    *metrics = Metrics{};
+    fillMetrics(*m, *metrics);
+    return TRUE;
+}
+
 } // namespace
 
 HFONT CreateFontIndirectW(const LOGFONTW* font)
@@ -334,30 +350,12 @@ HFONT CreateFontA(int height, int width, int escapement, int orientation, int we
 
 BOOL GetTextMetricsW(HDC hdc, TEXTMETRICW* metrics)
 {
-    if (!metrics)
-        return FALSE;
-    fontsReady();
-    std::lock_guard<std::mutex> guard(gdiState().lock);
-    const std::optional<Measured> m = measureIn(hdc);
-    if (!m)
-        return FALSE;
-    *metrics = TEXTMETRICW{};
-    fillMetrics(*m, *metrics);
-    return TRUE;
+    return textMetricsOf(hdc, metrics);
 }
 
 BOOL GetTextMetricsA(HDC hdc, TEXTMETRICA* metrics)
 {
-    if (!metrics)
-        return FALSE;
-    fontsReady();
-    std::lock_guard<std::mutex> guard(gdiState().lock);
-    const std::optional<Measured> m = measureIn(hdc);
-    if (!m)
-        return FALSE;
-    *metrics = TEXTMETRICA{};
-    fillMetrics(*m, *metrics);
-    return TRUE;
+    return textMetricsOf(hdc, metrics);
 }
 
 namespace {
