@@ -1,33 +1,14 @@
 #include "framework/extras/vDataObject.h"
 
 #include "framework/extras/vEnumFormat.h"
+#include "framework/win/internal/globalCopy.h"
 #include "framework/win/vDropObject.h"
 #include "platform/com/stream.h"
-#include "platform/sys/globalMemory.h"
 
 #include <cstring>
 #include <new>
 
 namespace vwin {
-
-namespace {
-
-HGLOBAL blockOf(const void* data, size_t size)
-{
-    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, size);
-    if (!block)
-        return nullptr;
-    void* p = GlobalLock(block);
-    if (!p) {
-        GlobalFree(block);
-        return nullptr;
-    }
-    std::memcpy(p, data, size);
-    GlobalUnlock(block);
-    return block;
-}
-
-} // namespace
 
 HRESULT vDataObject::QueryInterface(REFIID iid, void** object)
 {
@@ -98,12 +79,12 @@ HRESULT vPointerDrag::GetData(FORMATETC* format, STGMEDIUM* medium)
     HGLOBAL block = nullptr;
     if (format->cfFormat == dropFormat::pointer) {
         // The address at its full width: a 32-bit word would cut a pointer of this build.
-        block = blockOf(&_pointer, sizeof _pointer);
+        block = internal::globalCopy(&_pointer, sizeof _pointer);
     } else if (format->cfFormat == dropFormat::text) {
         vcore::str name(formatName);
         const char* bytes = name.getStr();
         const size_t n = bytes ? std::strlen(bytes) : 0;
-        block = blockOf(bytes ? bytes : "", n + 1);
+        block = internal::globalCopy(bytes ? bytes : "", n + 1);
     } else {
         return DV_E_FORMATETC;
     }

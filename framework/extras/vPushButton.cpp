@@ -224,13 +224,11 @@ void vPushButton::focusOutEvent(HWND)
 
 void vPushButton::enterEvent()
 {
-    _hovering = true;
     refresh();
 }
 
 void vPushButton::leaveEvent()
 {
-    _hovering = false;
     refresh();
 }
 

@@ -5,6 +5,7 @@
 
 #include "framework/core/file.h"
 #include "framework/core/str.h"
+#include "framework/win/internal/globalCopy.h"
 #include "platform/com/picture.h"
 #include "platform/gdi/icons.h"
 #include "platform/gdi/objects.h"
@@ -13,7 +14,6 @@
 #include "platform/sys/modules.h"
 #include "platform/user/window.h"
 
-#include <cstring>
 #include <new>
 #include <vector>
 
@@ -60,16 +60,9 @@ bool vPixmap::load(const void* data, uint32_t size)
 {
     if (!data || size == 0)
         return false;
-    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, size);
+    HGLOBAL block = internal::globalCopy(data, size);
     if (!block)
         return false;
-    void* bytes = GlobalLock(block);
-    if (!bytes) {
-        GlobalFree(block);
-        return false;
-    }
-    std::memcpy(bytes, data, size);
-    GlobalUnlock(block);
     IStream* stream = nullptr;
     // From here the stream owns the block and frees it with its last release.
     if (FAILED(CreateStreamOnHGlobal(block, TRUE, &stream)) || !stream) {

@@ -2,6 +2,7 @@
 
 #include "framework/win/vWidget.h"
 
+#include "framework/win/internal/globalCopy.h"
 #include "platform/sys/globalMemory.h"
 #include "platform/sys/kernel.h"
 #include "platform/user/clipboard.h"
@@ -9,7 +10,6 @@
 #include "platform/user/input.h"
 #include "platform/user/messages.h"
 
-#include <cstring>
 #include <string>
 
 namespace vwin {
@@ -114,19 +114,14 @@ bool vWidget::copyToClipboard(const char16_t* text)
     HWND h = winId();
     if (!h || !OpenClipboard(h))
         return false;
-    const size_t n = text ? std::char_traits<char16_t>::length(text) : 0;
-    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, (n + 1) * sizeof(char16_t));
-    void* bytes = memory ? GlobalLock(memory) : nullptr;
-    if (!bytes) {
-        if (memory)
-            GlobalFree(memory);
+    const char16_t* value = text ? text : u"";
+    // With its terminating zero.
+    const size_t n = std::char_traits<char16_t>::length(value) + 1;
+    HGLOBAL memory = internal::globalCopy(value, n * sizeof(char16_t));
+    if (!memory) {
         CloseClipboard();
         return false;
     }
-    if (n)
-        std::memcpy(bytes, text, n * sizeof(char16_t));
-    static_cast<char16_t*>(bytes)[n] = 0;
-    GlobalUnlock(memory);
     EmptyClipboard();
     const bool accepted = SetClipboardData(CF_UNICODETEXT, memory) != nullptr;
     if (!accepted)

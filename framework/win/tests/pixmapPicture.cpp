@@ -36,6 +36,13 @@ void setPixels(vwin::vPixmap& pixmap, int w, int h, const std::vector<uint32_t>&
         pixmap.pixels()[i] = memoryOrder[i];
 }
 
+vwin::vPixmap pixmapOf(int w, int h, const std::vector<uint32_t>& memoryOrder)
+{
+    vwin::vPixmap p;
+    setPixels(p, w, h, memoryOrder);
+    return p;
+}
+
 std::vector<uint32_t> pixelsOf(const vwin::vPixmap& pixmap)
 {
     const int h = pixmap.bitmapInfo().bmiHeader.biHeight;

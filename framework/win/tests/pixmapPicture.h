@@ -21,5 +21,7 @@ void paint(vwin::vPixmap& pixmap, const std::vector<std::string>& rows, const st
 // Exact pixel values in memory order (bottom row first), for tables of computed colours.
 void setPixels(vwin::vPixmap& pixmap, int w, int h, const std::vector<uint32_t>& memoryOrder);
 std::vector<uint32_t> pixelsOf(const vwin::vPixmap& pixmap);
+// A new pixmap of those values.
+vwin::vPixmap pixmapOf(int w, int h, const std::vector<uint32_t>& memoryOrder);
 
 } // namespace vtest

@@ -11,19 +11,12 @@
 #include <vector>
 
 using vtest::pixelsOf;
-using vtest::setPixels;
+using vtest::pixmapOf;
 using vwin::blendColor;
 using vwin::vPixmap;
 using Pixels = std::vector<uint32_t>;
 
 namespace {
-
-vPixmap pixmapOf(int w, int h, const Pixels& memoryOrder)
-{
-    vPixmap p;
-    setPixels(p, w, h, memoryOrder);
-    return p;
-}
 
 constexpr uint32_t kBlue = 0xFF0000FF;
 constexpr uint32_t kHalfRed = 0x80FF0000;

@@ -8,18 +8,11 @@
 #include <vector>
 
 using vtest::pixelsOf;
-using vtest::setPixels;
+using vtest::pixmapOf;
 using vwin::vPixmap;
 using Pixels = std::vector<uint32_t>;
 
 namespace {
-
-vPixmap pixmapOf(int w, int h, const Pixels& memoryOrder)
-{
-    vPixmap p;
-    setPixels(p, w, h, memoryOrder);
-    return p;
-}
 
 constexpr uint32_t red(uint32_t level, uint32_t alpha = 0xFF)
 {
