@@ -3,13 +3,13 @@
 #include "platform/sys/debugLog.h"
 #include "strelka/CLogHandler.h"
 #include "strelka/CPictureConverter.h"
+#include "strelka/internal/timerResolution.h"
 #include "strelka/recordingFileName.h"
 
 extern "C" {
 #include <libavutil/frame.h>
 }
 
-#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <new>
@@ -33,16 +33,7 @@ CFFMPEG::CFFMPEG(CLogHandler* logHandler, bool splitFields, CPublisherClock& clo
 {
     log(m_logHandler, 30, "\nCFFMPEG::CFFMPEG() called");
 
-    TIMECAPS caps{};
-    if (timeGetDevCaps(&caps, sizeof caps) != TIMERR_NOERROR) {
-        log(m_logHandler, 0, "CFFMPEG::CFFMPEG() -> timeGetDevCaps() failed");
-    } else {
-        m_timerResolution = std::min(std::max(1u, caps.wPeriodMin), caps.wPeriodMax);
-        timeBeginPeriod(m_timerResolution);
-        log(m_logHandler, 20, "CFFMPEG::CFFMPEG() -> min=%d, max=%d, period=%d",
-            static_cast<int>(caps.wPeriodMin), static_cast<int>(caps.wPeriodMax),
-            static_cast<int>(m_timerResolution));
-    }
+    m_timerResolution = timerResolution::begin(m_logHandler, "CFFMPEG::CFFMPEG()");
 
     try {
         m_decoderThread = std::thread(&CFFMPEG::threadDecode, this);
@@ -68,8 +59,7 @@ CFFMPEG::~CFFMPEG()
             log(m_logHandler, 0, "Deleting timer queue failed!");
         m_timer = nullptr;
     }
-    if (m_timerResolution)
-        timeEndPeriod(m_timerResolution);
+    timerResolution::end(m_timerResolution);
 
     if (m_decoderThread.joinable())
         m_decoderThread.join();

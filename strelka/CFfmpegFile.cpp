@@ -3,6 +3,7 @@
 #include "platform/sys/debugLog.h"
 #include "strelka/CLogHandler.h"
 #include "strelka/CPictureConverter.h"
+#include "strelka/internal/timerResolution.h"
 #include "strelka/recordingFileName.h"
 
 extern "C" {
@@ -25,16 +26,7 @@ CFfmpegFile::CFfmpegFile(CLogHandler* logHandler, bool splitFields, CPublisherCl
     , m_splitFields(splitFields)
 {
     log(m_logHandler, 30, "\nCFfmpegFile::CFfmpegFile() called");
-    TIMECAPS caps{};
-    if (timeGetDevCaps(&caps, sizeof caps) != TIMERR_NOERROR) {
-        log(m_logHandler, 0, "CFfmpegFile::CFfmpegFile() -> timeGetDevCaps() failed");
-    } else {
-        m_timerResolution = std::min(std::max(1u, caps.wPeriodMin), caps.wPeriodMax);
-        timeBeginPeriod(m_timerResolution);
-        log(m_logHandler, 20, "CFfmpegFile::CFfmpegFile() -> min=%d, max=%d, period=%d",
-            static_cast<int>(caps.wPeriodMin), static_cast<int>(caps.wPeriodMax),
-            static_cast<int>(m_timerResolution));
-    }
+    m_timerResolution = timerResolution::begin(m_logHandler, "CFfmpegFile::CFfmpegFile()");
     log(m_logHandler, 30, "CFfmpegFile::CFfmpegFile() finished");
 }
 
@@ -48,8 +40,7 @@ CFfmpegFile::~CFfmpegFile()
         m_closing = true;
     }
     deleteTimer();
-    if (m_timerResolution)
-        timeEndPeriod(m_timerResolution);
+    timerResolution::end(m_timerResolution);
 
     if (m_file) {
         // Nothing may be freed under a thread that still reads: a thread that would not stop

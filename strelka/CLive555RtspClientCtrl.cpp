@@ -31,13 +31,25 @@ std::vector<std::shared_ptr<CLive555RtspClient>>& abandoned()
     return *streams;
 }
 
-bool isH264Video(const MediaSubsession& subsession)
+} // namespace
+
+bool CLive555RtspClientCtrl::isH264Video(const MediaSubsession& subsession)
 {
     return std::strcmp(subsession.mediumName(), "video") == 0 &&
            std::strcmp(subsession.codecName(), "H264") == 0;
 }
 
-} // namespace
+CLive555H264VideoFileSink* CLive555RtspClientCtrl::videoSink(const CLive555RtspClient& client)
+{
+    if (!client.scs.session)
+        return nullptr;
+    MediaSubsessionIterator iter(*client.scs.session);
+    while (MediaSubsession* subsession = iter.next()) {
+        if (subsession->sink && isH264Video(*subsession))
+            return static_cast<CLive555H264VideoFileSink*>(subsession->sink);
+    }
+    return nullptr;
+}
 
 std::shared_ptr<CLive555RtspClientCtrl> CLive555RtspClientCtrl::instance()
 {
@@ -239,16 +251,8 @@ int CLive555RtspClientCtrl::recordingStart(const ClientRef& client, const char* 
     int result = RtspLib::RET_OK;
     if (client) {
         std::lock_guard<std::mutex> guard(client->lock());
-        if (client->scs.session) {
-            MediaSubsessionIterator iter(*client->scs.session);
-            while (MediaSubsession* subsession = iter.next()) {
-                if (!subsession->sink || !isH264Video(*subsession))
-                    continue;
-                result = static_cast<CLive555H264VideoFileSink*>(subsession->sink)
-                             ->recordingStart(fileName);
-                break;
-            }
-        }
+        if (CLive555H264VideoFileSink* sink = videoSink(*client))
+            result = sink->recordingStart(fileName);
     }
     log(handler, 20, "CLive555RtspClientCtrl::recordingStart() finished!\n");
     return result;
@@ -260,16 +264,8 @@ int CLive555RtspClientCtrl::recordingStop(const ClientRef& client)
     int result = RtspLib::RET_OK;
     if (client) {
         std::lock_guard<std::mutex> guard(client->lock());
-        if (client->scs.session) {
-            MediaSubsessionIterator iter(*client->scs.session);
-            while (MediaSubsession* subsession = iter.next()) {
-                if (!subsession->sink || !isH264Video(*subsession))
-                    continue;
-                result =
-                    static_cast<CLive555H264VideoFileSink*>(subsession->sink)->recordingStop();
-                break;
-            }
-        }
+        if (CLive555H264VideoFileSink* sink = videoSink(*client))
+            result = sink->recordingStop();
     }
     return result;
 }

@@ -20,6 +20,7 @@
 #include <mutex>
 #include <string>
 
+class CLive555H264VideoFileSink;
 class CLogHandler;
 class RTSPClient;
 
@@ -80,6 +81,12 @@ private:
     void closeStream(const ClientRef& client);
     void forget(const ClientRef& client);
     static void shutdown(CLive555RtspClient* client);
+
+    // Only the stream's H.264 video subsession gets a sink: it is what the stream decodes and
+    // records.
+    static bool isH264Video(const MediaSubsession& subsession);
+    // That subsession's sink; none before it was set up. The caller holds the client's lock.
+    static CLive555H264VideoFileSink* videoSink(const CLive555RtspClient& client);
 
     // Response handlers, on the client's event loop.
     static void afterDescribe(RTSPClient* client, int resultCode, const std::string& resultString);

@@ -5,8 +5,6 @@
 #include "strelka/FramedSource.h"
 #include "strelka/MediaSession.h"
 
-#include <cstring>
-
 // The steps of a stream's RTSP dialogue, each run on the stream's event loop when its answer
 // comes. Failures are written through the stream's environment and end the stream.
 
@@ -21,12 +19,6 @@ constexpr double kStreamTimerSlopSeconds = 2;
 CLive555RtspClient* asClient(RTSPClient* client)
 {
     return static_cast<CLive555RtspClient*>(client);
-}
-
-bool isH264Video(const MediaSubsession& subsession)
-{
-    return std::strcmp(subsession.mediumName(), "video") == 0 &&
-           std::strcmp(subsession.codecName(), "H264") == 0;
 }
 
 } // namespace
