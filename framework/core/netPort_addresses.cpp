@@ -2,6 +2,7 @@
 
 #include "framework/core/netPort.h"
 
+#include "framework/core/dottedAddress.h"
 #include "framework/core/internal/plainNumber.h"
 #include "framework/core/netResolver.h"
 #include "platform/sys/osText.h"
@@ -19,9 +20,12 @@ bool isLetter(char16_t c)
     return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
 }
 
-// Four decimal numbers of 0 to 255 separated by dots, and nothing else.
-std::optional<uint32_t> dotted(const char16_t* text)
+} // namespace
+
+std::optional<uint32_t> dottedAddress(const char16_t* text)
 {
+    if (!text)
+        return std::nullopt;
     uint32_t ip = 0;
     for (int part = 0; part < 4; ++part) {
         if (part > 0 && *text++ != u'.')
@@ -39,8 +43,6 @@ std::optional<uint32_t> dotted(const char16_t* text)
     return ip;
 }
 
-} // namespace
-
 uint32_t netPort::url2ip(const vcore::str& address)
 {
     const char16_t* text = address.getWCStr();
@@ -50,7 +52,7 @@ uint32_t netPort::url2ip(const vcore::str& address)
             ip = *found;
     }
     if (ip == 0)
-        ip = dotted(text).value_or(0);
+        ip = dottedAddress(text).value_or(0);
     if (ip == 0 || ip == 0xFFFFFFFF)
         return kLocalHost;
     return ip;

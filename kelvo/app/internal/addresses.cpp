@@ -4,27 +4,6 @@
 
 namespace kelvo::app {
 
-std::optional<uint32_t> dottedAddress(const char16_t* text)
-{
-    if (!text)
-        return std::nullopt;
-    uint32_t ip = 0;
-    for (int part = 0; part < 4; ++part) {
-        if (part > 0 && *text++ != u'.')
-            return std::nullopt;
-        uint32_t value = 0;
-        int digits = 0;
-        for (; *text >= u'0' && *text <= u'9' && digits < 4; ++text, ++digits)
-            value = value * 10 + static_cast<uint32_t>(*text - u'0');
-        if (digits == 0 || digits > 3 || value > 255)
-            return std::nullopt;
-        ip = (ip << 8) | value;
-    }
-    if (*text)
-        return std::nullopt;
-    return ip;
-}
-
 std::vector<uint32_t> dottedAddresses(const char16_t* list)
 {
     std::vector<uint32_t> out;

@@ -2,6 +2,8 @@
 
 // IPv4 addresses in the texts of layout attributes and broker datagrams; host order throughout.
 
+#include "framework/core/dottedAddress.h"
+
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -9,7 +11,7 @@
 namespace kelvo::app {
 
 // Four decimal numbers of 0 to 255 between dots, and nothing else.
-std::optional<uint32_t> dottedAddress(const char16_t* text);
+using vnet::dottedAddress;
 // The dotted addresses of a list separated by blanks or commas; parts that are none are left out.
 std::vector<uint32_t> dottedAddresses(const char16_t* list);
 // An address one station can have: not in 0.0.0.0/8, not multicast (224/4) or reserved (240/4),
