@@ -3,6 +3,7 @@
 // takes no input from outside, so the program runs on an X server of the test's own, which shows
 // it and closes it as a desktop would. The program carries nothing for the test.
 
+#include "kelvo/app/tests/programFolder.h"
 #include "kelvo/app/tests/virtualDisplay.h"
 #include "tests/support/tempDir.h"
 #include "tests/support/waitFor.h"
@@ -22,17 +23,6 @@
 extern char** environ;
 
 namespace {
-
-// The folder of the test program, where the build puts the program and its layouts.
-std::string binFolder()
-{
-    char path[PATH_MAX];
-    const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
-    if (n <= 0)
-        return ".";
-    const std::string self(path, static_cast<size_t>(n));
-    return self.substr(0, self.find_last_of('/'));
-}
 
 // The test's environment with the display and the platform of the virtual screen. The leak
 // check unwinds fully, so that what Qt keeps until exit is known by the functions that made it
@@ -134,7 +124,7 @@ constexpr uint32_t kSecondPanel = 0x402A58;
 
 TEST(KelvoProgram, ShowsTheTestLayoutAndEndsWhenItsWindowIsClosed)
 {
-    const std::string bin = binFolder();
+    const std::string bin = vtest::programFolder();
     const std::string layout = vtest::readFile(bin + "/test.xml");
     ASSERT_FALSE(layout.empty()) << "the build puts test.xml beside the program";
     ASSERT_TRUE(vtest::writeFile("test.xml", layout));

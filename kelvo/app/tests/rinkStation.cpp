@@ -1,5 +1,6 @@
 #include "kelvo/app/tests/rinkStation.h"
 
+#include "kelvo/app/tests/programFolder.h"
 #include "tests/support/tempDir.h"
 
 #include <cerrno>
@@ -21,17 +22,6 @@ extern char** environ;
 namespace vtest {
 
 namespace {
-
-// The folder of the test program, where the build puts the client's test build.
-std::string binFolder()
-{
-    char path[PATH_MAX];
-    const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
-    if (n <= 0)
-        return ".";
-    const std::string self(path, static_cast<size_t>(n));
-    return self.substr(0, self.find_last_of('/'));
-}
 
 std::string currentDirectory()
 {
@@ -122,7 +112,7 @@ bool RinkStation::start()
     if (::pipe2(pipeEnds, O_CLOEXEC) != 0)
         return false;
 
-    const std::string program = binFolder() + "/KelvoTouch";
+    const std::string program = programFolder() + "/KelvoTouch";
     const std::string out = _directory + "/stdout.txt";
     const std::string err = _directory + "/stderr.txt";
     // Any first letter but t, d, e, n and j names the layout file itself.

@@ -1,13 +1,13 @@
 #pragma once
 
-// The window side of the layout object tests: message pumps, points on the screen, and clicks and
-// keys played through the window system's inbound path, as a user's would come.
+// The window side of the layout object tests: the widget tests' points on the screen, clicks and
+// keys played through the window system's inbound path, and a pump that leaves a quit message for
+// the test, since a layout's main window ends the loop when it goes.
 
+#include "framework/extras/tests/widgetInput.h"
 #include "framework/win/app.h"
 #include "platform/user/inbound.h"
-#include "platform/user/input.h"
 #include "platform/user/messages.h"
-#include "platform/user/window.h"
 #include "tests/support/waitFor.h"
 
 #include <functional>
@@ -37,42 +37,9 @@ inline bool pumpScreenUntil(const std::function<bool()>& condition)
     });
 }
 
-// A client point of the window on the screen.
-inline POINT onScreen(HWND window, int x, int y)
-{
-    POINT p{x, y};
-    ClientToScreen(window, &p);
-    return p;
-}
-
-inline void press(POINT p, platform::inbound::MouseButton b = platform::inbound::MouseButton::Left)
-{
-    platform::inbound::mouseButton(p.x, p.y, b, platform::inbound::Press::Down);
-    pumpScreen();
-}
-
-inline void release(POINT p, platform::inbound::MouseButton b = platform::inbound::MouseButton::Left)
-{
-    platform::inbound::mouseButton(p.x, p.y, b, platform::inbound::Press::Up);
-    pumpScreen();
-}
-
 inline void moveTo(POINT p)
 {
     platform::inbound::mouseMove(p.x, p.y);
-    pumpScreen();
-}
-
-inline void click(POINT p)
-{
-    press(p);
-    release(p);
-}
-
-inline void typeKey(UINT key)
-{
-    platform::inbound::key(key, platform::inbound::Press::Down);
-    platform::inbound::key(key, platform::inbound::Press::Up);
     pumpScreen();
 }
 
