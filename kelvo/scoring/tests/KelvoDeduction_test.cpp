@@ -2,6 +2,7 @@
 
 #include "kelvo/app/uiCmd.h"
 #include "kelvo/app/uiUpdate.h"
+#include "kelvo/scoring/tests/text.h"
 
 #include <gtest/gtest.h>
 
@@ -10,21 +11,10 @@
 #include <vector>
 
 using vcore::str;
+using vtest::text;
+using vtest::texts;
 
 namespace {
-
-std::u16string text(const str& s)
-{
-    return std::u16string(s.getWCStr(), s.len());
-}
-
-std::vector<std::u16string> texts(const vcore::alist<str>& list)
-{
-    std::vector<std::u16string> out;
-    for (uint32_t i = 0; i < list.count(); ++i)
-        out.push_back(text(*list[i]));
-    return out;
-}
 
 std::u16string valueOf(const KelvoDeduction& d)
 {

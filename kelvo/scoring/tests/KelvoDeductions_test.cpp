@@ -6,6 +6,7 @@
 #include "kelvo/app/xmlParser.h"
 #include "kelvo/scoring/KelvoDeduction.h"
 #include "kelvo/scoring/tests/recorder.h"
+#include "kelvo/scoring/tests/text.h"
 
 #include <gtest/gtest.h>
 
@@ -15,13 +16,9 @@
 
 using vcore::str;
 using vtest::Recorder;
+using vtest::text;
 
 namespace {
-
-std::u16string text(const str& s)
-{
-    return std::u16string(s.getWCStr(), s.len());
-}
 
 std::u16string valueOf(const KelvoDeduction& d)
 {

@@ -1,6 +1,7 @@
 #include "kelvo/scoring/ZAVCompetition.h"
 
 #include "kelvo/scoring/tests/recorder.h"
+#include "kelvo/scoring/tests/text.h"
 #include "tests/support/tempDir.h"
 
 #include <gtest/gtest.h>
@@ -15,21 +16,10 @@
 
 using vcore::str;
 using vtest::Recorder;
+using vtest::text;
+using vtest::texts;
 
 namespace {
-
-std::u16string text(const str& s)
-{
-    return std::u16string(s.getWCStr(), s.len());
-}
-
-std::vector<std::u16string> texts(const vcore::alist<str>& list)
-{
-    std::vector<std::u16string> out;
-    for (uint32_t i = 0; i < list.count(); ++i)
-        out.push_back(text(*list[i]));
-    return out;
-}
 
 std::vector<std::pair<int, std::u16string>> deductions(const ZAVCompetition& comp)
 {

@@ -1,6 +1,7 @@
 #include "kelvo/scoring/ZAVCompetition.h"
 
 #include "kelvo/app/uiCmd.h"
+#include "kelvo/scoring/tests/text.h"
 
 #include <gtest/gtest.h>
 
@@ -8,21 +9,10 @@
 #include <vector>
 
 using vcore::str;
+using vtest::text;
+using vtest::texts;
 
 namespace {
-
-std::u16string text(const str& s)
-{
-    return std::u16string(s.getWCStr(), s.len());
-}
-
-std::vector<std::u16string> texts(const vcore::alist<str>& list)
-{
-    std::vector<std::u16string> out;
-    for (uint32_t i = 0; i < list.count(); ++i)
-        out.push_back(text(*list[i]));
-    return out;
-}
 
 // A competition with element 5 being entered.
 class ZAVCompetitionMessage : public testing::Test {

@@ -1,16 +1,14 @@
 #include "kelvo/scoring/ZAVElementCode.h"
+#include "kelvo/scoring/tests/text.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
 
-namespace {
+using vtest::text;
 
-std::u16string text(const vcore::str& s)
-{
-    return std::u16string(s.getWCStr(), s.len());
-}
+namespace {
 
 // A handler run on a code; `out` receives its mark state (booleans as 0 or 1) when it writes it.
 using Toggle = std::function<bool(ZAVElementCode&, int& out)>;

@@ -1,4 +1,5 @@
 #include "kelvo/scoring/ZAVElementCode.h"
+#include "kelvo/scoring/tests/text.h"
 
 #include <gtest/gtest.h>
 
@@ -6,13 +7,9 @@
 #include <vector>
 
 using vcore::str;
+using vtest::text;
 
 namespace {
-
-std::u16string text(const str& s)
-{
-    return std::u16string(s.getWCStr(), s.len());
-}
 
 std::vector<std::u16string> partsOf(const ZAVElementCode& code)
 {

@@ -11,6 +11,7 @@
 #include "kelvo/app/uiUpdate.h"
 #include "kelvo/scoring/internal/warningDialog.h"
 #include "kelvo/scoring/tests/recorder.h"
+#include "kelvo/scoring/tests/text.h"
 #include "kelvo/scoring/uiScoreBase.h"
 
 #include <gtest/gtest.h>
@@ -104,10 +105,5 @@ protected:
     Recorder* below = nullptr; // owned by the controller
     std::vector<std::u16string> questions;
 };
-
-inline std::u16string text(const vcore::str& s)
-{
-    return std::u16string(s.getWCStr(), s.len());
-}
 
 } // namespace vtest

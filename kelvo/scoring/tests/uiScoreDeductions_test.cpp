@@ -5,6 +5,7 @@
 #include "kelvo/scoring/KelvoDeduction.h"
 #include "kelvo/scoring/KelvoDeductions.h"
 #include "kelvo/scoring/tests/scoringScreen.h"
+#include "kelvo/scoring/tests/text.h"
 
 #include <gtest/gtest.h>
 
@@ -13,15 +14,11 @@
 #include <vector>
 
 using vtest::ScoringScreen;
+using vtest::text;
 
 namespace {
 
 using Sent = std::vector<std::u16string>;
-
-std::u16string text(const vcore::str& s)
-{
-    return std::u16string(s.getWCStr(), s.len());
-}
 
 struct Deduction {
     const char16_t* attributes;

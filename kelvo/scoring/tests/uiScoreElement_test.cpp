@@ -2,6 +2,7 @@
 
 #include "kelvo/app/tests/pixels.h"
 #include "kelvo/scoring/tests/scoringScreen.h"
+#include "kelvo/scoring/tests/text.h"
 #include "kelvo/scoring/uiScoreElement2.h"
 
 #include <gtest/gtest.h>
@@ -11,15 +12,11 @@
 #include <vector>
 
 using vtest::ScoringScreen;
+using vtest::text;
 
 namespace {
 
 using Sent = std::vector<std::u16string>;
-
-std::u16string text(const vcore::str& s)
-{
-    return std::u16string(s.getWCStr(), s.len());
-}
 
 // A key as the layout puts it: code, caption, left edge and width as fractions of the keypad.
 struct Key {

@@ -2,6 +2,7 @@
 
 #include "kelvo/app/tests/pixels.h"
 #include "kelvo/scoring/tests/scoringScreen.h"
+#include "kelvo/scoring/tests/text.h"
 
 #include <gtest/gtest.h>
 
@@ -9,15 +10,11 @@
 #include <vector>
 
 using vtest::ScoringScreen;
+using vtest::text;
 
 namespace {
 
 using Sent = std::vector<std::u16string>;
-
-std::u16string text(const vcore::str& s)
-{
-    return std::u16string(s.getWCStr(), s.len());
-}
 
 // A grid of ten rows of 30 pixels and five columns in the upper left of the screen: the number,
 // the grade and the deduction columns 28 pixels wide, the code column the rest (488).
