@@ -1,7 +1,7 @@
 #include "strelka/CFFMPEG.h"
 
 #include "strelka/CIndexFile.h"
-#include "strelka/tests/h264TestStream.h"
+#include "tests/support/rtsp/h264TestStream.h"
 #include "strelka/tests/strelkaTestSupport.h"
 #include "tests/support/tempDir.h"
 
@@ -9,11 +9,11 @@
 
 #include <memory>
 
-using strelkatest::Bytes;
+using vtest::Bytes;
 using strelkatest::FakeClock;
 using strelkatest::FrameRecorder;
-using strelkatest::H264Stream;
-using strelkatest::H264StreamOptions;
+using vtest::H264Stream;
+using vtest::H264StreamOptions;
 using strelkatest::LogCapture;
 using strelkatest::Published;
 
@@ -21,7 +21,7 @@ namespace {
 
 H264Stream makeStream(const H264StreamOptions& options)
 {
-    auto stream = strelkatest::makeH264Stream(options);
+    auto stream = vtest::makeH264Stream(options);
     if (!stream)
         ADD_FAILURE() << "the H.264 encoder is missing";
     return stream ? *stream : H264Stream{};

@@ -11,7 +11,7 @@
 
 using strelkatest::FakeClock;
 using strelkatest::FrameRecorder;
-using strelkatest::H264StreamOptions;
+using vtest::H264StreamOptions;
 using strelkatest::LogCapture;
 using strelkatest::Published;
 using strelkatest::Recording;

@@ -14,7 +14,7 @@
 #include <vector>
 
 using strelkatest::FrameRecorder;
-using strelkatest::H264StreamOptions;
+using vtest::H264StreamOptions;
 using strelkatest::kSingleFrameSeek;
 using strelkatest::LogCapture;
 using strelkatest::Published;

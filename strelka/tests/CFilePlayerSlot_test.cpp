@@ -16,7 +16,7 @@
 
 using strelkatest::FakeClock;
 using strelkatest::FrameRecorder;
-using strelkatest::H264StreamOptions;
+using vtest::H264StreamOptions;
 using strelkatest::LogCapture;
 using strelkatest::Recording;
 using strelkatest::StatusRecorder;

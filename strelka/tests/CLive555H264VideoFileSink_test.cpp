@@ -2,7 +2,7 @@
 
 #include "strelka/CIndexFile.h"
 #include "strelka/CLive555UsageEnv.h"
-#include "strelka/tests/h264TestStream.h"
+#include "tests/support/rtsp/h264TestStream.h"
 #include "strelka/tests/strelkaTestSupport.h"
 #include "tests/support/tempDir.h"
 #include "tests/support/waitFor.h"
@@ -13,12 +13,12 @@
 
 #include <sys/stat.h>
 
-using strelkatest::Bytes;
+using vtest::Bytes;
 using strelkatest::FakeClock;
 using strelkatest::FakeSource;
 using strelkatest::FrameRecorder;
-using strelkatest::H264Stream;
-using strelkatest::H264StreamOptions;
+using vtest::H264Stream;
+using vtest::H264StreamOptions;
 using strelkatest::LogCapture;
 
 namespace {
@@ -60,7 +60,7 @@ protected:
     void open(const H264StreamOptions& options, unsigned bufferSize,
               CPublisherClock& publisherClock)
     {
-        auto made = strelkatest::makeH264Stream(options);
+        auto made = vtest::makeH264Stream(options);
         ASSERT_TRUE(made) << "the H.264 encoder is missing";
         stream = *made;
         env = CLive555UsageEnv::createNew(log.handler());
@@ -133,7 +133,7 @@ TEST_F(StreamSinkTest, RecordingIsTheStreamAndItsIndex)
         LogCapture rowLog;
         FakeClock rowClock;
         FakeSource rowSource;
-        auto made = strelkatest::makeH264Stream(options);
+        auto made = vtest::makeH264Stream(options);
         ASSERT_TRUE(made);
         const H264Stream& s = *made;
         CLive555UsageEnv* rowEnv = CLive555UsageEnv::createNew(rowLog.handler());
@@ -158,7 +158,7 @@ TEST_F(StreamSinkTest, RecordingIsTheStreamAndItsIndex)
             firstChunkOffset.push_back(expected.size());
             firstChunkLength.push_back(accessUnit.front().size() + 4);
             for (const Bytes& nal : accessUnit) {
-                const Bytes chunk = strelkatest::chunkOf(nal);
+                const Bytes chunk = vtest::chunkOf(nal);
                 expected.insert(expected.end(), chunk.begin(), chunk.end());
             }
         }
@@ -302,7 +302,7 @@ TEST_F(StreamSinkTest, ASecondStartClosesTheRunningRecording)
         Bytes bytes = stream.parameterSetBlock();
         for (size_t au = first; au < last; ++au)
             for (const Bytes& nal : stream.accessUnits[au]) {
-                const Bytes chunk = strelkatest::chunkOf(nal);
+                const Bytes chunk = vtest::chunkOf(nal);
                 bytes.insert(bytes.end(), chunk.begin(), chunk.end());
             }
         return text(bytes);
@@ -366,7 +366,7 @@ TEST_F(StreamSinkTest, TruncatedUnitIsLoggedAndWrittenAsReceived)
     sink->recordingStop();
     EXPECT_EQ(log.levels("Error: numTruncatedBytes=5"), std::vector<int>{0});
     Bytes expected = stream.parameterSetBlock();
-    const Bytes chunk = strelkatest::chunkOf(cut);
+    const Bytes chunk = vtest::chunkOf(cut);
     expected.insert(expected.end(), chunk.begin(), chunk.end());
     EXPECT_EQ(vtest::readFile("clip.h264"), text(expected));
 }

@@ -1,7 +1,7 @@
 #include "strelka/CZuzozizOubeLib.h"
 
-#include "strelka/tests/h264TestStream.h"
-#include "strelka/tests/rtspTestServer.h"
+#include "tests/support/rtsp/h264TestStream.h"
+#include "tests/support/rtsp/rtspTestServer.h"
 #include "strelka/tests/strelkaTestSupport.h"
 #include "tests/support/tempDir.h"
 #include "tests/support/waitFor.h"
@@ -21,9 +21,9 @@
 
 using RtspLib::CZuzozizOubeLib;
 using strelkatest::FrameRecorder;
-using strelkatest::HeldConnection;
+using vtest::HeldConnection;
 using strelkatest::LogCapture;
-using strelkatest::RtspTestServer;
+using vtest::RtspTestServer;
 
 namespace {
 
@@ -79,16 +79,16 @@ class LiveStreamTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        strelkatest::H264StreamOptions options;
+        vtest::H264StreamOptions options;
         options.frames = 50;
         options.gop = 10;
-        auto stream = strelkatest::makeH264Stream(options);
+        auto stream = vtest::makeH264Stream(options);
         ASSERT_TRUE(stream) << "the H.264 encoder is missing";
         std::string bytes;
         const auto block = stream->parameterSetBlock();
         bytes.assign(block.begin(), block.end());
         for (const auto& nal : stream->nalUnits()) {
-            const auto chunk = strelkatest::chunkOf(nal);
+            const auto chunk = vtest::chunkOf(nal);
             bytes.append(chunk.begin(), chunk.end());
         }
         const std::string served = workingDirectory() + "/served.h264";
@@ -182,7 +182,7 @@ TEST_F(LiveStreamTest, AsynchronousStartWithoutStatusCallbackRunsSynchronously)
 
 TEST_F(LiveStreamTest, StartsThatCannotConnectAnswerZeroAtOnce)
 {
-    const std::string closed = std::to_string(strelkatest::closedPort());
+    const std::string closed = std::to_string(vtest::closedPort());
     const std::string urls[] = {
         "rtsp://judge:secret@127.0.0.1:" + closed + "/camera",
         server.url("nothing-here"),

@@ -23,9 +23,9 @@ size_t sizeOf(const std::string& path)
 
 } // namespace
 
-std::optional<Recording> recordStream(const H264StreamOptions& options, const std::string& name)
+std::optional<Recording> recordStream(const vtest::H264StreamOptions& options, const std::string& name)
 {
-    auto made = makeH264Stream(options);
+    auto made = vtest::makeH264Stream(options);
     if (!made)
         return std::nullopt;
     Recording recording;
@@ -50,7 +50,7 @@ std::optional<Recording> recordStream(const H264StreamOptions& options, const st
         sink->setFrameCallback(&FrameRecorder::onFrame, &frames);
         whole = sink->recordingStart(name.c_str()) == RtspLib::RET_OK;
     }
-    for (const Bytes& nal : recording.stream.nalUnits())
+    for (const vtest::Bytes& nal : recording.stream.nalUnits())
         whole = whole && source.deliver(nal);
     const std::string index = recordingFileName::indexFileName(name);
     // A picture's index entry is written just before the picture is queued: a tick on a queue
@@ -121,7 +121,7 @@ std::string littleEndian(uint64_t value, int bytes)
     return out;
 }
 
-void FilePlayerTest::record(const H264StreamOptions& options)
+void FilePlayerTest::record(const vtest::H264StreamOptions& options)
 {
     auto made = recordStream(options);
     ASSERT_TRUE(made) << "no recording: is the H.264 encoder missing?";

@@ -6,7 +6,7 @@
 
 #include "strelka/CFfmpegFile.h"
 #include "strelka/RtspLibTypes.h"
-#include "strelka/tests/h264TestStream.h"
+#include "tests/support/rtsp/h264TestStream.h"
 #include "strelka/tests/strelkaTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -23,7 +23,7 @@ namespace strelkatest {
 
 struct Recording {
     std::string name;
-    H264Stream stream;
+    vtest::H264Stream stream;
     // What the live decoder published, by frame number.
     std::map<uint64_t, Published> live;
     // Entries in the index: the live decoder numbered pictures 1 to this.
@@ -33,7 +33,7 @@ struct Recording {
 };
 
 // Empty when the encoder is missing or the recording did not come out whole.
-std::optional<Recording> recordStream(const H264StreamOptions& options,
+std::optional<Recording> recordStream(const vtest::H264StreamOptions& options,
                                        const std::string& name = "clip.h264");
 
 // Keeps every status message in order.
@@ -62,7 +62,7 @@ constexpr unsigned kSingleFrameSeek = CFfmpegFile::SEEK_SHOW | CFfmpegFile::SEEK
 // A recording and a player on it whose publisher ticks when the test says so.
 class FilePlayerTest : public testing::Test {
 protected:
-    void record(const H264StreamOptions& options);
+    void record(const vtest::H264StreamOptions& options);
     void open(bool splitFields = false, const CFfmpegFile::Tuning& tuning = {});
     // Ticks the publisher until `count` pictures in all were delivered; false on time-out.
     bool tickUntil(size_t count);

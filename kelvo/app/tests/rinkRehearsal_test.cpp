@@ -9,7 +9,7 @@
 // and log.
 
 #include "kelvo/app/tests/peerServer.h"
-#include "kelvo/app/tests/rinkStation.h"
+#include "tests/support/rinkStation.h"
 #include "tests/support/waitFor.h"
 
 #include <gtest/gtest.h>

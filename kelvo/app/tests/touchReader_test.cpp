@@ -2,7 +2,7 @@
 // clicks come in, so only an object shown on top at that point reacts.
 
 #include "kelvo/app/tests/peerServer.h"
-#include "kelvo/app/tests/rinkStation.h"
+#include "tests/support/rinkStation.h"
 #include "tests/support/waitFor.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,8 @@
-#include "kelvo/app/tests/rinkStation.h"
+#include "tests/support/rinkStation.h"
 
-#include "kelvo/app/tests/programFolder.h"
+#include "tests/support/programFolder.h"
 #include "tests/support/tempDir.h"
+#include "tests/support/waitFor.h"
 
 #include <cerrno>
 #include <climits>
@@ -87,11 +88,14 @@ bool writeWithoutSigpipe(int fd, const std::string& bytes)
 
 } // namespace
 
-RinkStation::RinkStation(std::string name) : _name(std::move(name))
+RinkStation::RinkStation(std::string name, std::string program)
+    : _name(std::move(name)), _program(std::move(program))
 {
     _directory = currentDirectory() + "/" + _name;
     ::mkdir(_directory.c_str(), 0755);
     ::mkdir((_directory + "/config").c_str(), 0755);
+    if (_program == "KelvoTouch")
+        _arguments = {"rink.xml"};
 }
 
 RinkStation::~RinkStation()
@@ -101,7 +105,17 @@ RinkStation::~RinkStation()
 
 bool RinkStation::setLayout(const std::string& layout)
 {
-    return writeFile(_directory + "/rink.xml", layout);
+    return writeFile("rink.xml", layout);
+}
+
+bool RinkStation::writeFile(const std::string& name, const std::string& bytes) const
+{
+    return vtest::writeFile(_directory + "/" + name, bytes);
+}
+
+void RinkStation::setEnvironment(const std::string& name, const std::string& value)
+{
+    _environment.push_back(name + "=" + value);
 }
 
 bool RinkStation::start()
@@ -112,16 +126,18 @@ bool RinkStation::start()
     if (::pipe2(pipeEnds, O_CLOEXEC) != 0)
         return false;
 
-    const std::string program = programFolder() + "/KelvoTouch";
+    const std::string program = programFolder() + "/" + _program;
     const std::string out = _directory + "/stdout.txt";
     const std::string err = _directory + "/stderr.txt";
-    // Any first letter but t, d, e, n and j names the layout file itself.
-    std::vector<std::string> args{program, "rink.xml"};
+    // For the client, any first letter but t, d, e, n and j names the layout file itself.
+    std::vector<std::string> args{program};
+    args.insert(args.end(), _arguments.begin(), _arguments.end());
     std::vector<char*> argv;
     for (std::string& a : args)
         argv.push_back(a.data());
     argv.push_back(nullptr);
     std::vector<std::string> env = stationEnvironment(_directory);
+    env.insert(env.end(), _environment.begin(), _environment.end());
     std::vector<char*> envp;
     for (std::string& e : env)
         envp.push_back(e.data());
@@ -132,8 +148,9 @@ bool RinkStation::start()
     const pid_t parent = ::getpid();
     const pid_t pid = ::fork();
     if (pid == 0) {
-        // Only calls that are safe between fork and exec.
-        if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent)
+        // Only calls that are safe between fork and exec. A group of its own, so that a kill
+        // ends what the station started too (a replay host outlives its client on purpose).
+        if (::setpgid(0, 0) != 0 || ::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent)
             ::_exit(127);
         const int outFd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
         const int errFd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
@@ -148,6 +165,8 @@ bool RinkStation::start()
         ::close(pipeEnds[1]);
         return false;
     }
+    // Also here, so that a kill right after the start cannot miss the group.
+    ::setpgid(pid, pid);
     _pid = pid;
     _input = pipeEnds[1];
     return true;
@@ -155,16 +174,26 @@ bool RinkStation::start()
 
 void RinkStation::kill()
 {
+    if (_pid <= 0) {
+        forgetProcess();
+        return;
+    }
+    ::kill(-_pid, SIGKILL);
+    int status = 0;
+    ::waitpid(_pid, &status, 0);
+    forgetProcess();
+}
+
+// The station has been reaped: what it started goes with it, and its input closes.
+void RinkStation::forgetProcess()
+{
+    if (_pid > 0)
+        ::kill(-_pid, SIGKILL);
+    _pid = -1;
     if (_input >= 0) {
         ::close(_input);
         _input = -1;
     }
-    if (_pid <= 0)
-        return;
-    ::kill(_pid, SIGKILL);
-    int status = 0;
-    ::waitpid(_pid, &status, 0);
-    _pid = -1;
 }
 
 bool RinkStation::running()
@@ -174,21 +203,36 @@ bool RinkStation::running()
     int status = 0;
     if (::waitpid(_pid, &status, WNOHANG) != _pid)
         return true;
-    _pid = -1;
-    if (_input >= 0) {
-        ::close(_input);
-        _input = -1;
-    }
+    forgetProcess();
     return false;
+}
+
+std::optional<int> RinkStation::waitExit(std::chrono::milliseconds deadline)
+{
+    if (_pid <= 0)
+        return std::nullopt;
+    int status = 0;
+    const pid_t pid = _pid;
+    if (!waitFor([&] { return ::waitpid(pid, &status, WNOHANG) != 0; }, deadline))
+        return std::nullopt;
+    forgetProcess();
+    if (WIFEXITED(status))
+        return WEXITSTATUS(status);
+    return std::nullopt;
+}
+
+bool RinkStation::send(const std::string& line)
+{
+    if (!running())
+        return false;
+    return writeWithoutSigpipe(_input, line + "\n");
 }
 
 bool RinkStation::touch(const std::string& object, double fx, double fy)
 {
-    if (!running())
-        return false;
     char line[512];
-    std::snprintf(line, sizeof line, "touch %s %.4f %.4f\n", object.c_str(), fx, fy);
-    return writeWithoutSigpipe(_input, line);
+    std::snprintf(line, sizeof line, "touch %s %.4f %.4f", object.c_str(), fx, fy);
+    return send(line);
 }
 
 std::string RinkStation::file(const std::string& name) const

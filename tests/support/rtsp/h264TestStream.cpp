@@ -1,4 +1,4 @@
-#include "strelka/tests/h264TestStream.h"
+#include "tests/support/rtsp/h264TestStream.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -10,7 +10,7 @@ extern "C" {
 #include <algorithm>
 #include <cstring>
 
-namespace strelkatest {
+namespace vtest {
 
 namespace {
 
@@ -219,4 +219,4 @@ std::optional<H264Stream> makeH264Stream(const H264StreamOptions& options)
     return stream;
 }
 
-} // namespace strelkatest
+} // namespace vtest

@@ -1,5 +1,4 @@
-// A small RTSP server for Strelka's tests, on loopback at a port the system chooses. It
-// serves
+// A small RTSP server for the tests, on loopback at a port the system chooses. It serves
 //   /live  a live test pattern in H.264, a key picture every second,
 //   /intra the same with key pictures only, so a recording may begin anywhere,
 //   /av    /live with an A-law audio stream beside it,

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace strelkatest {
+namespace vtest {
 
 using Bytes = std::vector<uint8_t>;
 
@@ -56,4 +56,4 @@ std::optional<H264Stream> makeH264Stream(const H264StreamOptions& options);
 
 std::string base64(const Bytes& bytes);
 
-} // namespace strelkatest
+} // namespace vtest

@@ -1,4 +1,6 @@
-#include "strelka/tests/rtspTestServer.h"
+#include "tests/support/rtsp/rtspTestServer.h"
+
+#include "tests/support/programFolder.h"
 
 #include <cerrno>
 #include <chrono>
@@ -19,7 +21,7 @@
 
 extern char** environ;
 
-namespace strelkatest {
+namespace vtest {
 
 namespace {
 
@@ -75,7 +77,7 @@ bool RtspTestServer::start(const std::string& h264File)
     posix_spawn_file_actions_adddup2(&actions, toChild[0], STDIN_FILENO);
     posix_spawn_file_actions_adddup2(&actions, fromChild[1], STDOUT_FILENO);
 
-    std::vector<std::string> arguments = {STRELKA_TEST_SERVER};
+    std::vector<std::string> arguments = {programFolder() + "/rtsp_test_server"};
     if (!h264File.empty()) {
         arguments.push_back("--file");
         arguments.push_back(h264File);
@@ -242,4 +244,4 @@ uint16_t closedPort()
     return port;
 }
 
-} // namespace strelkatest
+} // namespace vtest

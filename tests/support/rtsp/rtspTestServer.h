@@ -1,7 +1,7 @@
 #pragma once
 
-// The tests' RTSP server (strelka_rtsp_test_server) as a separate process on loopback, and a
-// TCP relay that holds a connection until the test lets it through to the server.
+// The tests' RTSP server (rtsp_test_server, beside the test programs) as a separate process on
+// loopback, and a TCP relay that holds a connection until the test lets it through to the server.
 
 #include <atomic>
 #include <cstdint>
@@ -10,7 +10,7 @@
 
 #include <sys/types.h>
 
-namespace strelkatest {
+namespace vtest {
 
 class RtspTestServer {
 public:
@@ -62,4 +62,4 @@ private:
 // A loopback port that nothing listens on.
 uint16_t closedPort();
 
-} // namespace strelkatest
+} // namespace vtest
