@@ -1,7 +1,7 @@
 # The two commands of the README: `make run` and `make test`.
 JOBS ?= $(shell nproc)
 
-.PHONY: run test deps release testbuild clean
+.PHONY: run test bench deps release testbuild clean
 
 deps:
 	scripts/install-deps
@@ -25,6 +25,12 @@ test: testbuild
 	      LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp \
 	      UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --output-on-failure -j $(JOBS) --timeout 300
+
+# The benchmarks on the release tree, one program per figure; not part of the tests.
+bench: release
+	cd build/release/bin && for figure in relay idle memory startup; do \
+	  setpriv --bounding-set=-sys_time --inh-caps=-sys_time ./bench_$$figure || exit 1; \
+	done
 
 clean:
 	rm -rf build

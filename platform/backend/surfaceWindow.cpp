@@ -1,6 +1,7 @@
 #include "platform/backend/surfaceWindow.h"
 
 #include "platform/backend/keyMap.h"
+#include "platform/sys/debugLog.h"
 #include "platform/user/inbound.h"
 
 #include <QExposeEvent>
@@ -11,6 +12,8 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 
 namespace platform::backend {
 
@@ -42,6 +45,25 @@ QRect qrect(const RECT& r)
 bool is32Bit(QImage::Format f)
 {
     return f == QImage::Format_RGB32 || f == QImage::Format_ARGB32 || f == QImage::Format_ARGB32_Premultiplied;
+}
+
+// With VDEBUG=present every presentation is reported with the monotonic time it was made at and
+// whether the window shows more than one colour: the benchmarks time the start-up by it.
+void reportPresent(const internal::Surface& shown)
+{
+    if (!debugEnabled("present"))
+        return;
+    static std::atomic<int> frames{0};
+    bool content = false;
+    for (uint32_t p : shown.pixels) {
+        if (((p ^ shown.pixels.front()) & 0x00FFFFFFu) != 0) {
+            content = true;
+            break;
+        }
+    }
+    const auto now = std::chrono::steady_clock::now().time_since_epoch();
+    debugLog("present", "frame %d content %d at %lld", ++frames, content ? 1 : 0,
+             static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));
 }
 
 } // namespace
@@ -126,6 +148,7 @@ void SurfaceWindow::present(const QRect& dirty)
     }
     store_.endPaint();
     store_.flush(QRegion(area));
+    reportPresent(*pixels_);
 }
 
 void SurfaceWindow::requestActivation()

@@ -4,6 +4,7 @@
 #include "tests/support/tempDir.h"
 #include "tests/support/waitFor.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -136,7 +137,15 @@ bool RinkStation::start()
     for (std::string& a : args)
         argv.push_back(a.data());
     argv.push_back(nullptr);
-    std::vector<std::string> env = stationEnvironment(_directory);
+    // What the station was given replaces the test's own entry of that name.
+    std::vector<std::string> env;
+    for (std::string& entry : stationEnvironment(_directory)) {
+        const std::string key = entry.substr(0, entry.find('=') + 1);
+        const bool replaced = std::any_of(_environment.begin(), _environment.end(),
+                                          [&](const std::string& e) { return e.rfind(key, 0) == 0; });
+        if (!replaced)
+            env.push_back(std::move(entry));
+    }
     env.insert(env.end(), _environment.begin(), _environment.end());
     std::vector<char*> envp;
     for (std::string& e : env)

@@ -37,7 +37,8 @@ public:
     // The arguments after the program's name; the client's test build gets {"rink.xml"}, any
     // other program none, until this is called.
     void setArguments(std::vector<std::string> arguments) { _arguments = std::move(arguments); }
-    // Adds "name=value" to the station's environment at its next start.
+    // Adds "name=value" to the station's environment at its next start, in place of any value
+    // the station would have had (QT_QPA_PLATFORM, say).
     void setEnvironment(const std::string& name, const std::string& value);
 
     // Starts the program in its directory on Qt's offscreen platform, its standard output and
