@@ -35,7 +35,7 @@ void ZAVCommClient::onQ7Command(const vcore::str& text, vcore::ioport* broker)
 void ZAVCommClient::_connectThroughBroker()
 {
     // On the broker's thread too: the name comes from the copied settings, never the attributes.
-    const vcore::str wanted = _settings().q7;
+    const vcore::str wanted = _settings()->q7;
     for (const Q7Server& s : _broker.services()) {
         if (s.compareI(wanted.getWCStr()) != 0)
             continue;

@@ -19,6 +19,11 @@ vcore::str& emptyText()
 
 uiCmd::uiCmd(const vcore::str& text) : args(16, true)
 {
+    // A name alone, as the code builds its commands, needs no tokenizer.
+    if (text.findChar(u" ") < 0) {
+        vcore::str::operator=(text);
+        return;
+    }
     vcore::strtokens_var words(u" ");
     const int n = words.splitStr(text);
     if (n > 0)

@@ -85,11 +85,12 @@ bool uiScoreInfo::apply(uiCmd& cmd)
             const uint32_t seconds = (now() - _counter) / 1000;
             vcore::str clock;
             clock.sprintf(u"%d:%02d", static_cast<int>(seconds / 60), static_cast<int>(seconds % 60));
-            if (_text.compare(clock.getWCStr()) != 0)
+            if (_text.compare(clock.getWCStr()) != 0) {
                 _text = clock;
+                // Only a clock that moved is drawn again: the tick alone changes nothing shown.
+                invalidate();
+            }
         }
-        // The clock is redrawn on every tick of the controller.
-        invalidate();
     }
     return false;
 }
