@@ -79,6 +79,7 @@ void SurfaceWindow::apply(const SurfaceState& s)
         return;
     serial_ = s.serial;
     pixels_ = s.pixels;
+    painted_ = s.painted;
 
     // The frame is in the pixels, drawn by the window system.
     Qt::WindowFlags flags = Qt::Window | Qt::FramelessWindowHint;
@@ -120,7 +121,8 @@ void SurfaceWindow::apply(const SurfaceState& s)
 
 void SurfaceWindow::present(const QRect& dirty)
 {
-    if (!isExposed() || !pixels_)
+    // Pixels that are still being painted for the first time are not shown.
+    if (!isExposed() || !pixels_ || !painted_)
         return;
     std::lock_guard<std::mutex> lock(pixels_->lock);
     const QSize size(std::max(pixels_->width, 1), std::max(pixels_->height, 1));
