@@ -76,13 +76,16 @@ bool FileIOAVI::_writeFrame(char* buffer, uint32_t bufferSize, uint32_t dataSize
     if (_firstRiff && !endFirstRiff && _oldIndex.cb / sizeof(aviOldIndexEntry) >= aviOldIndex::capacity)
         throwAviFailure("the legacy index has no room for frame #%d\n", static_cast<int>(_frame));
 
-    if (endFirstRiff)
+    if (endFirstRiff) {
         _endFirstRiff();
-    else if (beginRiff) {
+        _beginRiff();
+        _firstRiff = false;
+    } else if (beginRiff) {
         _writeStdIndex();
         _beginRiff();
-    } else if (endIndex)
+    } else if (endIndex) {
         _writeStdIndex();
+    }
     if (_entries == 0 || endIndex) {
         _baseOffset = _chunkPosition = _filePosition();
         _stdIndex.baseOffset = _baseOffset;
@@ -145,7 +148,7 @@ void FileIOAVI::_writeStdIndex()
 }
 
 // The first RIFF takes its totals, its last standard index and the legacy index behind its
-// movi list; then the first 'AVIX' RIFF begins.
+// movi list.
 void FileIOAVI::_endFirstRiff()
 {
     _mainHeader.totalFrames = _frame;
@@ -155,8 +158,6 @@ void FileIOAVI::_endFirstRiff()
     _moviSizes.push_back({_moviField, static_cast<uint32_t>(at - _moviField - 4)});
     _moviSizeSet = true;
     _write(&_oldIndex, _finishOldIndex(_sectorSize), "the legacy index\n");
-    _beginRiff();
-    _firstRiff = false;
 }
 
 void FileIOAVI::_beginRiff()
@@ -180,13 +181,7 @@ void FileIOAVI::_finishWriting()
 {
     _dmlhTotalFrames = _frame;
     if (_firstRiff) {
-        _mainHeader.totalFrames = _frame;
-        _streams[0].header.length = _frame;
-        _writeStdIndex();
-        const uint64_t at = _filePosition();
-        _moviSizes.push_back({_moviField, static_cast<uint32_t>(at - _moviField - 4)});
-        _moviSizeSet = true;
-        _write(&_oldIndex, _finishOldIndex(_sectorSize), "the legacy index\n");
+        _endFirstRiff();
     } else if (_entries > 0) {
         _writeStdIndex();
     }

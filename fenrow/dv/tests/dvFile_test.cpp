@@ -251,6 +251,12 @@ TEST(DvRecFile, CreatesAnewAndKeepsItsName)
     ASSERT_TRUE(writer.file().open(nullptr)) << "the stored name";
     EXPECT_EQ(writer.file().len(), 0u);
 
+    // A record that would not fit in 32 bits gets no buffer.
+    dvRecFile huge;
+    EXPECT_FALSE(huge.setFrameSize(0xFFFFFFF8));
+    EXPECT_EQ(huge.data(), nullptr);
+    EXPECT_EQ(huge.bufferSize(), 0u);
+
     dvRecFile nowhere;
     EXPECT_FALSE(nowhere.open(u"no/such/folder/rec.dv"));
     EXPECT_FALSE(nowhere.opened());
