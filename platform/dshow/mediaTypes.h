@@ -7,6 +7,9 @@
 #include "platform/com/unknown.h"
 #include "platform/gdi/bitmaps.h"
 
+static_assert(sizeof(BITMAPINFOHEADER) == 40, "the bitmap header inside the video formats is 40 bytes");
+static_assert(sizeof(RECT) == 16, "rectangles of the video formats are four 32-bit values");
+
 // Times in 100-nanosecond units.
 using REFERENCE_TIME = LONGLONG;
 // Times in seconds.

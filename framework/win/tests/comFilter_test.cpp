@@ -1,6 +1,11 @@
 #include "framework/win/com_filter.h"
 
 #include "framework/core/str.h"
+#include "framework/win/com_.h"
+#include "platform/com/dataObject.h"
+#include "platform/com/typeInfo.h"
+#include "platform/dshow/devices.h"
+#include "platform/dshow/video.h"
 #include "platform/com/apartment.h"
 #include "platform/com/classes.h"
 #include "platform/dshow/graph.h"
@@ -18,6 +23,7 @@ using platform::dshowkit::ComPtr;
 using vtest::CountingSink;
 using vtest::TestPin;
 using vtest::TestSource;
+using vwin::com_;
 using vwin::com_filter;
 
 namespace {
@@ -213,6 +219,32 @@ TEST_F(ComFilter, DisconnectsThisSideOfItsPins)
     sinkHolder.disconnectPins();
     EXPECT_FALSE(platform::dshowkit::isConnected(in.get()));
     EXPECT_TRUE(holder.showProperties(u"Source", 10, 10, nullptr)) << "no pages: nothing to show";
+}
+
+// The holders the DV library and the framework keep, each asking for its own interface.
+TEST(ComHolderInstances, AskForTheirInterfaceByDefault)
+{
+    EXPECT_EQ(com_<IDataObject>().iid(), IID_IDataObject);
+    EXPECT_EQ(com_<IVideoWindow>().iid(), IID_IVideoWindow);
+    EXPECT_EQ(com_<IDispatch>().iid(), IID_IDispatch);
+    EXPECT_EQ(com_<IEnumPins>().iid(), IID_IEnumPins);
+    EXPECT_EQ(com_<IRunningObjectTable>().iid(), IID_IRunningObjectTable);
+    EXPECT_EQ(com_<IMoniker>().iid(), IID_IMoniker);
+    EXPECT_EQ(com_<IEnumFilters>().iid(), IID_IEnumFilters);
+    EXPECT_EQ(com_<ICreateDevEnum>().iid(), IID_ICreateDevEnum);
+    EXPECT_EQ(com_<IEnumMoniker>().iid(), IID_IEnumMoniker);
+    EXPECT_EQ(com_<ICaptureGraphBuilder2>().iid(), IID_ICaptureGraphBuilder2);
+    EXPECT_EQ(com_<IPin>().iid(), IID_IPin);
+    EXPECT_EQ(com_<IPropertyBag>().iid(), IID_IPropertyBag);
+    EXPECT_EQ(com_<IBindCtx>().iid(), IID_IBindCtx);
+    EXPECT_EQ(com_<ITypeInfo>().iid(), IID_ITypeInfo);
+    // The deinterlace control is asked for by the text the DV library gives.
+    IID deinterlace = GUID_NULL;
+    ASSERT_EQ(IIDFromString(u"{a215fb8d-13c2-4f7f-993c-003d6271a459}", &deinterlace), S_OK);
+    EXPECT_EQ(deinterlace, IID_IVMRDeinterlaceControl9);
+    CLSID mixer = GUID_NULL;
+    ASSERT_EQ(CLSIDFromString(u"{51B4ABF3-748F-4E3B-A276-C828330E926A}", &mixer), S_OK);
+    EXPECT_EQ(mixer, CLSID_VideoMixingRenderer9);
 }
 
 } // namespace
