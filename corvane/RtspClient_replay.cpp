@@ -21,7 +21,8 @@ bool RtspClient::openFile()
     const QByteArray name = (fileName + ".h264").toLatin1();
     if (!ok(lib->playFileOpen(name.constData(), &RtspClient::fileFrameCallback, this,
                               &RtspClient::statusCallback, this, false))) {
-        emit signalLogMessage(3, QString("ERROR: Cannot open Rtsp-Video file %1").arg(recordedFileName));
+        emit signalLogMessage(
+            3, QString("ERROR: Cannot open Rtsp-Video file %1").arg(recordedFileName));
         return false;
     }
     emit signalLogMessage(3, QString("Rtsp-Video file %1 opened").arg(recordedFileName));

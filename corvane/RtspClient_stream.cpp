@@ -87,7 +87,8 @@ bool RtspClient::StartRecord()
     // Without a stream there is nothing to record, yet the expert station has been told that
     // a recording started: the operator has to see that it did not.
     if (liveStreamId == 0 || !name || fileName.isEmpty()) {
-        emit signalLogMessage(3, QString("ERROR: Rtsp-Video recording to file %1 failed").arg(fileName));
+        emit signalLogMessage(
+            3, QString("ERROR: Rtsp-Video recording to file %1 failed").arg(fileName));
         return false;
     }
     // A new recording replaces one of the same name.
@@ -95,7 +96,8 @@ bool RtspClient::StartRecord()
     QFile::remove(fileName + ".idx");
     writeLog(QString("record: %1").arg(fileName));
     if (lib->recordingStart(liveStreamId, (*name + ".h264").constData()) != RtspLib::RET_OK) {
-        emit signalLogMessage(3, QString("ERROR: Rtsp-Video recording to file %1 failed").arg(fileName));
+        emit signalLogMessage(
+            3, QString("ERROR: Rtsp-Video recording to file %1 failed").arg(fileName));
         return false;
     }
     emit signalLogMessage(3, QString("Rtsp-Video recording to file %1 start with %2")

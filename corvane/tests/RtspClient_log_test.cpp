@@ -64,19 +64,21 @@ TEST(RtspClientLog, LibraryLinesWithTheirLevelAndWhatDoesNotFitItsBuffer)
     libraryLine(client, 12, nullptr);
     libraryLine(client, 20, "%s", "100% done, caf\xE9");
 
-    EXPECT_EQ(logTexts(), QStringList({
-                              " --- rtsp-lib ---    MSG: level=20 started on 7",
-                              " --- rtsp-lib ---    MSG: level=0 " + QString::fromStdString(fits) + "!",
-                              " --- rtsp-lib ---    MSG: too large",
-                              " --- rtsp-lib --- BUFFER ERR: len=255",
-                              " --- rtsp-lib ---    MSG: level=20 100% done, caf\u00E9",
-                          }));
+    const QStringList expected = {
+        " --- rtsp-lib ---    MSG: level=20 started on 7",
+        " --- rtsp-lib ---    MSG: level=0 " + QString::fromStdString(fits) + "!",
+        " --- rtsp-lib ---    MSG: too large",
+        " --- rtsp-lib --- BUFFER ERR: len=255",
+        " --- rtsp-lib ---    MSG: level=20 100% done, caf\u00E9",
+    };
+    EXPECT_EQ(logTexts(), expected);
 }
 
 TEST(RtspClientLog, OwnLinesKeepTheirFirst512CharactersAndAppendToTheDaysFile)
 {
     FrameCounterGuard counters;
-    ASSERT_TRUE(vtest::writeFile(logFileName().toStdString(), "10:11:12.345: [1] earlier line\r\n"));
+    ASSERT_TRUE(
+        vtest::writeFile(logFileName().toStdString(), "10:11:12.345: [1] earlier line\r\n"));
     {
         RtspClient client;
         client.setFileName(QString(600, 'n'));

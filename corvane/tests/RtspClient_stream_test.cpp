@@ -5,6 +5,7 @@
 #include "tests/support/rtsp/rtspTestServer.h"
 #include "tests/support/tempDir.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
 
@@ -63,7 +64,8 @@ protected:
 
     void useStream(const QString& url, const std::string& more = {})
     {
-        ASSERT_TRUE(vtest::writeFile("rtsp.ini", "[rtsp]\nstream1=" + url.toStdString() + "\n" + more));
+        const std::string settings = "[rtsp]\nstream1=" + url.toStdString() + "\n" + more;
+        ASSERT_TRUE(vtest::writeFile("rtsp.ini", settings));
     }
 
     FrameCounterGuard counters;
@@ -110,7 +112,7 @@ TEST_F(RtspClientStream, UnreachableAddressReportsTheErrorAndDisconnected)
                     exactly(3, "ERROR: Rtsp-Video cannot connected to " + unreachable)});
 }
 
-TEST_F(RtspClientStream, StartRefusedWhileAnotherIsPendingReportsAtOnceAndThePendingOneStillConnects)
+TEST_F(RtspClientStream, StartRefusedWhileAnotherIsPendingReportsAtOnceThePendingOneConnects)
 {
     vtest::HeldConnection gate(server.port());
     ASSERT_NE(gate.port(), 0);
@@ -140,6 +142,9 @@ TEST_F(RtspClientStream, StartRefusedWhileAnotherIsPendingReportsAtOnceAndThePen
 TEST_F(RtspClientStream, RecordingAndReplayControl)
 {
     useStream(intraUrl);
+    // An older recording of the same name is replaced, not appended to.
+    ASSERT_TRUE(vtest::writeFile("rec.h264", std::string(5000, 'x')));
+    ASSERT_TRUE(vtest::writeFile("rec.idx", std::string(100, 'x')));
     RtspClient client;
     ClientSignals said(client);
     client.setFileName("rec");
@@ -230,6 +235,26 @@ TEST_F(RtspClientStream, RecordingAndReplayControl)
     EXPECT_TRUE(pumpUntil([&] { return said.times().last() == "LIVE"; }));
 }
 
+TEST_F(RtspClientStream, NamesTheLibraryCannotTakeRecordNothing)
+{
+    useStream(intraUrl);
+    RtspClient client;
+    ClientSignals said(client);
+    client.ConnectLive();
+    ASSERT_TRUE(pumpUntil([&] { return said.connected == 1; }));
+    for (const QString& name : {QString::fromUtf8("\u0141\u00F3d\u017A"), QString()}) {
+        SCOPED_TRACE(name.toStdString());
+        const size_t before = said.messages().size();
+        client.setFileName(name);
+        EXPECT_FALSE(client.StartRecord());
+        EXPECT_FALSE(client.IsRecording());
+        corvanetest::pump();
+        expectMessages(said.messagesFrom(before),
+                       {exactly(3, "ERROR: Rtsp-Video recording to file " + name + " failed")});
+    }
+    EXPECT_TRUE(QDir().entryList({"*.h264", "*.idx"}, QDir::Files).isEmpty());
+}
+
 TEST_F(RtspClientStream, RecordingOpenForReplayShowsItsPicturesAndNoLiveOnes)
 {
     useStream(intraUrl);
@@ -262,7 +287,9 @@ TEST_F(RtspClientStream, RecordingOpenForReplayShowsItsPicturesAndNoLiveOnes)
         shown.clear();
         row.callback(&client, picture.data(), 16, 4, 2, RtspLib::SCAN_PROGRESSIVE,
                      RtspLib::PIC_P, row.frame);
-        EXPECT_EQ(shown, row.shown ? std::vector<FrameCount>{row.frame} : std::vector<FrameCount>{});
+        const std::vector<FrameCount> expected =
+            row.shown ? std::vector<FrameCount>{row.frame} : std::vector<FrameCount>{};
+        EXPECT_EQ(shown, expected);
     }
 }
 

@@ -68,13 +68,16 @@ protected:
                          [this](const QString& line) { clientLog << line; });
     }
 
-    void configure(const std::string& options) { ASSERT_TRUE(vtest::writeFile("vtest_vlc.conf", options)); }
+    void configure(const std::string& options)
+    {
+        ASSERT_TRUE(vtest::writeFile("vtest_vlc.conf", options));
+    }
 
     QStringList events() const { return lines(kStandInLog); }
     bool happened(const QString& event) const { return events().contains(event); }
-    bool waitFor(const QString& event, std::chrono::milliseconds deadline = std::chrono::seconds(30))
+    bool waitFor(const QString& event)
     {
-        return pumpUntil([&] { return happened(event); }, deadline);
+        return pumpUntil([&] { return happened(event); });
     }
     // Both ends know the remote-control connection.
     bool waitConnected()
@@ -195,7 +198,8 @@ TEST_F(VlcTest, ArgumentsAndTheFileForEachBitRateAndName)
         ASSERT_TRUE(waitGone());
         EXPECT_EQ(with("command "), QStringList({"stop", "quit"}));
         // Closed whole: the stand-in's last line comes with "stop".
-        EXPECT_TRUE(QString::fromStdString(vtest::readFile(row.file.toStdString())).endsWith("data\nend\n"));
+        const std::string written = vtest::readFile(row.file.toStdString());
+        EXPECT_TRUE(QString::fromStdString(written).endsWith("data\nend\n"));
         EXPECT_FALSE(vlc->running());
         QFile::remove(row.file);
     }
@@ -315,10 +319,10 @@ TEST_F(VlcTest, RecordingsOfTheRtspClientStartAndStopTheCopyWhenConfigured)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         QFile::remove(QString::fromStdString(kStandInLog));
-        ASSERT_TRUE(vtest::writeFile("rtsp.ini", "[rtsp]\nstream1=" + camera + "\nuseVLC=" +
-                                                     row.useVLC + "\ntranscodeBitrate=1500\nvlcPath=" +
-                                                     standIn() + "\nvlcRcPort=" +
-                                                     std::to_string(port) + "\n"));
+        const std::string settings = "[rtsp]\nstream1=" + camera + "\nuseVLC=" + row.useVLC +
+                                     "\ntranscodeBitrate=1500\nvlcPath=" + standIn() +
+                                     "\nvlcRcPort=" + std::to_string(port) + "\n";
+        ASSERT_TRUE(vtest::writeFile("rtsp.ini", settings));
         corvanetest::FrameCounterGuard counters;
         RtspClient client;
         client.setFileName("take");
@@ -327,8 +331,8 @@ TEST_F(VlcTest, RecordingsOfTheRtspClientStartAndStopTheCopyWhenConfigured)
         if (row.copy) {
             ASSERT_TRUE(waitFor("listening"));
             EXPECT_TRUE(with("arg ").contains(QString::fromStdString(camera)));
-            EXPECT_TRUE(with("arg ").contains(
-                "--sout=#transcode{vcodec=h264,vb=1500}:standard{access=file,mux=mp4,dst='take.mp4'}"));
+            EXPECT_TRUE(with("arg ").contains("--sout=#transcode{vcodec=h264,vb=1500}"
+                                              ":standard{access=file,mux=mp4,dst='take.mp4'}"));
         }
         client.StopRecord();
         ASSERT_TRUE(waitGone());
@@ -337,8 +341,8 @@ TEST_F(VlcTest, RecordingsOfTheRtspClientStartAndStopTheCopyWhenConfigured)
             EXPECT_TRUE(QString::fromStdString(vtest::readFile("take.mp4")).endsWith("end\n"));
         }
     }
-    const QString log = QString::fromStdString(
-        vtest::readFile("Corvane_" + QDate::currentDate().toString("yyyyMMdd").toStdString() + ".log"));
+    const QString logName = "Corvane_" + QDate::currentDate().toString("yyyyMMdd") + ".log";
+    const QString log = QString::fromStdString(vtest::readFile(logName.toStdString()));
     EXPECT_TRUE(log.contains("] VLC=" + QString::fromStdString(standIn()) + "\r\n"));
     EXPECT_EQ(log.count("] VLC start record: take\r\n"), 2);
     EXPECT_EQ(log.count("] VLC stop record\r\n"), 2);
