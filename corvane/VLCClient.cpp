@@ -63,7 +63,7 @@ VLCClient::VLCClient(QObject* parent) : QObject(parent)
 void VLCClient::setSource(const QString& address)
 {
     sourceUrl = address;
-    qDebug() << "VLC Source=" << address;
+    qDebug().noquote() << "VLC Source=" + address;
 }
 
 void VLCClient::setBitrate(int value)
