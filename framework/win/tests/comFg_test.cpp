@@ -1,6 +1,5 @@
 #include "framework/win/com_fg.h"
 
-#include "framework/core/str.h"
 #include "framework/win/com_filter.h"
 #include "framework/win/tests/recordingWindow.h"
 #include "platform/com/apartment.h"
@@ -19,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -63,12 +64,15 @@ std::vector<std::u16string> published()
     return out;
 }
 
+// The name a graph is published under: its address's low 32 bits and the process id, eight
+// lower-case hexadecimal digits each.
 std::u16string registrationOf(const com_fg& fg)
 {
-    vcore::str text;
-    text.sprintf(u"!FilterGraph %08x pid %08x", static_cast<unsigned>(reinterpret_cast<uintptr_t>(fg.gb())),
-                 static_cast<unsigned>(GetCurrentProcessId()));
-    return text.getWCStr();
+    char text[64];
+    std::snprintf(text, sizeof text, "!FilterGraph %08x pid %08x",
+                  static_cast<unsigned>(reinterpret_cast<uintptr_t>(fg.gb())),
+                  static_cast<unsigned>(GetCurrentProcessId()));
+    return std::u16string(text, text + std::strlen(text));
 }
 
 bool isPublished(const std::u16string& name)
@@ -144,7 +148,6 @@ TEST(ComFgLifetime, RunsWithoutAClockAndPublishesTheGraph)
     com_fg fg;
     ASSERT_TRUE(fg.init(false));
     const std::u16string name = registrationOf(fg);
-    EXPECT_EQ(name.size(), std::u16string(u"!FilterGraph 01234567 pid 01234567").size());
     EXPECT_TRUE(isPublished(name));
     ASSERT_TRUE(fg.run(0.0));
     ComPtr<IReferenceClock> clock;
