@@ -8,56 +8,14 @@
 #include <new>
 #include <string>
 
-using platform::internal::answerAs;
-
 namespace {
 
-class BindCtx final : public IBindCtx {
-public:
-    HRESULT QueryInterface(REFIID iid, void** object) override
-    {
-        if (!object)
-            return E_POINTER;
-        if (iid == IID_IUnknown || iid == IID_IBindCtx)
-            return answerAs<IBindCtx>(this, object);
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return refs_.add(); }
-    ULONG Release() override
-    {
-        const ULONG left = refs_.drop();
-        if (left == 0)
-            delete this;
-        return left;
-    }
+// Nothing here keeps state across a binding.
+class BindCtx final : public platform::internal::ComObject<IBindCtx> {};
 
-private:
-    ~BindCtx() = default;
-    platform::internal::RefCount refs_;
-};
-
-class ItemMoniker final : public IMoniker {
+class ItemMoniker final : public platform::internal::ComObject<IMoniker> {
 public:
     explicit ItemMoniker(std::u16string displayName) : displayName_(std::move(displayName)) {}
-
-    HRESULT QueryInterface(REFIID iid, void** object) override
-    {
-        if (!object)
-            return E_POINTER;
-        if (iid == IID_IUnknown || iid == IID_IMoniker)
-            return answerAs<IMoniker>(this, object);
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return refs_.add(); }
-    ULONG Release() override
-    {
-        const ULONG left = refs_.drop();
-        if (left == 0)
-            delete this;
-        return left;
-    }
 
     HRESULT BindToObject(IBindCtx*, IMoniker*, REFIID iid, void** object) override
     {
@@ -87,8 +45,6 @@ public:
     }
 
 private:
-    ~ItemMoniker() = default;
-    platform::internal::RefCount refs_;
     std::u16string displayName_;
 };
 

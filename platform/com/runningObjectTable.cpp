@@ -7,7 +7,7 @@
 #include "platform/com/internal/runningObjects.h"
 #include "platform/com/oleauto.h"
 #include "platform/internal/comObject.h"
-#include "platform/internal/monikerList.h"
+#include "platform/internal/refList.h"
 
 #include <mutex>
 #include <string>
@@ -126,7 +126,7 @@ public:
                 list.push_back(e.name);
             }
         }
-        *names = platform::internal::makeMonikerList(std::move(list));
+        *names = platform::internal::RefList<IEnumMoniker, IMoniker>::make(std::move(list));
         return *names ? S_OK : E_OUTOFMEMORY;
     }
 

@@ -16,28 +16,8 @@ namespace platform::dshow {
 namespace {
 
 using dshowkit::ComPtr;
-using platform::internal::answerAs;
-
-class CaptureGraphBuilder final : public ICaptureGraphBuilder2 {
+class CaptureGraphBuilder final : public platform::internal::ComObject<ICaptureGraphBuilder2> {
 public:
-    HRESULT QueryInterface(REFIID iid, void** object) override
-    {
-        if (!object)
-            return E_POINTER;
-        if (iid == IID_IUnknown || iid == IID_ICaptureGraphBuilder2)
-            return answerAs<ICaptureGraphBuilder2>(this, object);
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return refs_.add(); }
-    ULONG Release() override
-    {
-        const ULONG left = refs_.drop();
-        if (left == 0)
-            delete this;
-        return left;
-    }
-
     HRESULT SetFiltergraph(IGraphBuilder* graph) override
     {
         if (!graph)
@@ -86,7 +66,6 @@ public:
     }
 
 private:
-    ~CaptureGraphBuilder() = default;
 
     // The first unconnected output pin of the source (or the source itself when it is a pin)
     // of the category and offering the major type, where they are given.
@@ -142,7 +121,6 @@ private:
         return result;
     }
 
-    platform::internal::RefCount refs_;
     std::mutex lock_;
     ComPtr<IGraphBuilder> graph_;
 };
@@ -151,12 +129,7 @@ private:
 
 HRESULT createCaptureGraphBuilder(IUnknown*, REFIID iid, void** object)
 {
-    auto* builder = new (std::nothrow) CaptureGraphBuilder;
-    if (!builder)
-        return E_OUTOFMEMORY;
-    const HRESULT hr = builder->QueryInterface(iid, object);
-    builder->Release();
-    return hr;
+    return platform::internal::createObject<CaptureGraphBuilder>(iid, object);
 }
 
 } // namespace platform::dshow

@@ -6,7 +6,7 @@
 #include "platform/dshow/devices.h"
 #include "platform/dshow/internal/deviceProviders.h"
 #include "platform/internal/comObject.h"
-#include "platform/internal/monikerList.h"
+#include "platform/internal/refList.h"
 
 #include <new>
 
@@ -14,29 +14,9 @@ namespace platform::dshow {
 
 namespace {
 
-using platform::internal::answerAs;
-
-class PropertyBag final : public IPropertyBag {
+class PropertyBag final : public platform::internal::ComObject<IPropertyBag> {
 public:
     explicit PropertyBag(std::u16string friendlyName) : friendlyName_(std::move(friendlyName)) {}
-
-    HRESULT QueryInterface(REFIID iid, void** object) override
-    {
-        if (!object)
-            return E_POINTER;
-        if (iid == IID_IUnknown || iid == IID_IPropertyBag)
-            return answerAs<IPropertyBag>(this, object);
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return refs_.add(); }
-    ULONG Release() override
-    {
-        const ULONG left = refs_.drop();
-        if (left == 0)
-            delete this;
-        return left;
-    }
 
     HRESULT Read(LPCOLESTR name, VARIANT* value, IErrorLog*) override
     {
@@ -55,32 +35,12 @@ public:
     }
 
 private:
-    ~PropertyBag() = default;
-    platform::internal::RefCount refs_;
     std::u16string friendlyName_;
 };
 
-class DeviceMoniker final : public IMoniker {
+class DeviceMoniker final : public platform::internal::ComObject<IMoniker> {
 public:
     explicit DeviceMoniker(DeviceEntry entry) : entry_(std::move(entry)) {}
-
-    HRESULT QueryInterface(REFIID iid, void** object) override
-    {
-        if (!object)
-            return E_POINTER;
-        if (iid == IID_IUnknown || iid == IID_IMoniker)
-            return answerAs<IMoniker>(this, object);
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return refs_.add(); }
-    ULONG Release() override
-    {
-        const ULONG left = refs_.drop();
-        if (left == 0)
-            delete this;
-        return left;
-    }
 
     HRESULT BindToObject(IBindCtx*, IMoniker*, REFIID iid, void** object) override
     {
@@ -106,12 +66,7 @@ public:
         if (!object)
             return E_POINTER;
         *object = nullptr;
-        auto* bag = new (std::nothrow) PropertyBag(entry_.friendlyName);
-        if (!bag)
-            return E_OUTOFMEMORY;
-        const HRESULT hr = bag->QueryInterface(iid, object);
-        bag->Release();
-        return hr;
+        return platform::internal::createObject<PropertyBag>(iid, object, entry_.friendlyName);
     }
 
     HRESULT GetDisplayName(IBindCtx*, IMoniker*, LPOLESTR* name) override
@@ -123,31 +78,11 @@ public:
     }
 
 private:
-    ~DeviceMoniker() = default;
-    platform::internal::RefCount refs_;
     DeviceEntry entry_;
 };
 
-class DeviceEnum final : public ICreateDevEnum {
+class DeviceEnum final : public platform::internal::ComObject<ICreateDevEnum> {
 public:
-    HRESULT QueryInterface(REFIID iid, void** object) override
-    {
-        if (!object)
-            return E_POINTER;
-        if (iid == IID_IUnknown || iid == IID_ICreateDevEnum)
-            return answerAs<ICreateDevEnum>(this, object);
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return refs_.add(); }
-    ULONG Release() override
-    {
-        const ULONG left = refs_.drop();
-        if (left == 0)
-            delete this;
-        return left;
-    }
-
     HRESULT CreateClassEnumerator(REFCLSID category, IEnumMoniker** devices, DWORD) override
     {
         if (!devices)
@@ -161,25 +96,16 @@ public:
         }
         if (monikers.empty())
             return S_FALSE;
-        *devices = platform::internal::makeMonikerList(std::move(monikers));
+        *devices = platform::internal::RefList<IEnumMoniker, IMoniker>::make(std::move(monikers));
         return *devices ? S_OK : E_OUTOFMEMORY;
     }
-
-private:
-    ~DeviceEnum() = default;
-    platform::internal::RefCount refs_;
 };
 
 } // namespace
 
 HRESULT createDeviceEnum(IUnknown*, REFIID iid, void** object)
 {
-    auto* devices = new (std::nothrow) DeviceEnum;
-    if (!devices)
-        return E_OUTOFMEMORY;
-    const HRESULT hr = devices->QueryInterface(iid, object);
-    devices->Release();
-    return hr;
+    return platform::internal::createObject<DeviceEnum>(iid, object);
 }
 
 } // namespace platform::dshow

@@ -196,12 +196,7 @@ void FilterGraph::endStream()
 
 HRESULT createFilterGraph(IUnknown*, REFIID iid, void** object)
 {
-    auto* graph = new (std::nothrow) FilterGraph;
-    if (!graph)
-        return E_OUTOFMEMORY;
-    const HRESULT hr = graph->QueryInterface(iid, object);
-    graph->Release();
-    return hr;
+    return platform::internal::createObject<FilterGraph>(iid, object);
 }
 
 } // namespace platform::dshow

@@ -114,11 +114,13 @@ HRESULT FilterGraph::EnumFilters(IEnumFilters** out)
 {
     if (!out)
         return E_POINTER;
-    std::vector<ComPtr<IBaseFilter>> list;
+    std::vector<IBaseFilter*> list;
     {
         std::lock_guard<std::mutex> guard(lock_);
-        for (const Member& m : filters_)
-            list.push_back(ComPtr<IBaseFilter>::ref(m.filter));
+        for (const Member& m : filters_) {
+            m.filter->AddRef();
+            list.push_back(m.filter);
+        }
     }
     *out = dshowkit::FilterList::make(std::move(list));
     return *out ? S_OK : E_OUTOFMEMORY;

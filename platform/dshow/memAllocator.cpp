@@ -167,26 +167,8 @@ private:
     LONGLONG mediaStop_ = 0;
 };
 
-class MemAllocator final : public IMemAllocator {
+class MemAllocator final : public platform::internal::ComObject<IMemAllocator> {
 public:
-    HRESULT QueryInterface(REFIID iid, void** object) override
-    {
-        if (!object)
-            return E_POINTER;
-        if (iid == IID_IUnknown || iid == IID_IMemAllocator)
-            return answerAs<IMemAllocator>(this, object);
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return refs_.add(); }
-    ULONG Release() override
-    {
-        const ULONG left = refs_.drop();
-        if (left == 0)
-            delete this;
-        return left;
-    }
-
     HRESULT SetProperties(ALLOCATOR_PROPERTIES* request, ALLOCATOR_PROPERTIES* actual) override
     {
         if (!request || !actual)
@@ -257,7 +239,7 @@ public:
         MediaSample* s = free_.back();
         free_.pop_back();
         ++outstanding_;
-        refs_.add();
+        AddRef(); // the sample's, until it comes back
         s->handOut();
         *sample = s;
         return S_OK;
@@ -322,7 +304,6 @@ private:
         free_.clear();
     }
 
-    platform::internal::RefCount refs_;
     std::mutex lock_;
     std::condition_variable freed_;
     ALLOCATOR_PROPERTIES props_{};
@@ -337,12 +318,7 @@ private:
 
 HRESULT createMemAllocator(IUnknown*, REFIID iid, void** object)
 {
-    auto* allocator = new (std::nothrow) MemAllocator;
-    if (!allocator)
-        return E_OUTOFMEMORY;
-    const HRESULT hr = allocator->QueryInterface(iid, object);
-    allocator->Release();
-    return hr;
+    return platform::internal::createObject<MemAllocator>(iid, object);
 }
 
 } // namespace platform::dshow

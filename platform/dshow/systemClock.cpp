@@ -19,7 +19,6 @@ namespace platform::dshow {
 
 namespace {
 
-using platform::internal::answerAs;
 using Steady = std::chrono::steady_clock;
 using Ticks = std::chrono::duration<int64_t, std::ratio<1, 10000000>>;
 
@@ -40,26 +39,8 @@ struct Advise {
     HANDLE object;         // the event or semaphore to signal; not owned
 };
 
-class SystemClock final : public IReferenceClock {
+class SystemClock final : public platform::internal::ComObject<IReferenceClock> {
 public:
-    HRESULT QueryInterface(REFIID iid, void** object) override
-    {
-        if (!object)
-            return E_POINTER;
-        if (iid == IID_IUnknown || iid == IID_IReferenceClock)
-            return answerAs<IReferenceClock>(this, object);
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return refs_.add(); }
-    ULONG Release() override
-    {
-        const ULONG left = refs_.drop();
-        if (left == 0)
-            delete this;
-        return left;
-    }
-
     HRESULT GetTime(REFERENCE_TIME* time) override
     {
         if (!time)
@@ -164,7 +145,6 @@ private:
         }
     }
 
-    platform::internal::RefCount refs_;
     std::mutex lock_;
     std::condition_variable changed_;
     std::vector<Advise> advises_;
@@ -177,12 +157,7 @@ private:
 
 HRESULT createSystemClock(IUnknown*, REFIID iid, void** object)
 {
-    auto* clock = new (std::nothrow) SystemClock;
-    if (!clock)
-        return E_OUTOFMEMORY;
-    const HRESULT hr = clock->QueryInterface(iid, object);
-    clock->Release();
-    return hr;
+    return platform::internal::createObject<SystemClock>(iid, object);
 }
 
 } // namespace platform::dshow

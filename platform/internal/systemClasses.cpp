@@ -30,27 +30,9 @@ std::vector<SystemClass>& table()
 }
 
 // The class object of one system class.
-class SystemClassFactory final : public IClassFactory {
+class SystemClassFactory final : public platform::internal::ComObject<IClassFactory> {
 public:
     explicit SystemClassFactory(ClassCreator create) : create_(create) {}
-
-    HRESULT QueryInterface(REFIID iid, void** object) override
-    {
-        if (!object)
-            return E_POINTER;
-        if (iid == IID_IUnknown || iid == IID_IClassFactory)
-            return answerAs<IClassFactory>(this, object);
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return refs_.add(); }
-    ULONG Release() override
-    {
-        const ULONG left = refs_.drop();
-        if (left == 0)
-            delete this;
-        return left;
-    }
 
     HRESULT CreateInstance(IUnknown* outer, REFIID iid, void** object) override
     {
@@ -64,8 +46,6 @@ public:
     HRESULT LockServer(BOOL) override { return S_OK; }
 
 private:
-    ~SystemClassFactory() = default;
-    RefCount refs_;
     ClassCreator create_;
 };
 
@@ -103,12 +83,7 @@ HRESULT getSystemClassObject(REFCLSID clsid, DWORD context, REFIID iid, void** o
     const ClassCreator create = findSystemClass(clsid);
     if (!create || !(context & CLSCTX_INPROC_SERVER))
         return REGDB_E_CLASSNOTREG;
-    auto* factory = new (std::nothrow) SystemClassFactory(create);
-    if (!factory)
-        return E_OUTOFMEMORY;
-    const HRESULT hr = factory->QueryInterface(iid, object);
-    factory->Release();
-    return hr;
+    return createObject<SystemClassFactory>(iid, object, create);
 }
 
 } // namespace platform::internal

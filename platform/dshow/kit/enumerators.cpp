@@ -14,27 +14,6 @@ IEnumMediaTypes* TypeList::make(std::vector<MediaType> types)
     }
 }
 
-HRESULT TypeList::QueryInterface(REFIID iid, void** object)
-{
-    if (!object)
-        return E_POINTER;
-    if (iid == IID_IUnknown || iid == IID_IEnumMediaTypes) {
-        *object = static_cast<IEnumMediaTypes*>(this);
-        AddRef();
-        return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-}
-
-ULONG TypeList::Release()
-{
-    const ULONG left = --refs_;
-    if (left == 0)
-        delete this;
-    return left;
-}
-
 HRESULT TypeList::Next(ULONG count, AM_MEDIA_TYPE** out, ULONG* fetched)
 {
     if (fetched)

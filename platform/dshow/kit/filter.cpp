@@ -134,9 +134,11 @@ HRESULT Filter::EnumPins(IEnumPins** out)
 {
     if (!out)
         return E_POINTER;
-    std::vector<ComPtr<IPin>> list;
-    for (auto& pin : pins_)
-        list.push_back(ComPtr<IPin>::ref(pin.get()));
+    std::vector<IPin*> list;
+    for (auto& pin : pins_) {
+        pin->AddRef();
+        list.push_back(pin.get());
+    }
     *out = PinList::make(std::move(list));
     return *out ? S_OK : E_OUTOFMEMORY;
 }

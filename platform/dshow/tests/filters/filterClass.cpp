@@ -2,36 +2,15 @@
 
 #include "platform/dshow/tests/filters/filterClass.h"
 
-#include <atomic>
+#include "platform/internal/comObject.h"
 
 namespace vtest {
 
 namespace {
 
-class ClassObject final : public IClassFactory {
+class ClassObject final : public platform::internal::ComObject<IClassFactory> {
 public:
     explicit ClassObject(FilterClass::Factory make) : make_(std::move(make)) {}
-
-    HRESULT QueryInterface(REFIID iid, void** object) override
-    {
-        if (!object)
-            return E_POINTER;
-        if (iid == IID_IUnknown || iid == IID_IClassFactory) {
-            *object = static_cast<IClassFactory*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override
-    {
-        const ULONG left = --refs_;
-        if (left == 0)
-            delete this;
-        return left;
-    }
 
     HRESULT CreateInstance(IUnknown* outer, REFIID iid, void** object) override
     {
@@ -50,8 +29,6 @@ public:
     HRESULT LockServer(BOOL) override { return S_OK; }
 
 private:
-    ~ClassObject() = default;
-    std::atomic<ULONG> refs_{1};
     FilterClass::Factory make_;
 };
 
