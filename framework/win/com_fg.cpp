@@ -349,7 +349,8 @@ bool com_fg::renderPin(IBaseFilter* src, const char16_t* pin, IBaseFilter* dst)
                 break;
             PIN_DIRECTION otherDirection = direction;
             if (SUCCEEDED(other->QueryDirection(&otherDirection)) && otherDirection != direction)
-                connected = direction == PINDIR_OUTPUT ? connect(named, other, nullptr) : connect(other, named, nullptr);
+                connected =
+                    direction == PINDIR_OUTPUT ? connect(named, other, nullptr) : connect(other, named, nullptr);
             other->Release();
             if (connected)
                 break;

@@ -223,7 +223,8 @@ TEST_F(ComFg, WithoutDevicesThereIsNoSource)
 
 TEST_F(ComFg, AddsFiltersByFriendlyNameOrClass)
 {
-    TestDevice pass(CLSID_LegacyAmFilterCategory, u"sw", u"pass", u"Pass Through", [] { return PassThrough::create(); });
+    TestDevice pass(CLSID_LegacyAmFilterCategory, u"sw", u"pass", u"Pass Through",
+                    [] { return PassThrough::create(); });
     com_filter filter;
     ASSERT_TRUE(fg.addFriendly(u"pass through", filter)) << "the friendly name ignoring case";
     EXPECT_TRUE(filter == u"pass through");

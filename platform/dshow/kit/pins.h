@@ -5,6 +5,7 @@
 #include "platform/dshow/kit/filter.h"
 #include "platform/dshow/kit/mediaType.h"
 
+#include <atomic>
 #include <mutex>
 #include <string>
 #include <vector>
