@@ -164,7 +164,8 @@ bool FileIOAVI::_parseHeaderList(uint64_t begin, uint64_t end)
         return false;
     const uint32_t size = getLE32(head + 4);
     std::memset(&_mainHeader, 0, sizeof _mainHeader);
-    if (!_readAt(begin + 8, &_mainHeader, static_cast<uint32_t>(std::min<uint64_t>({size, sizeof _mainHeader, end - begin - 8}))))
+    const uint64_t headerBytes = std::min<uint64_t>({size, sizeof _mainHeader, end - begin - 8});
+    if (!_readAt(begin + 8, &_mainHeader, static_cast<uint32_t>(headerBytes)))
         return false;
     _streams.clear();
     for (uint64_t at = begin + 8 + size; at + 12 <= end;) {
@@ -204,7 +205,8 @@ void FileIOAVI::_parseStreamList(uint64_t begin, uint64_t end)
         const uint32_t size = getLE32(head + 4);
         const uint64_t room = std::min<uint64_t>(size, end - at - 8);
         if (!haveHeader) {
-            if (fcc != fourcc("strh") || !_readAt(at + 8, &stream.header, std::min<uint64_t>(room, sizeof stream.header)))
+            const uint64_t bytes = std::min<uint64_t>(room, sizeof stream.header);
+            if (fcc != fourcc("strh") || !_readAt(at + 8, &stream.header, static_cast<uint32_t>(bytes)))
                 return;
             haveHeader = true;
         } else if (!haveFormat) {
@@ -322,8 +324,9 @@ bool FileIOAVI::_readFrame(char* buffer, uint32_t bufferSize, uint32_t* dataSize
         LARGE_INTEGER landed{};
         to.QuadPart = static_cast<LONGLONG>(_unbuffered ? entry.offset - 8 : entry.offset);
         if (!SetFilePointerEx(_handle, to, &landed, FILE_BEGIN) || landed.QuadPart != to.QuadPart)
-            throwAviFailure("cannot set the file pointer to the offset of the correct file position for the frame #%d\n",
-                            static_cast<int>(_frame));
+            throwAviFailure(
+                "cannot set the file pointer to the offset of the correct file position for the frame #%d\n",
+                static_cast<int>(_frame));
         _position = entry.offset;
     }
     if (dataSize)
@@ -332,8 +335,9 @@ bool FileIOAVI::_readFrame(char* buffer, uint32_t bufferSize, uint32_t* dataSize
     const uint64_t amount =
         _unbuffered ? (static_cast<uint64_t>(entry.size) + 8 + _sectorSize - 1) & _sectorMask : entry.size;
     if (amount > bufferSize)
-        throwAviFailure("the size of the avi frame buffer (%d) is not enough to store the entire avi frame %d (at frame #%d)\n",
-                        static_cast<int>(bufferSize), static_cast<int>(amount), static_cast<int>(_frame));
+        throwAviFailure(
+            "the size of the avi frame buffer (%d) is not enough to store the entire avi frame %d (at frame #%d)\n",
+            static_cast<int>(bufferSize), static_cast<int>(amount), static_cast<int>(_frame));
     DWORD done = 0;
     const bool read = ReadFile(_handle, buffer, static_cast<DWORD>(amount), &done, nullptr);
     if (!read || done != amount)

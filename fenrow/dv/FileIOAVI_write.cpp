@@ -54,8 +54,9 @@ bool FileIOAVI::_writeFrame(char* buffer, uint32_t bufferSize, uint32_t dataSize
         return false;
     const uint64_t slot = _slotFor(dataSize);
     if (slot > bufferSize)
-        throwAviFailure("the size of the avi frame buffer (size %d) is not enough to store the entire avi frame (size %d)",
-                        static_cast<int>(bufferSize), static_cast<int>(slot));
+        throwAviFailure(
+            "the size of the avi frame buffer (size %d) is not enough to store the entire avi frame (size %d)",
+            static_cast<int>(bufferSize), static_cast<int>(slot));
 
     bool endFirstRiff = false;
     bool beginRiff = false;

@@ -20,6 +20,7 @@ bool dvFile::setFrameSize(uint32_t n)
 {
     _frameSize = n;
     _bufferSize = alignSize(static_cast<uint64_t>(n) + 8);
+    _mediaType.initVideoType(n, 0xFFFFFFFF);
     _data.release();
     if (_bufferSize == 0)
         return false;

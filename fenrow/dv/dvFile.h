@@ -1,5 +1,6 @@
 #pragma once
 
+#include "fenrow/dv/dvMediaType.h"
 #include "fenrow/dv/internal/alignedBuffer.h"
 #include "framework/core/file.h"
 
@@ -26,11 +27,13 @@ public:
     // One record's room, owned by the file and aligned for unbuffered transfers; null until a
     // frame size is set.
     unsigned char* data() const { return _data.data(); }
+    // DV video of the frame size, with the file's time per frame once a reader has seen it.
+    dvMediaType& mediaType() { return _mediaType; }
 
     // n rounded up to a multiple of the alignment; 0 when that does not fit in 32 bits.
     uint32_t alignSize(uint64_t n) const;
-    // The buffer is made anew for the record size of n; false (no buffer) when there is no
-    // memory or the record would not fit in 32 bits.
+    // The buffer is made anew for the record size of n, and the media type for frames of n
+    // bytes; false (no buffer) when there is no memory or the record would not fit in 32 bits.
     virtual bool setFrameSize(uint32_t n);
     // The alignment becomes the sector size of the volume holding `name`; unchanged when that
     // cannot be learnt.
@@ -41,6 +44,7 @@ protected:
     uint32_t _frameSize = 0;
     uint32_t _bufferSize = 0;
     internal::alignedBuffer _data;
+    dvMediaType _mediaType;
 };
 
 } // namespace vvideo

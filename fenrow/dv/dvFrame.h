@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+struct IMediaSample;
+
 namespace vcore {
 class daytime;
 }
@@ -30,8 +32,15 @@ public:
 
     // True at once for the current size; otherwise a new buffer of that size (content lost).
     bool init(uint32_t size);
+    // From or into a sample's buffer (borrowed): the frame's size, or less when the sample holds
+    // less (its data length when read, its buffer size when written); never past either.
+    bool copyFrom(IMediaSample* sample);
+    bool copyTo(IMediaSample* sample) const;
     // The smaller of the two sizes; the id stays. `target` is borrowed.
     bool copyTo(dvFrame* target) const;
+    // The data (the smaller of the two data lengths), the stream and media times and the
+    // discontinuity, preroll and sync-point flags of one sample into another.
+    static bool copy(IMediaSample* dst, IMediaSample* src);
     // The grey frame: every video block a neutral macro block, the rest 0xFF behind the block
     // headers. False for a buffer below one 525/60 frame.
     bool fillGray();

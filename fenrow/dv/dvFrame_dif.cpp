@@ -157,15 +157,14 @@ bool dvFrame::setDate(const vcore::daytime& time)
         for (uint32_t block = 1; block <= 2; ++block) {
             unsigned char* sync = _data + offsetOf(s, block) + kSyncStart + 4 * kSyncSize;
             const bool first = block == 1;
-            const unsigned char date[kSyncSize] = {
-                0x75, static_cast<unsigned char>(first ? 0x34 : 0x3A), 0xFF, kDatePack, 0xFF,
-                static_cast<unsigned char>(toBcd(time.wDay) | 0xC0), static_cast<unsigned char>(toBcd(time.wMonth) | 0xE0),
-                toBcd(time.wYear - 2000)};
-            const unsigned char clock[kSyncSize] = {
-                static_cast<unsigned char>(first ? 0x70 : 0x00), static_cast<unsigned char>(first ? 0x05 : 0x0B), 0xFF,
-                kTimePack, static_cast<unsigned char>(toBcd(frames) | 0xC0),
-                static_cast<unsigned char>(toBcd(time.wSecond) | 0x80), static_cast<unsigned char>(toBcd(time.wMinute) | 0x80),
-                static_cast<unsigned char>(toBcd(time.wHour) | 0xC0)};
+            const auto byte = [](int v) { return static_cast<unsigned char>(v); };
+            const unsigned char date[kSyncSize] = {0x75, byte(first ? 0x34 : 0x3A), 0xFF, kDatePack, 0xFF,
+                                                   byte(toBcd(time.wDay) | 0xC0), byte(toBcd(time.wMonth) | 0xE0),
+                                                   toBcd(time.wYear - 2000)};
+            const unsigned char clock[kSyncSize] = {byte(first ? 0x70 : 0x00), byte(first ? 0x05 : 0x0B), 0xFF,
+                                                    kTimePack, byte(toBcd(frames) | 0xC0),
+                                                    byte(toBcd(time.wSecond) | 0x80), byte(toBcd(time.wMinute) | 0x80),
+                                                    byte(toBcd(time.wHour) | 0xC0)};
             std::memcpy(sync, date, kSyncSize);
             std::memcpy(sync + kSyncSize, clock, kSyncSize);
         }

@@ -50,16 +50,18 @@ bool dvPlayFile::open(const char16_t* name, uint32_t frameSize)
         }
         file::read(head.data(), static_cast<uint32_t>(head.size()), &done);
         frameSize = done >= 8 ? internal::getLE32(head.data()) : 0;
+        const uint32_t timePerFrame = done >= 8 ? internal::getLE32(head.data() + 4) : 0;
         if (frameSize == 0)
             frameSize = kDefaultFrameSize;
         // Any other size would size the buffers from what the file claims.
-        if (!isDVFrameSize(frameSize)) {
+        if (!isDVFrameSize(frameSize) || !setFrameSize(frameSize)) {
             close();
             return false;
         }
+        if (timePerFrame != 0)
+            _mediaType.setTimePerFrame(timePerFrame);
         seek(0);
-    }
-    if (!setFrameSize(frameSize)) {
+    } else if (!setFrameSize(frameSize)) {
         close();
         return false;
     }

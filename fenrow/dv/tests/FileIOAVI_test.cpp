@@ -399,7 +399,8 @@ TEST(FileIOAVI, LegacyIndexFullRefusesFurtherFrames)
         ASSERT_TRUE(writeNumbered(avi, buffer, 16, k, false)) << k;
     testing::internal::CaptureStdout();
     EXPECT_FALSE(writeNumbered(avi, buffer, 16, 20000, false));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "FileIOAVI error: the legacy index has no room for frame #20000\n\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "FileIOAVI error: the legacy index has no room for frame #20000\n\n");
     avi.close();
 
     ASSERT_TRUE(avi.open("full.avi", false));

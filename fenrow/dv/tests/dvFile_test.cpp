@@ -262,3 +262,35 @@ TEST(DvRecFile, CreatesAnewAndKeepsItsName)
     EXPECT_FALSE(nowhere.opened());
     EXPECT_EQ(nowhere.alignment(), 1u);
 }
+
+TEST(DvPlayFile, MediaTypeOfTheFrames)
+{
+    struct Row {
+        const char* name;
+        uint32_t frameSize;
+        uint32_t timePerFrame;
+        uint32_t height;
+        int64_t expectedTime;
+    };
+    const Row rows[] = {
+        {"PalAsWritten", 144000, 400000, 576, 400000},
+        {"NtscWithItsTime", 120000, 333667, 480, 333667},
+        {"NoTimeTakesTheSystems", 120000, 0, 480, 333333},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::string record(4096, '\0');
+        dvtest::put32(record, 0, row.frameSize);
+        dvtest::put32(record, 4, row.timePerFrame);
+        ASSERT_TRUE(vtest::writeFile("typed.dv", record));
+        dvPlayFile reader;
+        ASSERT_TRUE(reader.open(u"typed.dv", 0));
+        EXPECT_EQ(reader.mediaType().frameSize(), row.frameSize);
+        EXPECT_EQ(reader.mediaType().height(), row.height);
+        EXPECT_EQ(reader.mediaType().timePerFrame(), row.expectedTime);
+    }
+    dvRecFile writer;
+    writer.setFrameSize(120000);
+    EXPECT_EQ(writer.mediaType().majortype, MEDIATYPE_Video);
+    EXPECT_EQ(writer.mediaType().timePerFrame(), 333333);
+}

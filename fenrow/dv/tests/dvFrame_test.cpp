@@ -59,7 +59,7 @@ TEST(DvFrame, BuffersAndCopies)
     EXPECT_EQ(empty.data(), nullptr);
     EXPECT_FALSE(empty.copyTo(&copy));
     EXPECT_FALSE(copy.copyTo(&empty));
-    EXPECT_FALSE(copy.copyTo(nullptr));
+    EXPECT_FALSE(copy.copyTo(static_cast<dvFrame*>(nullptr)));
     EXPECT_FALSE(empty.fillGray());
 
     // From a large frame into a smaller one: as much as the smaller holds; the number stays.
