@@ -126,7 +126,10 @@ void Hexley::paintEvent(vwin::vPainter& painter)
 void Hexley::drawRecordingMark(vwin::vPainter& painter, int w)
 {
     const int b = w < 200 ? 20 : 40;
-    const int x = m_videoX + w - b;
+    // At the right edge of the host's area: where the video is cut at the sides, that edge lies
+    // inside the window. Where the area is wider than the video, the window's own edge is the
+    // last place the mark can still be seen.
+    const int x = std::min(m_videoX, 0) + w - b;
     const int y = m_videoY;
     painter.fillEllipse(x, y, b, b, 0xFF500000);
     painter.setColor(0xFFFF0000);
@@ -184,7 +187,8 @@ void Hexley::mouseEvent(vwin::vMouseEvent& e)
             return;
         m_panX = static_cast<double>(e.x()) / w;
         m_panY = static_cast<double>(e.y()) / h;
-        repaint();
+        // Shown at once, also while the replay stands still.
+        update();
     }
 }
 
@@ -196,7 +200,7 @@ void Hexley::wheelEvent(vwin::vWheelEvent& e)
     if (e.state() != 0) {
         const double z = e.delta() > 0 ? m_zoom * 2 : m_zoom * 0.5;
         m_zoom = std::isnan(z) ? 1.0 : std::clamp(z, 1.0, kMaxZoom);
-        repaint();
+        update();
         return;
     }
     step((e.delta() / 120) / conversionRate());
