@@ -84,6 +84,8 @@ private:
                      Source source);
     bool copyPicture(vwin::vPixmap& target, const unsigned char* picture, int stride, int width, int height);
     void drawRecordingMark(vwin::vPainter& painter, int w);
+    // The live picture again, whole: no replay, no pause, no zoom.
+    void showLive();
     // The live stream's asynchronous start; its id comes with the status.
     void startStream();
     // The frame rate for conversions: 1 in place of one that is not above 0.

@@ -83,32 +83,31 @@ bool Hexley::play(const vcore::str& file, double from, double to)
     return m_replaying;
 }
 
+void Hexley::showLive()
+{
+    m_zoom = 1.0;
+    m_panX = 0.5;
+    m_panY = 0.5;
+    m_replaying = false;
+    m_paused = false;
+    m_rangeFrom = 0;
+    m_rangeTo = 0;
+}
+
 bool Hexley::stop()
 {
     logFormat(u"" HEXLEY_NAME "::stop()");
     m_lib->playFileStop();
     m_speed = 1.0;
-    m_zoom = 1.0;
-    m_replaying = false;
-    m_paused = false;
-    m_panX = 0.5;
-    m_panY = 0.5;
-    m_rangeFrom = 0;
-    m_rangeTo = 0;
+    showLive();
     return true;
 }
 
 bool Hexley::live()
 {
     logFormat(u"" HEXLEY_NAME "::live()");
-    m_zoom = 1.0;
-    m_panX = 0.5;
-    m_panY = 0.5;
-    m_replaying = false;
-    m_paused = false;
-    m_rangeFrom = 0;
-    m_rangeTo = 0;
     // The player goes on; the hand-over drops its pictures now.
+    showLive();
     return true;
 }
 

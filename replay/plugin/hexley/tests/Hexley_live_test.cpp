@@ -15,7 +15,9 @@
 #include <string>
 #include <vector>
 
+using hexleytest::count;
 using hexleytest::HexleyTest;
+using hexleytest::indexEntries;
 using hexleytest::kBackground;
 using hexleytest::kStreamWait;
 using hexleytest::pumpUntil;
@@ -50,13 +52,6 @@ bool every(const platform::Pixels& p, int x0, int y0, int w, int h, const std::f
             if (!test(p.at(x, y)))
                 return false;
     return true;
-}
-
-uint64_t indexEntries(const std::string& index)
-{
-    std::error_code error;
-    const uintmax_t size = std::filesystem::file_size(index, error);
-    return error || size < 20 ? 0 : (size - 20) / 28;
 }
 
 // Each picture's frame number, as the player hands them over.
@@ -117,34 +112,53 @@ TEST_F(HexleyTest, AnUnreachableCameraStillStartsButShowsBlackAndRecordsNothing)
     EXPECT_EQ(logText().find("remove existing"), std::string::npos);
 }
 
+TEST_F(HexleyTest, TheStreamsPasswordNeverReachesTheLog)
+{
+    writeSettings("stream1 = rtsp://judge:secret@127.0.0.1:" + std::to_string(vtest::closedPort()) + "/file\n");
+    ASSERT_EQ(startup(), 1);
+    ASSERT_TRUE(logHas("MSG: level=0"));
+    ASSERT_EQ(replay_cleanup(), 1);
+    const std::string log = logText();
+    EXPECT_NE(log.find("rtsp://judge:****@127.0.0.1:"), std::string::npos) << log;
+    EXPECT_EQ(log.find("secret"), std::string::npos) << log;
+}
+
 TEST_F(HexleyLive, ARecordingTakesItsNameAndReplacesAnEarlierOne)
 {
     struct Row {
-        const char* given;
-        const char* stream;
+        const char* given; // 8-bit, each byte a character
+        const char* stream; // as the system spells it
         const char* index;
+        const char* logged; // as the log spells it, 8-bit
     };
     const Row rows[] = {
-        {"x", "x.h264", "x.idx"},
-        {"y.mpg", "y.mpg.h264", "y.mpg.idx"},
-        {"z.h264", "z.h264", "z.idx"},
+        {"x", "x.h264", "x.idx", "x.h264"},
+        {"y.mpg", "y.mpg.h264", "y.mpg.idx", "y.mpg.h264"},
+        {"z.h264", "z.h264", "z.idx", "z.h264"},
+        {"L\xE4ufer", "L\u00E4ufer.h264", "L\u00E4ufer.idx", "L\xE4ufer.h264"},
     };
     for (const Row& row : rows) {
-        SCOPED_TRACE(row.given);
+        SCOPED_TRACE(row.stream);
         ASSERT_TRUE(vtest::writeFile(row.stream, "old"));
         ASSERT_TRUE(vtest::writeFile(row.index, "old"));
         ASSERT_TRUE(recordFor(row.given, row.index, 5));
         EXPECT_EQ(replay_stopRecord(), 1);
         EXPECT_GT(std::filesystem::file_size(row.stream), 3u);
-        EXPECT_TRUE(logHas(std::string("remove existing file=") + row.stream + " -> removed"));
-        EXPECT_TRUE(logHas(std::string("remove existing file=") + row.index + " -> removed"));
-        EXPECT_TRUE(logHas(std::string(HEXLEY_NAME "::record()=0 file=") + row.stream));
+        EXPECT_GT(std::filesystem::file_size(row.index), 3u);
+        EXPECT_TRUE(logHas(std::string(HEXLEY_NAME "::record()=0 file=") + row.logged));
+        EXPECT_EQ(count(logText(), std::string("remove existing file=") + row.logged + " -> removed"), 1u);
     }
+    // The stream and the index of each name, once each.
+    EXPECT_EQ(count(logText(), " -> removed"), 2 * std::size(rows));
+    // The two files of each recording and nothing else.
     std::set<std::string> files;
     for (const auto& entry : std::filesystem::directory_iterator("."))
-        files.insert(entry.path().filename().string());
+        if (entry.path().filename().string().rfind("Hexley_", 0) != 0)
+            files.insert(entry.path().filename().string());
+    std::set<std::string> expected{"rtsp.ini"};
     for (const Row& row : rows)
-        EXPECT_EQ(files.count(std::string(row.given) + ".idx.h264"), 0u) << "index name taken for a stream";
+        expected.insert({row.stream, row.index});
+    EXPECT_EQ(files, expected);
 }
 
 TEST_F(HexleyLive, ARecordingPlaysBackWithAPictureForEveryIndexEntry)

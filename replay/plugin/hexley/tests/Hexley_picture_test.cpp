@@ -7,8 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <string>
+#include <thread>
+#include <vector>
 
 using hexleytest::HexleyTest;
 namespace inbound = platform::inbound;
@@ -173,4 +176,29 @@ TEST_F(HexleyPicture, StatusLinesNeedALogLevelAboveZero)
         // The payload's first 32 bits: the low half of 25.0 as a double.
         EXPECT_EQ(log.find(" --- rtsp-lib --- STATUS: status=5 val=0") != std::string::npos, row.logged);
     }
+}
+
+// The library's pool threads may hand over two pictures at once; the back picture takes one of
+// them whole, whatever their sizes, while the window paints.
+TEST_F(HexleyPicture, PicturesHandedOverAtOnceNeverShareTheBackPicture)
+{
+    std::atomic<bool> done{false};
+    std::vector<std::thread> pool;
+    for (int t = 0; t < 3; ++t)
+        pool.emplace_back([&, t] {
+            for (int i = 0; i < 300; ++i) {
+                const int side = 40 + 20 * ((i + t) % 4);
+                hexleytest::deliverPicture(hexley(), true, side, side, 2 + i, [t](int, int) { return t ? kGreen : kRed; });
+            }
+        });
+    std::thread end([&] {
+        for (std::thread& thread : pool)
+            thread.join();
+        done = true;
+    });
+    while (!done)
+        corners();
+    end.join();
+    hexleytest::deliverPicture(hexley(), true, 100, 100, 1000, quarters);
+    EXPECT_EQ(corners(), (Corners{kRed, kGreen, kYellow, kWhite}));
 }

@@ -16,7 +16,9 @@
 #include <vector>
 
 using hexleytest::FakeTicks;
+using hexleytest::count;
 using hexleytest::HexleyTest;
+using hexleytest::indexEntries;
 using hexleytest::lastSequence;
 using hexleytest::pumpUntil;
 namespace inbound = platform::inbound;
@@ -24,21 +26,6 @@ namespace inbound = platform::inbound;
 namespace {
 
 constexpr double kRate = 25.0;
-
-uint64_t indexEntries(const std::string& index)
-{
-    std::error_code error;
-    const uintmax_t size = std::filesystem::file_size(index, error);
-    return error || size < 20 ? 0 : (size - 20) / 28;
-}
-
-size_t count(const std::string& text, const std::string& part)
-{
-    size_t n = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-        ++n;
-    return n;
-}
 
 // A camera, a frame rate of 25 that no measurement changes (the recording's clock stands
 // still), and a recording "rec" of three seconds.
@@ -186,11 +173,15 @@ TEST_F(HexleyReplay, StopShowsTheLivePictureAgainWhileTheRecordingGoesOn)
     ASSERT_EQ(replay_record("more"), 1);
     playRange(0.0, 1.0);
     const uint64_t recorded = indexEntries("more.idx");
+    const std::string settings = vtest::readFile("rtsp.ini");
     EXPECT_EQ(replay_stop(), 1);
     // Live frames count from the start of "more" and soon pass the replay's last frame.
     EXPECT_TRUE(pumpUntil([&] { return shownFrame() > 25 + 10; }));
     EXPECT_TRUE(pumpUntil([&] { return indexEntries("more.idx") > recorded + 10; }));
     EXPECT_EQ(replay_stopRecord(), 1);
+    // The settings are read, never written.
+    EXPECT_EQ(replay_cleanup(), 1);
+    EXPECT_EQ(vtest::readFile("rtsp.ini"), settings);
 }
 
 TEST_F(HexleyReplay, TheMouseAndTheWheelControlTheReplay)
@@ -257,6 +248,14 @@ TEST_F(HexleyReplay, NotANumberRefusesTheCallAndChangesNothing)
     EXPECT_EQ(count(logText(), "::step("), count(before, "::step("));
     EXPECT_EQ(count(logText(), "::setPos("), count(before, "::setPos("));
     EXPECT_EQ(count(logText(), "::seek("), count(before, "::seek("));
+
+    // Any speed but 0 goes on to the player, which takes one that is not a number as a standstill;
+    // a pause and a resume set it going again.
+    EXPECT_EQ(replay_speed(nan), 1);
+    EXPECT_EQ(replay_speed(0.0), 1);
+    EXPECT_EQ(replay_speed(1.0), 1);
+    const int64_t moving = shownFrame();
+    EXPECT_TRUE(pumpUntil([&] { return shownFrame() != moving; }));
 }
 
 // The frame rate that turns seconds into frames: "rtsp.fps", hints from the host, and what a
@@ -310,7 +309,10 @@ TEST_F(HexleyReplay, ARecordingMeasuresTheFrameRateThatHintsNeverReplace)
     ASSERT_EQ(startup(), 1);
     ASSERT_TRUE(waitForPictures());
     ASSERT_EQ(replay_record("timed"), 1);
+    // Before its first recording stops the instance knows no length and replays an earlier
+    // instance's recording unclamped.
     ASSERT_EQ(replay_play("rec", 0.0, 5.0), 1);
+    EXPECT_TRUE(logHas("m_lib.playFilePlaySequence(0.000=1,5.000=5) fps=1.0 rc=0"));
     ASSERT_EQ(replay_speed(0.0), 1);
     hexleytest::deliverPicture(hexley(), false, 16, 16, 251, [](int, int) { return 0x808080u; });
     ticks.advance(10000);

@@ -39,12 +39,8 @@ const ServedStream& servedStream()
         if (!encoded)
             return s;
         std::string bytes;
-        const auto block = encoded->parameterSetBlock();
-        bytes.assign(block.begin(), block.end());
-        for (const auto& nal : encoded->nalUnits()) {
-            const auto chunk = vtest::chunkOf(nal);
+        for (const auto& chunk : encoded->chunks())
             bytes.append(chunk.begin(), chunk.end());
-        }
         // Kept for the whole test program; the folder goes when it ends.
         static vtest::TempDir folder("hexley-camera");
         s.path = folder.file("camera.h264");
@@ -65,6 +61,21 @@ std::optional<std::pair<int, int>> lastSequence(const std::string& log)
     for (auto it = std::sregex_iterator(log.begin(), log.end(), started); it != std::sregex_iterator(); ++it)
         found = std::make_pair(std::stoi((*it)[1]), std::stoi((*it)[2]));
     return found;
+}
+
+uint64_t indexEntries(const std::string& index)
+{
+    std::error_code error;
+    const uintmax_t size = std::filesystem::file_size(index, error);
+    return error || size < 20 ? 0 : (size - 20) / 28;
+}
+
+size_t count(const std::string& text, const std::string& part)
+{
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
+    return n;
 }
 
 void clearWorkingDirectory()

@@ -58,6 +58,11 @@ private:
 // The first and last frame of the last sequence the log shows started.
 std::optional<std::pair<int, int>> lastSequence(const std::string& log);
 
+// The entries of a recording's index; 0 while it has none or is missing.
+uint64_t indexEntries(const std::string& index);
+// How often `part` stands in `text`.
+size_t count(const std::string& text, const std::string& part);
+
 // Removes everything the working directory holds.
 void clearWorkingDirectory();
 
