@@ -83,9 +83,9 @@ constexpr const char16_t* interfaceNames[] = {
 
 // What the scoring client looks up, in its order: all but _seek@8.
 constexpr const char16_t* clientNames[] = {
-    startupName, cleanupName,     recordName,      stopRecordName, playName,   stopName,
-    speedName,   stepName,        resizeName,      zoomName,       midpositionName, getpositionName,
-    getlengthName, setposName,    setcontrolName,  setFPSName,     resyncName,
+    startupName, cleanupName,     recordName,      playName,        stopName,      stopRecordName,
+    speedName,   stepName,        resizeName,      zoomName,        midpositionName, getpositionName,
+    getlengthName, setposName,    setcontrolName,  setFPSName,      resyncName,
 };
 
 // What the replay host looks up, in its order.

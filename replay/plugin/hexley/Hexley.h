@@ -57,6 +57,9 @@ public:
     bool setFPS(double v);
     bool resync(bool always);
     void setControl(bool on) { m_control = on; }
+    // The live stream's id, 0 while none is known: its start reports it some time after the
+    // first pictures.
+    uint64_t streamId() const { return m_streamId; }
     // Reached through the mouse only.
     bool live();
     bool pause();

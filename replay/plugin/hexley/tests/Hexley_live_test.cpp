@@ -79,7 +79,7 @@ protected:
         ASSERT_TRUE(startCamera()) << "the test RTSP server did not come up";
         settingsForCamera();
         ASSERT_EQ(startup(), 1);
-        ASSERT_TRUE(waitForPictures());
+        ASSERT_TRUE(waitForLive());
     }
 
     // Records `name` until its index has `entries` entries; false when it did not start or grow.
@@ -253,7 +253,7 @@ TEST_F(HexleyLive, CleanupEndsLiveRecordingAndReplayBeforeItReturns)
     EXPECT_EQ((std::filesystem::file_size("second.idx") - 20) % 28, 0u);
     // A late callback of the ended instance would now meet freed memory while the next one runs.
     ASSERT_EQ(startup(), 1);
-    EXPECT_TRUE(waitForPictures());
+    EXPECT_TRUE(waitForLive());
 }
 
 // _resync@4 restarts the live stream when asked to (only the mode's low byte counts), and with
@@ -278,6 +278,7 @@ TEST_F(HexleyTest, ResyncRestartsTheStreamAlwaysOrAsTheSettingSays)
         hexleytest::clearWorkingDirectory();
         settingsForCamera(row.settings);
         ASSERT_EQ(startup(), 1);
+        ASSERT_TRUE(waitForLive());
         // One frame a second: the position counts pictures.
         ASSERT_TRUE(pumpUntil([&] { return position() >= 15; }));
         const double before = position();

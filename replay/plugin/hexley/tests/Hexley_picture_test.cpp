@@ -188,7 +188,8 @@ TEST_F(HexleyPicture, PicturesHandedOverAtOnceNeverShareTheBackPicture)
         pool.emplace_back([&, t] {
             for (int i = 0; i < 300; ++i) {
                 const int side = 40 + 20 * ((i + t) % 4);
-                hexleytest::deliverPicture(hexley(), true, side, side, 2 + i, [t](int, int) { return t ? kGreen : kRed; });
+                const uint32_t colour = t ? kGreen : kRed;
+                hexleytest::deliverPicture(hexley(), true, side, side, 2 + i, [colour](int, int) { return colour; });
             }
         });
     std::thread end([&] {

@@ -36,7 +36,7 @@ protected:
         ASSERT_TRUE(startCamera()) << "the test RTSP server did not come up";
         settingsForCamera("fps = 25\n");
         ASSERT_EQ(startup(), 1);
-        ASSERT_TRUE(waitForPictures());
+        ASSERT_TRUE(waitForLive());
         ASSERT_EQ(replay_record("rec"), 1);
         ASSERT_TRUE(pumpUntil([] { return indexEntries("rec.idx") >= 75; }));
         ASSERT_EQ(replay_stopRecord(), 1);
@@ -307,7 +307,7 @@ TEST_F(HexleyReplay, ARecordingMeasuresTheFrameRateThatHintsNeverReplace)
     ASSERT_EQ(replay_cleanup(), 1);
     settingsForCamera();
     ASSERT_EQ(startup(), 1);
-    ASSERT_TRUE(waitForPictures());
+    ASSERT_TRUE(waitForLive());
     ASSERT_EQ(replay_record("timed"), 1);
     // Before its first recording stops the instance knows no length and replays an earlier
     // instance's recording unclamped.

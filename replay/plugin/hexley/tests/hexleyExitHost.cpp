@@ -78,8 +78,10 @@ int main()
     auto position = [&] { return getposition(&seconds) == 1 ? seconds : -1.0; };
     if (int failed = step("live", startup(host.winId()) == 1 && pumpUntil([&] { return position() >= 0; })))
         return failed;
-    if (int failed = step("recorded", record("first") == 1 && pumpUntil([] { return indexEntries("first.idx") >= 25; }) &&
-                                          stopRecord() == 1))
+    // The stream's id comes some time after its first pictures; until then a recording is refused.
+    const auto recording = [&] { return record("first") == 1; };
+    const auto recorded = [] { return indexEntries("first.idx") >= 25; };
+    if (int failed = step("recorded", pumpUntil(recording) && pumpUntil(recorded) && stopRecord() == 1))
         return failed;
     const double live = position();
     if (int failed = step("replaying", record("second") == 1 && play("first", 0.0, 0.8) == 1 &&

@@ -161,10 +161,12 @@ Hexley& HexleyTest::hexley()
     return *Hexley::instance();
 }
 
-bool HexleyTest::waitForPictures()
+bool HexleyTest::waitForLive()
 {
     double seconds = -1;
-    return pumpUntil([&] { return replay_getposition(&seconds) == 1 && seconds >= 0; });
+    return pumpUntil([&] {
+        return replay_getposition(&seconds) == 1 && seconds >= 0 && Hexley::instance()->streamId() != 0;
+    });
 }
 
 std::string HexleyTest::logText() const

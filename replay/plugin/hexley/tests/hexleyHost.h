@@ -90,8 +90,8 @@ protected:
 
     int startup();
     Hexley& hexley();
-    // Until the first live picture came.
-    bool waitForPictures();
+    // Until the first live picture came and the stream's id is known (a recording needs it).
+    bool waitForLive();
     // Pumps until the log file holds `text`.
     bool logHas(const std::string& text, std::chrono::milliseconds deadline = kStreamWait);
     // The log file as it stands.

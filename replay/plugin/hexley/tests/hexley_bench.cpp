@@ -95,7 +95,8 @@ int main(int argc, char** argv)
     std::vector<double> replay;
     replay_startup(window.winId());
     hexleytest::FakeTicks stillClock; // no measurement: the rate stays 25
-    if (!hexleytest::pumpUntil([] { return position() >= 0; }) || replay_record("rec") != 1 ||
+    const auto streaming = [] { return position() >= 0 && Hexley::instance()->streamId() != 0; };
+    if (!hexleytest::pumpUntil(streaming) || replay_record("rec") != 1 ||
         !hexleytest::pumpUntil([] { return hexleytest::indexEntries("rec.idx") >= 75; }) || replay_stopRecord() != 1)
         return 1;
     for (int i = 0; i < rounds; ++i) {
