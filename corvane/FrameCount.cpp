@@ -3,6 +3,7 @@
 #include <QMetaType>
 
 #include <climits>
+#include <cmath>
 
 std::atomic<FrameCount> currentFrame{0};
 std::atomic<FrameCount> lastRecordedFrame{0};
@@ -27,6 +28,22 @@ QString frameToTime(FrameCount frame)
         .arg(minutes, 2, 10, zero)
         .arg(seconds, 2, 10, zero)
         .arg(hundredths, 2, 10, zero);
+}
+
+FrameCount rescaleFrame(qint64 frame, double expertFps)
+{
+    if (frame <= 0)
+        return 0;
+    const double rate = currentFps.load();
+    const double to = rate > 0 ? rate : 30;
+    const double from = expertFps > 0 ? expertFps : 30;
+    if (to == from)
+        return static_cast<FrameCount>(frame);
+    const double scaled = std::trunc(static_cast<double>(frame) * to / from);
+    // 2^64: an infinite rate, or one so small that no frame number holds the result.
+    if (!(scaled >= 0 && scaled < 18446744073709551616.0))
+        return 0;
+    return static_cast<FrameCount>(scaled);
 }
 
 void registerFrameCount()

@@ -29,5 +29,12 @@ extern std::atomic<FrameCount> lastFrameNumber;
 // hundredths, "mm:ss.hh"; the empty text for frame 0.
 QString frameToTime(FrameCount frame);
 
+// A frame number counted by the expert station, at the rate the cutter announced last
+// (`expertFps`), mapped onto the frames of the current stream (`currentFps`). Either rate that is
+// not above 0 counts as 30. At equal rates the frame comes back unchanged; otherwise the frame is
+// multiplied before it is divided, so a whole result is never lost to rounding, and truncated
+// toward zero. A negative frame, or a result no frame number can hold, gives 0 (no frame).
+FrameCount rescaleFrame(qint64 frame, double expertFps);
+
 // Makes the name "FrameCount" known to queued connections; safe to call more than once.
 void registerFrameCount();

@@ -5,6 +5,11 @@
 
 #include <QCoreApplication>
 
+void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+
 namespace corvanetest {
 
 bool pumpUntil(const std::function<bool()>& condition, std::chrono::milliseconds deadline)

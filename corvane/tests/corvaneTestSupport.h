@@ -20,6 +20,9 @@
 
 class RtspClient;
 
+// GoogleTest shows texts and lists of texts as text.
+void PrintTo(const QString& text, std::ostream* out);
+
 namespace corvanetest {
 
 // Waits for `condition` while Qt's events are processed; true when it held in time.
