@@ -6,6 +6,7 @@
 #include "framework/extras/regKey.h"
 #include "kelvo/app/internal/numbers.h"
 #include "kelvo/app/uiConnectDialog.h"
+#include "kelvo/app/uiOutputBatch.h"
 
 #include <cstdio>
 
@@ -74,6 +75,8 @@ void ZAVCommClient::_connectDialog()
         key.getValue(preset);
     key.close();
 
+    // What the running command wrote goes out before the official may take long to answer.
+    uiOutputBatch::flushNow();
     const uiDialogAnswer answer = uiAskExpertConnection(preset);
     if (answer.result != 0)
         return;
