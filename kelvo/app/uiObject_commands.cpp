@@ -96,6 +96,14 @@ bool uiObject::offerToChildren(uiCmd* cmd)
 
 bool uiObject::offerToChildrenHere(uiCmd* cmd)
 {
+    // Every command visits every object of a layout, and the objects lie all over the heap: all
+    // the children are asked for at once, so the memory fetches them side by side instead of one
+    // after another.
+    for (uint32_t i = 0; i < children.count(); ++i) {
+        const char* child = reinterpret_cast<const char*>(children[i]);
+        __builtin_prefetch(child);
+        __builtin_prefetch(child + 64);
+    }
     // A handler may change the tree; the count is read again on every turn.
     for (uint32_t i = 0; i < children.count(); ++i) {
         uiObject* child = children[i] ? children[i]->asObject() : nullptr;
