@@ -82,7 +82,8 @@ int main()
         for (size_t i = 0; i < stations.size(); ++i) {
             if (!vtest::waitFor([&] { return bench::firstFrameWithContent(stations[i]->file("stderr.txt")).has_value(); },
                                 std::chrono::milliseconds(60000))) {
-                std::fprintf(stderr, "memory: %s showed no frame\n", kSubjects[i].name);
+                std::fprintf(stderr, "memory: %s showed no frame; it wrote:\n%s\n", kSubjects[i].name,
+                             stations[i]->file("stderr.txt").c_str());
                 return 1;
             }
         }

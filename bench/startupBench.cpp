@@ -55,8 +55,11 @@ std::optional<run> startOnce(const subject& s, int round, const bench::xServer& 
     vtest::waitFor([&] { return (first = bench::firstFrameWithContent(station.file("stderr.txt"))).has_value(); },
                    std::chrono::milliseconds(60000));
     station.kill();
-    if (!first)
+    if (!first) {
+        std::fprintf(stderr, "start-up: %s showed no frame with content; it wrote:\n%s\n", s.name,
+                     station.file("stderr.txt").c_str());
         return std::nullopt;
+    }
     return run{static_cast<double>(first->atNs - started) / 1e6, first->emptyBefore};
 }
 
@@ -78,11 +81,12 @@ int main()
     std::vector<int> empties(std::size(kSubjects), 0);
     for (int r = 0; r < rounds; ++r) {
         for (size_t i = 0; i < std::size(kSubjects); ++i) {
-            const std::optional<run> result = startOnce(kSubjects[i], r, display);
-            if (!result) {
-                std::fprintf(stderr, "start-up: %s showed no frame with content\n", kSubjects[i].name);
+            // A start the X server refused is tried once more.
+            std::optional<run> result = startOnce(kSubjects[i], r, display);
+            if (!result)
+                result = startOnce(kSubjects[i], rounds + r, display);
+            if (!result)
                 return 1;
-            }
             times[i].push_back(result->ms);
             empties[i] = std::max(empties[i], result->emptyBefore);
         }
