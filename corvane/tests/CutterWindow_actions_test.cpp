@@ -73,15 +73,6 @@ protected:
         return sent;
     }
 
-    // The command log, once the window has taken every message posted before.
-    std::string takenLog()
-    {
-        bool taken = false;
-        QMetaObject::invokeMethod(window.get(), [&] { taken = true; }, Qt::QueuedConnection);
-        EXPECT_TRUE(pumpUntil([&] { return taken; }));
-        return commandLog();
-    }
-
     ExpertPeer expert;
 };
 

@@ -161,6 +161,25 @@ TEST_F(CutterWindowKeys, KeysWheelRowsAndButtonsFollowTheState)
     }
 
     {
+        SCOPED_TRACE("replay buttons");
+        struct Speed {
+            const char* button;
+            const char* line;
+        };
+        for (const Speed& speed : {Speed{"btnRev", "Rtsp-Video set video speed: -1\r\n"},
+                                   Speed{"btnSlowRev", "Rtsp-Video set video speed: -0.25\r\n"},
+                                   Speed{"btnSlow", "Rtsp-Video set video speed: 0.25\r\n"}}) {
+            const size_t mark = takenLog().size();
+            click(speed.button);
+            EXPECT_NE(takenLog().find(speed.line, mark), std::string::npos) << speed.button;
+        }
+        click("btnPause");
+        EXPECT_FALSE(rtsp().IsPlaying());
+        click("btnPlay");
+        EXPECT_TRUE(rtsp().IsPlaying());
+    }
+
+    {
         SCOPED_TRACE("stepping");
         const FrameCount middle = last / 2;
         ASSERT_TRUE(seek(middle));
@@ -245,6 +264,15 @@ TEST_F(CutterWindowKeys, KeysWheelRowsAndButtonsFollowTheState)
         click("btnUndo_2");
         EXPECT_EQ(clips().clip(2).trimIn, at);
         EXPECT_EQ(clips().undoSteps(), steps);
+
+        // SPLIT ELEM ends clip 1 at the picture shown and starts the next there.
+        window->clipSelected(1);
+        ASSERT_TRUE(seek(clip1.trimIn + 1));
+        const FrameCount split = currentFrame;
+        click("btnSplitElem");
+        EXPECT_EQ(clips().clip(1).trimOut, split);
+        EXPECT_EQ(clips().clip(2).trimIn, split);
+        EXPECT_EQ(clips().clip(2).trimOut, clip1.trimOut);
     }
 
     {
@@ -258,6 +286,9 @@ TEST_F(CutterWindowKeys, KeysWheelRowsAndButtonsFollowTheState)
         EXPECT_EQ(openQuestion(window.get()), nullptr);
         EXPECT_EQ(clips().undoSteps(), steps);
         EXPECT_EQ(page(), 2);
+        // A clip can still be played from the list.
+        window->clipPlay(1);
+        EXPECT_TRUE(rtsp().IsFilePlaying());
     }
 }
 

@@ -8,6 +8,7 @@
 #include "corvane/RtspWidget.h"
 #include "corvane/TimeLineWidget.h"
 #include "corvane/tests/cutterWindowFixture.h"
+#include "corvane/tests/expertPeer.h"
 #include "tests/support/loopbackPeer.h"
 #include "tests/support/tempDir.h"
 
@@ -204,6 +205,79 @@ TEST_F(CutterWindowStart, FontsFollowTheWindowHeight)
         // Fonts the form sets keep their sizes.
         EXPECT_EQ(child("labelTitle")->font().pointSize(), 24);
     }
+}
+
+} // namespace
+
+namespace {
+
+const char kGreen[] = "background-color: rgb(0, 255, 0);";
+
+TEST_F(CutterWindowStart, ReconnectReadsTheSettingsAgainAndAsksForTheCompetitionOnce)
+{
+    writeCutterSettings(vtest::unusedPort());
+    startWindow();
+    ASSERT_TRUE(pumpUntil([&] { return child("infoConnection")->styleSheet() == kDarkRed; }));
+
+    // The operator points the cutter at the station that has come up, and presses RECONNECT.
+    corvanetest::ExpertPeer expert;
+    writeCutterSettings(expert.port());
+    click("btnReconnect");
+    ASSERT_TRUE(expert.waitForCutter());
+    EXPECT_TRUE(pumpUntil([&] { return child("infoConnection")->styleSheet() == kGreen; }));
+    // The first connection asks for the competition.
+    EXPECT_TRUE(expert.waitForReceived("\x02YR00\x03"));
+
+    // D drops the link, C connects it again at once; neither asks again.
+    key(Qt::Key_D);
+    EXPECT_EQ(child("infoConnection")->styleSheet(), kDarkRed);
+    EXPECT_TRUE(pumpUntil([&] { return !expert.connected(); }));
+    key(Qt::Key_C);
+    ASSERT_TRUE(expert.waitForCutter());
+    EXPECT_TRUE(pumpUntil([&] { return child("infoConnection")->styleSheet() == kGreen; }));
+    // A station that drops the cutter gets it back by itself.
+    expert.dropCutter();
+    EXPECT_TRUE(pumpUntil([&] { return child("infoConnection")->styleSheet() == kDarkRed; }));
+    ASSERT_TRUE(expert.waitForCutter());
+    EXPECT_TRUE(pumpUntil([&] { return child("infoConnection")->styleSheet() == kGreen; }));
+    EXPECT_EQ(expert.received().count("\x02YR00\x03"), 1);
+    EXPECT_EQ(window->expertLink().state(), QAbstractSocket::ConnectedState);
+}
+
+TEST_F(CutterWindowStart, StatusLabelsShowTheLatestMessages)
+{
+    writeCutterSettings(vtest::unusedPort());
+    startWindow();
+    auto* status = child<QLabel>("labelStatus");
+    window->onLogMessage(3, "Rtsp-Video streaming stopped");
+    EXPECT_EQ(status->text(), "Rtsp-Video streaming stopped");
+    // Messages below level 3 are only logged.
+    window->onLogMessage(1, "Rtsp-Video file is paused");
+    EXPECT_EQ(status->text(), "Rtsp-Video streaming stopped");
+    // A long one is cut in its middle to the label's width.
+    const QString path(400, QChar('x'));
+    window->onLogMessage(3, "Rtsp-Video file " + path + " opened");
+    EXPECT_TRUE(status->text().startsWith("Rtsp-Video file x"));
+    EXPECT_TRUE(status->text().endsWith("x opened"));
+    EXPECT_TRUE(status->text().contains(QChar(0x2026)));
+    EXPECT_LE(status->fontMetrics().horizontalAdvance(status->text()), status->width() - 2);
+
+    // The link's messages of every level show.
+    window->onConnectionMessage(0, "The Expert is disconnected.");
+    EXPECT_EQ(child<QLabel>("labelConnection")->text(), "The Expert is disconnected.");
+}
+
+TEST_F(CutterWindowStart, RestoresTheRecordingNameFromTheSettings)
+{
+    writeCutterSettings(vtest::unusedPort(),
+                        "[current]\nfile=video/Cup/07 Anna\nevent=Cup\nsegment=Ladies FS\n"
+                        "participant=Anna\n");
+    startWindow();
+    window->restoreParticipant();
+    EXPECT_EQ(clips().metaDataPath(), "video/Cup/07 Anna.csv");
+    EXPECT_TRUE(QDir("video/Cup").exists());
+    EXPECT_EQ(child<QLabel>("labelEvent")->text(), "Cup\nLadies FS");
+    EXPECT_EQ(child<QLabel>("labelParticipant")->text(), "Anna");
 }
 
 } // namespace

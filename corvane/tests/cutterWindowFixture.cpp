@@ -109,6 +109,14 @@ std::string CutterWindowTest::commandLog() const
     return vtest::readFile(window->commandLog().fileName().toStdString());
 }
 
+std::string CutterWindowTest::takenLog()
+{
+    bool taken = false;
+    QMetaObject::invokeMethod(window.get(), [&] { taken = true; }, Qt::QueuedConnection);
+    EXPECT_TRUE(pumpUntil([&] { return taken; }));
+    return commandLog();
+}
+
 bool CutterWindowTest::waitForStream()
 {
     // Past the frame-rate measurement: points echoed later keep their frame numbers.

@@ -91,6 +91,8 @@ protected:
     ClipList& clips() { return window->clips(); }
     // Everything the command log holds.
     std::string commandLog() const;
+    // The same, once the window has taken every message posted to it before.
+    std::string takenLog();
 
     // The stream is up and its frame rate measured.
     bool waitForStream();
