@@ -2,8 +2,10 @@
 
 #include "platform/backend/keyMap.h"
 #include "platform/user/inbound.h"
+#include "platform/user/input.h"
 
 #include <QExposeEvent>
+#include <QInputMethodEvent>
 #include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -158,6 +160,24 @@ bool SurfaceWindow::event(QEvent* e)
     case QEvent::Leave:
         inbound::mouseLeft();
         return true;
+    case QEvent::InputMethod: {
+        // What a dead key or a compose sequence made, once complete.
+        const QString text = static_cast<QInputMethodEvent*>(e)->commitString();
+        if (!text.isEmpty())
+            inbound::text(std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()),
+                                              static_cast<size_t>(text.size())));
+        e->accept();
+        return true;
+    }
+    case QEvent::InputMethodQuery: {
+        // The surface takes text, so the desktop's compose handling sends what dead keys and
+        // compose sequences make; it shows nothing of a sequence under way.
+        auto* query = static_cast<QInputMethodQueryEvent*>(e);
+        if (query->queries() & Qt::ImEnabled)
+            query->setValue(Qt::ImEnabled, true);
+        query->accept();
+        return true;
+    }
     default:
         return QWindow::event(e);
     }
@@ -227,16 +247,35 @@ void SurfaceWindow::wheelEvent(QWheelEvent* e)
 
 void SurfaceWindow::keyPressEvent(QKeyEvent* e)
 {
-    if (UINT vk = virtualKeyOf(*e))
-        inbound::key(vk, inbound::Press::Down);
+    const KeyPress k = keyPressOf(*e);
+    const QString text = e->text();
+    const std::u16string_view typed(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<size_t>(text.size()));
+    if (!k.vk) {
+        // A character with no key the window system knows: it still arrives.
+        if (!typed.empty())
+            inbound::text(typed);
+        return;
+    }
+    // AltGr is Ctrl and the right Alt together, as programs know it, so what it types is no
+    // system key.
+    if (e->key() == Qt::Key_AltGr && !e->isAutoRepeat())
+        inbound::key(VK_LCONTROL, inbound::Press::Down, std::u16string_view());
+    if (k.layoutText)
+        inbound::key(k.vk, inbound::Press::Down, typed);
+    else
+        inbound::key(k.vk, inbound::Press::Down);
 }
 
 void SurfaceWindow::keyReleaseEvent(QKeyEvent* e)
 {
     if (e->isAutoRepeat())
         return; // a held key repeats its presses only
-    if (UINT vk = virtualKeyOf(*e))
-        inbound::key(vk, inbound::Press::Up);
+    const KeyPress k = keyPressOf(*e);
+    if (!k.vk)
+        return;
+    inbound::key(k.vk, inbound::Press::Up);
+    if (e->key() == Qt::Key_AltGr)
+        inbound::key(VK_LCONTROL, inbound::Press::Up);
 }
 
 } // namespace platform::backend
