@@ -1,5 +1,6 @@
 #include "platform/backend/surfaceWindow.h"
 
+#include "platform/backend/composer.h"
 #include "platform/backend/keyMap.h"
 #include "platform/user/inbound.h"
 #include "platform/user/input.h"
@@ -39,6 +40,13 @@ std::optional<inbound::MouseButton> buttonOf(Qt::MouseButton b)
 QRect qrect(const RECT& r)
 {
     return QRect(r.left, r.top, std::max<LONG>(r.right - r.left, 1), std::max<LONG>(r.bottom - r.top, 1));
+}
+
+// One keyboard for every window: a sequence begun in one window ends in the next.
+Composer& composer()
+{
+    static Composer c;
+    return c;
 }
 
 bool is32Bit(QImage::Format f)
@@ -161,7 +169,7 @@ bool SurfaceWindow::event(QEvent* e)
         inbound::mouseLeft();
         return true;
     case QEvent::InputMethod: {
-        // What a dead key or a compose sequence made, once complete.
+        // What an input method made of the keys (the desktop's own, where one is set up).
         const QString text = static_cast<QInputMethodEvent*>(e)->commitString();
         if (!text.isEmpty())
             inbound::text(std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()),
@@ -170,8 +178,8 @@ bool SurfaceWindow::event(QEvent* e)
         return true;
     }
     case QEvent::InputMethodQuery: {
-        // The surface takes text, so the desktop's compose handling sends what dead keys and
-        // compose sequences make; it shows nothing of a sequence under way.
+        // The surface takes text, so an input method sends what it makes; it shows nothing of
+        // what is under way.
         auto* query = static_cast<QInputMethodQueryEvent*>(e);
         if (query->queries() & Qt::ImEnabled)
             query->setValue(Qt::ImEnabled, true);
@@ -248,7 +256,7 @@ void SurfaceWindow::wheelEvent(QWheelEvent* e)
 void SurfaceWindow::keyPressEvent(QKeyEvent* e)
 {
     const KeyPress k = keyPressOf(*e);
-    const QString text = e->text();
+    const QString text = composer().feed(e->nativeVirtualKey(), e->text());
     const std::u16string_view typed(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<size_t>(text.size()));
     if (!k.vk) {
         // A character with no key the window system knows: it still arrives.
