@@ -1,0 +1,83 @@
+#pragma once
+
+// The cutter's end of the link to the expert station. The cutter is always the client; the main
+// window connects the socket and reconnects it after every loss. Every message is 8-bit text
+// framed STX text ETX; the expert station relays other stations' lines (and the cutter's own,
+// back to it) as text CR LF, which the reader takes as well.
+//
+// What the cutter asks for (recording start and stop, in and out points) takes effect only when
+// it comes back from the expert station. While no expert station is connected, every message
+// sent is fed straight into the link's own receiver, so the cutter works alone exactly as if it
+// had been echoed: its direct signals (an in point for the clip list) take effect before the
+// sending slot returns.
+//
+// Lives on the GUI thread; its socket notifications, the parsing and every signal run there.
+
+#include "corvane/FrameCount.h"
+
+#include <QAbstractSocket>
+#include <QByteArray>
+#include <QString>
+#include <QTcpSocket>
+
+class ExpertConnection : public QTcpSocket {
+    Q_OBJECT
+
+public:
+    // Levels of signalLogMessage.
+    enum Level { LevelState = 0, LevelSent = 1, LevelReceived = 2 };
+
+    explicit ExpertConnection(QObject* parent = nullptr);
+    // Closes the socket quietly: no signal of the link comes out of its destruction.
+    ~ExpertConnection() override;
+
+    // The rate the expert station counts frames at: that of the last "XN" received; 0 until one.
+    double expertFps() const { return expertFrameRate; }
+    // The last participant number a "PC" announced; -1 until one.
+    int participant() const { return currentParticipant; }
+
+signals:
+    void signalEventName(QString name);
+    void signalCategoryName(QString name);
+    void signalSegmentName(QString name);
+    void signalAddParticipant(int id, QString name);
+    void changedElementName(int id, QString name);
+    void changedUnderReview(int id, bool reviewState);
+    void changedParticipant(int id);
+    // t: 0 the state of the connection, 1 what is sent, 2 what is received.
+    void signalLogMessage(int t, QString msg);
+    void signalConnected(bool connected);
+    // Once in the life of the link, at its first established connection.
+    void signalInitialConnect();
+    void startRecord();
+    void stopRecord();
+    void setTrimIn(int c, FrameCount f);
+    void setTrimOut(int c, FrameCount f);
+    // Never emitted; kept for a proxy that would pass the link's data on.
+    void sendProxy(QByteArray data);
+
+public slots:
+    // Each sending slot answers true when its (first) message was written to a connected socket,
+    // false when it was looped back instead.
+    bool sendRecStart();
+    bool sendRecStop();
+    bool sendTrimIn(int clipID, FrameCount frameID);
+    bool sendTrimOut(int clipID, FrameCount frameID);
+    bool sendTrimInOut(int clipID, FrameCount frameIn, FrameCount frameOut);
+    bool sendInitialRequest();
+    void onData();
+    // The receiver: takes any chunk of the byte stream; a message may span several chunks.
+    void parseData(QByteArray byNewData);
+    void on_stateChanged(QAbstractSocket::SocketState socketState);
+
+private:
+    bool sendMessage(const QString& text);
+    void handleMessage(const QString& m);
+    void handleX(const QString& m);
+    void handleTrim(const QString& m, bool in);
+
+    QByteArray receiveBuffer;
+    bool initialConnect = true;
+    double expertFrameRate = 0;
+    int currentParticipant = -1;
+};

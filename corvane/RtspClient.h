@@ -1,0 +1,141 @@
+#pragma once
+
+// The cutter's only link to the RTSP library: it turns the cutter's commands (connect, record,
+// replay, seek, speed) into calls of the library's facade, and the library's pictures, status
+// changes and log lines into signals. It also starts the VLC copy of a recording, keeps a log
+// file of its own ("Corvane_<yyyyMMdd>.log"), measures the stream's frame rate and keeps the
+// process-wide picture counters of FrameCount.h.
+//
+// The client lives on the GUI thread and its slots are called there. The library calls back on
+// threads of its own, where the client emits its signals: receivers connect them queued.
+
+#include "corvane/FrameCount.h"
+#include "corvane/MonotonicClock.h"
+#include "corvane/VLCClient.h"
+#include "strelka/RtspLibTypes.h"
+
+#include <QFile>
+#include <QImage>
+#include <QMutex>
+#include <QObject>
+#include <QString>
+
+#include <atomic>
+#include <cstdarg>
+#include <cstdint>
+#include <memory>
+
+namespace RtspLib {
+class CZuzozizOubeLib;
+}
+
+class RtspClient : public QObject {
+    Q_OBJECT
+
+public:
+    // `clock` is not owned and must outlive the client; the frame-rate measurement reads it.
+    explicit RtspClient(QObject* parent = nullptr,
+                        const MonotonicClock* clock = &MonotonicClock::steady());
+    // Stops a running recording (both files closed whole), the stream and the player, then the
+    // library, so no callback reaches a destroyed client. Emits nothing.
+    ~RtspClient() override;
+
+    // The library's callbacks, with the client as `user`.
+    static void liveFrameCallback(void* user, unsigned char* picture, int stride, int width,
+                                  int height, RtspLib::_eSCANNING_TYPE scanningType,
+                                  RtspLib::_eAVPictureType pictureType, uint64_t frameNumber);
+    static void fileFrameCallback(void* user, unsigned char* picture, int stride, int width,
+                                  int height, RtspLib::_eSCANNING_TYPE scanningType,
+                                  RtspLib::_eAVPictureType pictureType, uint64_t frameNumber);
+    static void statusCallback(void* user, RtspLib::_eSTATUS_MSG message,
+                               RtspLib::_uStatusVal* value);
+    static void logCallback(void* user, int level, const char* format, va_list arguments);
+
+public slots:
+    void ConnectLive();
+    bool StartRecord();
+    bool StopRecord();
+    void setFileName(QString sFile);
+    bool Disconnect();
+    bool IsStreaming() const { return streaming; }
+    bool IsRecording() const { return recordingActive; }
+    bool IsRecorded() const { return recorded; }
+    bool IsFilePlaying() const { return filePlaying; }
+    bool IsPlaying() const { return playerRunning; }
+    bool IsCurrentFrameValid() const { return currentFrame != kInvalidFrame; }
+    bool Play();
+    bool PlaySequence(FrameCount fromFrameID, FrameCount toFrameID, bool playing);
+    bool Pause();
+    bool PauseToggle();
+    bool GoTo(FrameCount frameID);
+    bool Live();
+    bool SetSpeed(double speed);
+    void calcFPS(int frame);
+    void setFPS(double fps);
+
+signals:
+    void signalFrameAvailable(QImage image);
+    // t: 0 information, 1 replay state, 3 connection, recording and errors.
+    void signalLogMessage(int t, QString msg);
+    void signalStateChanged();
+    void signalStatusChanged();
+    void signalTime(QString time);
+    void signalFrameCounterChanged();
+    void signalWarningCounter(QString msg);
+    void signalConnected();
+    void signalDisconnected();
+    void signalDroppedFrame();
+
+private:
+    enum class Source { Live, File };
+
+    void handleFrame(const unsigned char* picture, int stride, int width, int height,
+                     FrameCount frame, Source source);
+    void measureFps(int frame);
+    void writeLog(const QString& text);
+    void handleStatus(RtspLib::_eSTATUS_MSG message, const RtspLib::_uStatusVal* value);
+    void handleLog(int level, const char* format, va_list arguments);
+
+    bool connectStream();
+    bool disconnectStream();
+    bool openFile();
+    bool stopFile();
+    bool pausePlayer();
+
+    std::unique_ptr<RtspLib::CZuzozizOubeLib> lib;
+    VLCClient vlc;
+
+    // Read and written on the GUI thread and the library's threads alike.
+    std::atomic<bool> vlcStarted{false};
+    std::atomic<bool> streaming{false};
+    std::atomic<bool> recordingActive{false};
+    std::atomic<bool> recorded{false};
+    std::atomic<bool> filePlaying{false};
+    std::atomic<bool> playerRunning{false};
+    // Set first thing in the destructor: callbacks still under way do nothing more.
+    std::atomic<bool> closing{false};
+
+    QString url;
+    bool useVLC = false;
+    int transcodeBitrate = 0;
+
+    std::atomic<FrameCount> sequenceStart{0};
+    std::atomic<FrameCount> sequenceEnd{0};
+    std::atomic<uint64_t> liveStreamId{0};
+    QString recordedFileName;
+    QString fileName;
+
+    // The frame-rate measurement: the clock's milliseconds at its start, and its first frame.
+    const MonotonicClock* clock;
+    std::atomic<qint64> fpsTimerStart{0};
+    std::atomic<int32_t> fpsStartFrame{0};
+    std::atomic<bool> fpsTiming{false};
+    std::atomic<bool> fpsKnown{false};
+
+    QFile logFile;
+    QMutex logLock;
+
+    std::atomic<int> warnings11{0};
+    std::atomic<int> warnings12{0};
+    std::atomic<int> warnings13{0};
+};

@@ -1,0 +1,129 @@
+#include "corvane/RtspClient.h"
+
+// The live stream and its recording.
+
+#include "strelka/CZuzozizOubeLib.h"
+
+#include <QFile>
+
+#include <optional>
+
+namespace {
+
+// The library takes 8-bit names. A name it could only take mangled is refused instead, so no
+// recording lands under another name than the one the cutter shows.
+std::optional<QByteArray> latin1Name(const QString& name)
+{
+    for (const QChar c : name) {
+        if (c.unicode() > 0xFF)
+            return std::nullopt;
+    }
+    return name.toLatin1();
+}
+
+} // namespace
+
+bool RtspClient::connectStream()
+{
+    if (!streaming) {
+        currentFrame = 1;
+        // The result comes later through statusCallback: the id, or a refusal at once.
+        lib->streamingStart(url.toLatin1().constData(), &RtspClient::liveFrameCallback, this,
+                            false, true, &RtspClient::statusCallback, this);
+        emit signalLogMessage(3, QString("Rtsp-Video try connecting to %1 ...").arg(url));
+    }
+    return false;
+}
+
+bool RtspClient::disconnectStream()
+{
+    if (!streaming)
+        return false;
+    if (lib->streamingStop(liveStreamId) != RtspLib::RET_OK) {
+        emit signalLogMessage(3, "Cannot stop Rtsp-Video streaming");
+        return false;
+    }
+    streaming = false;
+    liveStreamId = 0;
+    emit signalLogMessage(3, "Rtsp-Video streaming stopped");
+    return true;
+}
+
+void RtspClient::ConnectLive()
+{
+    stopFile();
+    StopRecord();
+    disconnectStream();
+    connectStream();
+}
+
+bool RtspClient::Disconnect()
+{
+    stopFile();
+    StopRecord();
+    return disconnectStream();
+}
+
+bool RtspClient::Live()
+{
+    stopFile();
+    return connectStream();
+}
+
+bool RtspClient::StartRecord()
+{
+    stopFile();
+    connectStream();
+    if (!vlcStarted) {
+        writeLog(QString("VLC start record: %1").arg(fileName));
+        vlcStarted = true;
+        // Starts only when VLC is configured and found.
+        vlc.startVlc();
+    }
+    if (recordingActive)
+        return false;
+
+    const std::optional<QByteArray> name = latin1Name(fileName);
+    // Without a stream there is nothing to record, yet the expert station has been told that
+    // a recording started: the operator has to see that it did not.
+    if (liveStreamId == 0 || !name || fileName.isEmpty()) {
+        emit signalLogMessage(
+            3, QString("ERROR: Rtsp-Video recording to file %1 failed").arg(fileName));
+        return false;
+    }
+    // A new recording replaces one of the same name.
+    QFile::remove(fileName + ".h264");
+    QFile::remove(fileName + ".idx");
+    writeLog(QString("record: %1").arg(fileName));
+    if (lib->recordingStart(liveStreamId, (*name + ".h264").constData()) != RtspLib::RET_OK) {
+        emit signalLogMessage(
+            3, QString("ERROR: Rtsp-Video recording to file %1 failed").arg(fileName));
+        return false;
+    }
+    emit signalLogMessage(3, QString("Rtsp-Video recording to file %1 start with %2")
+                                 .arg(fileName, QString::number(currentFrame.load())));
+    recordingActive = true;
+    recordedFileName = fileName;
+    currentFrame = 0;
+    lastRecordedFrame = 0;
+    emit signalStateChanged();
+    return true;
+}
+
+bool RtspClient::StopRecord()
+{
+    writeLog("VLC stop record");
+    vlc.stopVlc();
+    vlcStarted = false;
+    if (!recordingActive)
+        return false;
+    if (lib->recordingStop(liveStreamId) != RtspLib::RET_OK) {
+        emit signalLogMessage(3, "ERROR: Cannot stop Rtsp-Video recording");
+        return false;
+    }
+    recordingActive = false;
+    recorded = true;
+    emit signalLogMessage(3, "Rtsp-Video recording stopped");
+    emit signalStateChanged();
+    return true;
+}

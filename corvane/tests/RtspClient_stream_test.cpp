@@ -1,0 +1,321 @@
+#include "corvane/RtspClient.h"
+
+#include "corvane/tests/corvaneTestSupport.h"
+#include "strelka/CZuzozizOubeLib.h"
+#include "tests/support/rtsp/rtspTestServer.h"
+#include "tests/support/tempDir.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+using corvanetest::ClientSignals;
+using corvanetest::FrameCounterGuard;
+using corvanetest::Message;
+using corvanetest::pumpUntil;
+
+namespace {
+
+// An expected operator message: its level and a pattern its whole text matches.
+struct Expected {
+    int level;
+    QString pattern;
+};
+
+Expected exactly(int level, const QString& text)
+{
+    return {level, QRegularExpression::escape(text)};
+}
+
+void expectMessages(const std::vector<Message>& got, const std::vector<Expected>& expected)
+{
+    ASSERT_EQ(got.size(), expected.size()) << testing::PrintToString(got);
+    for (size_t i = 0; i < got.size(); ++i) {
+        const QRegularExpression pattern(QRegularExpression::anchoredPattern(expected[i].pattern));
+        EXPECT_EQ(got[i].level, expected[i].level) << got[i].text.toStdString();
+        EXPECT_TRUE(pattern.match(got[i].text).hasMatch())
+            << got[i].text.toStdString() << " does not match " << expected[i].pattern.toStdString();
+    }
+}
+
+qint64 fileSize(const QString& name)
+{
+    return QFileInfo(name).size();
+}
+
+// The tests' RTSP server, and the settings that point the client at one of its streams.
+class RtspClientStream : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(server.start()) << "the test RTSP server did not come up";
+        liveUrl = QString::fromStdString(server.url("live"));
+        // Key pictures only: a recording may begin anywhere and still be replayed from its
+        // first picture.
+        intraUrl = QString::fromStdString(server.url("intra"));
+    }
+
+    void useStream(const QString& url, const std::string& more = {})
+    {
+        const std::string settings = "[rtsp]\nstream1=" + url.toStdString() + "\n" + more;
+        ASSERT_TRUE(vtest::writeFile("rtsp.ini", settings));
+    }
+
+    FrameCounterGuard counters;
+    vtest::RtspTestServer server;
+    QString liveUrl;
+    QString intraUrl;
+};
+
+TEST_F(RtspClientStream, ConnectsAndShowsLivePictures)
+{
+    useStream(liveUrl);
+    RtspClient client;
+    ClientSignals said(client);
+    client.ConnectLive();
+    ASSERT_TRUE(pumpUntil([&] { return said.connected == 1; }));
+    ASSERT_TRUE(pumpUntil([&] { return said.frames >= 5; }));
+    EXPECT_TRUE(client.IsStreaming());
+    EXPECT_GT(currentFrame, 1u);
+    EXPECT_EQ(said.times().count("LIVE"), said.times().size());
+    expectMessages(said.messages(),
+                   {exactly(3, "Rtsp-Video try connecting to " + liveUrl + " ..."),
+                    exactly(3, "Rtsp-Video successfully connected to " + liveUrl)});
+
+    EXPECT_TRUE(client.Disconnect());
+    EXPECT_FALSE(client.IsStreaming());
+    EXPECT_FALSE(client.Disconnect());
+    corvanetest::pump();
+    expectMessages(said.messagesFrom(2), {exactly(3, "Rtsp-Video streaming stopped")});
+}
+
+TEST_F(RtspClientStream, UnreachableAddressReportsTheErrorAndDisconnected)
+{
+    const QString unreachable =
+        QString("rtsp://127.0.0.1:%1/live").arg(vtest::closedPort());
+    useStream(unreachable);
+    RtspClient client;
+    ClientSignals said(client);
+    client.ConnectLive();
+    ASSERT_TRUE(pumpUntil([&] { return said.disconnected == 1; }));
+    EXPECT_FALSE(client.IsStreaming());
+    EXPECT_EQ(said.connected, 0);
+    expectMessages(said.messages(),
+                   {exactly(3, "Rtsp-Video try connecting to " + unreachable + " ..."),
+                    exactly(3, "ERROR: Rtsp-Video cannot connected to " + unreachable)});
+}
+
+TEST_F(RtspClientStream, StartRefusedWhileAnotherIsPendingReportsAtOnceThePendingOneConnects)
+{
+    vtest::HeldConnection gate(server.port());
+    ASSERT_NE(gate.port(), 0);
+    const QString held = QString("rtsp://127.0.0.1:%1/live").arg(gate.port());
+    useStream(held);
+    RtspClient client;
+    ClientSignals said(client);
+    client.ConnectLive();
+    ASSERT_TRUE(pumpUntil([&] { return gate.accepted(); }));
+
+    EXPECT_FALSE(client.Live());
+    corvanetest::pump();
+    EXPECT_EQ(said.disconnected, 1);
+    expectMessages(said.messages(),
+                   {exactly(3, "Rtsp-Video try connecting to " + held + " ..."),
+                    exactly(3, "ERROR: Rtsp-Video cannot connected to " + held),
+                    exactly(3, "Rtsp-Video try connecting to " + held + " ...")});
+
+    gate.release();
+    ASSERT_TRUE(pumpUntil([&] { return said.connected == 1; }));
+    EXPECT_TRUE(client.IsStreaming());
+    EXPECT_TRUE(said.hasMessage("Rtsp-Video successfully connected to " + held));
+}
+
+// One recording and its replay, step by step: each step's call, its result and the operator
+// messages it gave, in order.
+TEST_F(RtspClientStream, RecordingAndReplayControl)
+{
+    useStream(intraUrl);
+    // An older recording of the same name is replaced, not appended to.
+    ASSERT_TRUE(vtest::writeFile("rec.h264", std::string(5000, 'x')));
+    ASSERT_TRUE(vtest::writeFile("rec.idx", std::string(100, 'x')));
+    RtspClient client;
+    ClientSignals said(client);
+    client.setFileName("rec");
+
+    struct Step {
+        const char* name;
+        // Waited for before the step.
+        std::function<bool()> ready;
+        std::function<bool()> call;
+        bool result;
+        std::vector<Expected> messages;
+        // Waited for after the call, before the messages are compared.
+        std::function<bool()> done;
+    };
+    const auto always = [] { return true; };
+    const QString trying = "Rtsp-Video try connecting to " + intraUrl + " ...";
+    const QString connected = "Rtsp-Video successfully connected to " + intraUrl;
+    const Step steps[] = {
+        {"a recording before the stream has connected fails, and connects", always,
+         [&] { return client.StartRecord(); }, false,
+         {exactly(3, trying), exactly(3, "ERROR: Rtsp-Video recording to file rec failed"),
+          exactly(3, connected)},
+         [&] { return said.connected == 1; }},
+        {"a recording of the connected stream", [&] { return said.frames >= 3; },
+         [&] { return client.StartRecord(); }, true,
+         {{3, "Rtsp-Video recording to file rec start with \\d+"}}, always},
+        {"a second recording while recording", always, [&] { return client.StartRecord(); },
+         false, {}, always},
+        {"no replay while recording", always, [&] { return client.GoTo(5); }, false, {}, always},
+        {"stop", [&] { return lastRecordedFrame >= 40; }, [&] { return client.StopRecord(); },
+         true, {exactly(3, "Rtsp-Video recording stopped")}, always},
+        {"a picture of the recording", always, [&] { return client.GoTo(10); }, true,
+         {exactly(3, "Rtsp-Video streaming stopped"), exactly(3, "Rtsp-Video file rec opened"),
+          exactly(0, "Goto 10 in Rtsp-Video file")},
+         always},
+        {"a sequence that starts paused", always,
+         [&] { return client.PlaySequence(5, 20, false); }, true,
+         {exactly(1, "Rtsp-Video file is playing sequence"),
+          exactly(1, "Rtsp-Video playing sequence paused")},
+         always},
+        {"the same sequence while paused resumes it", always,
+         [&] { return client.PlaySequence(5, 20, true); }, true,
+         {exactly(3, "Rtsp-Video file playing")}, always},
+        {"pause", always, [&] { return client.Pause(); }, true,
+         {exactly(1, "Rtsp-Video file is paused")}, always},
+        {"pause while paused", always, [&] { return client.Pause(); }, false, {}, always},
+        {"a moved trim point of a paused clip stays paused", always,
+         [&] { return client.PlaySequence(5, 25, true); }, true,
+         {exactly(1, "Rtsp-Video file is playing sequence"),
+          exactly(1, "Rtsp-Video playing sequence paused")},
+         always},
+        {"the end of the sequence reopens the recording", always,
+         [&] { return client.GoTo(25); }, true,
+         {exactly(3, "Rtsp-Video file stopped"), exactly(3, "Rtsp-Video file rec opened"),
+          exactly(0, "Goto 25 in Rtsp-Video file")},
+         always},
+        {"slow backwards", always, [&] { return client.SetSpeed(-0.25); }, true,
+         {exactly(3, "Rtsp-Video set video speed: -0.25")}, always},
+        {"pause toggled", always, [&] { return client.PauseToggle(); }, true,
+         {exactly(1, "Rtsp-Video file is paused")}, always},
+        {"play", always, [&] { return client.Play(); }, true,
+         {exactly(3, "Rtsp-Video file playing")}, always},
+        {"play while playing a sequence only resets the speed", always,
+         [&] { return client.Play(); }, true, {}, always},
+        {"live", always, [&] { return client.Live(); }, false,
+         {exactly(3, "Rtsp-Video file stopped"), exactly(3, trying), exactly(3, connected)},
+         [&] { return said.connected == 2; }},
+    };
+
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        ASSERT_TRUE(pumpUntil(step.ready));
+        corvanetest::pump();
+        const size_t before = said.messages().size();
+        EXPECT_EQ(step.call(), step.result);
+        ASSERT_TRUE(pumpUntil(step.done));
+        corvanetest::pump();
+        expectMessages(said.messagesFrom(before), step.messages);
+    }
+
+    EXPECT_TRUE(client.IsRecorded());
+    EXPECT_FALSE(client.IsFilePlaying());
+    EXPECT_GT(fileSize("rec.h264"), 0);
+    EXPECT_GT(fileSize("rec.idx"), 0);
+    EXPECT_GT(said.statusChanges, 0);
+    // Replayed pictures carry their time, live ones "LIVE".
+    EXPECT_TRUE(said.times().contains(frameToTime(10)));
+    EXPECT_TRUE(pumpUntil([&] { return said.times().last() == "LIVE"; }));
+}
+
+TEST_F(RtspClientStream, NamesTheLibraryCannotTakeRecordNothing)
+{
+    useStream(intraUrl);
+    RtspClient client;
+    ClientSignals said(client);
+    client.ConnectLive();
+    ASSERT_TRUE(pumpUntil([&] { return said.connected == 1; }));
+    for (const QString& name : {QString::fromUtf8("\u0141\u00F3d\u017A"), QString()}) {
+        SCOPED_TRACE(name.toStdString());
+        const size_t before = said.messages().size();
+        client.setFileName(name);
+        EXPECT_FALSE(client.StartRecord());
+        EXPECT_FALSE(client.IsRecording());
+        corvanetest::pump();
+        expectMessages(said.messagesFrom(before),
+                       {exactly(3, "ERROR: Rtsp-Video recording to file " + name + " failed")});
+    }
+    EXPECT_TRUE(QDir().entryList({"*.h264", "*.idx"}, QDir::Files).isEmpty());
+}
+
+TEST_F(RtspClientStream, RecordingOpenForReplayShowsItsPicturesAndNoLiveOnes)
+{
+    useStream(intraUrl);
+    RtspClient client;
+    std::vector<FrameCount> shown;
+    QObject::connect(&client, &RtspClient::signalFrameAvailable,
+                     [&] { shown.push_back(currentFrame); });
+    client.setFileName("rec");
+    client.ConnectLive();
+    ASSERT_TRUE(pumpUntil([&] { return client.IsStreaming(); }));
+    ASSERT_TRUE(pumpUntil([&] { return client.StartRecord(); }));
+    ASSERT_TRUE(pumpUntil([&] { return lastRecordedFrame >= 30; }));
+    ASSERT_TRUE(client.StopRecord());
+    ASSERT_TRUE(client.GoTo(10));
+    ASSERT_FALSE(client.IsStreaming());
+
+    std::vector<unsigned char> picture(16 * 2);
+    struct Row {
+        const char* name;
+        RtspLib::_cbFrame callback;
+        FrameCount frame;
+        bool shown;
+    };
+    const Row rows[] = {
+        {"a live picture during replay", &RtspClient::liveFrameCallback, 11, false},
+        {"a file picture", &RtspClient::fileFrameCallback, 12, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        shown.clear();
+        row.callback(&client, picture.data(), 16, 4, 2, RtspLib::SCAN_PROGRESSIVE,
+                     RtspLib::PIC_P, row.frame);
+        const std::vector<FrameCount> expected =
+            row.shown ? std::vector<FrameCount>{row.frame} : std::vector<FrameCount>{};
+        EXPECT_EQ(shown, expected);
+    }
+}
+
+TEST_F(RtspClientStream, DestroyingTheClientWhileRecordingLeavesAWholeRecording)
+{
+    useStream(intraUrl);
+    {
+        RtspClient client;
+        client.setFileName("cut");
+        client.ConnectLive();
+        ASSERT_TRUE(pumpUntil([&] { return client.IsStreaming(); }));
+        ASSERT_TRUE(client.StartRecord());
+        ASSERT_TRUE(pumpUntil([&] { return lastRecordedFrame >= 30; }));
+    }
+    const FrameCount recorded = lastRecordedFrame;
+
+    RtspLib::CZuzozizOubeLib player;
+    int pictures = 0;
+    const RtspLib::_cbFrame count = [](void* user, unsigned char*, int, int, int,
+                                       RtspLib::_eSCANNING_TYPE, RtspLib::_eAVPictureType,
+                                       uint64_t) { ++*static_cast<int*>(user); };
+    ASSERT_EQ(player.playFileOpen("cut.h264", count, &pictures, nullptr, nullptr, false),
+              RtspLib::RET_OK);
+    EXPECT_EQ(player.playFileSeek(recorded - 1), RtspLib::RET_OK);
+    EXPECT_EQ(pictures, 1);
+    EXPECT_EQ(player.playFileStop(), RtspLib::RET_OK);
+}
+
+} // namespace
