@@ -41,7 +41,9 @@ public:
     };
     std::vector<Window> shownWindows();
 
-    // The screen's pixels, 0x00RRGGBB, rows top-down.
+    // The screen's pixels, 0x00RRGGBB, rows top-down, read straight from the root window: what
+    // a person sees. (xwd reads the windows that share a colour map, as all of a Qt program's
+    // do, from the lowest of them, and so shows a dialog over the main window black.)
     struct Picture {
         int width = 0;
         int height = 0;
