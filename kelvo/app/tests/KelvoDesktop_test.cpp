@@ -298,3 +298,26 @@ TEST(KelvoDesktop, KeysTypeWhatTheKeyboardLayoutSays)
     }
     EXPECT_EQ(value, expected + "0000");
 }
+
+// A layout asking for the whole screen gets the monitor's work area, exactly: with no panel on
+// the desktop that is the whole screen, with no band left and nothing hanging over its edges.
+TEST(KelvoDesktop, MaximisedWindowCoversTheWorkAreaExactly)
+{
+    ASSERT_TRUE(vtest::writeFile(
+        "test.xml",
+        "<uiWidget name=\"root\" fullscreen=\"1\">\n"
+        "  <uiPanel name=\"MAIN\" x=\"0\" y=\"0\" width=\"1\" height=\"1\" color=\"0x1E3250\" />\n"
+        "</uiWidget>\n"));
+    VirtualDisplay display(1280, 800);
+    ASSERT_TRUE(display.ready()) << "Xvfb could not be started";
+    DesktopProgram kelvo(display, "KelvoTouch", {"t"});
+    ASSERT_TRUE(kelvo.started());
+    Screen screen(display, kelvo);
+    ASSERT_TRUE(vtest::waitFor(
+        [&] {
+            const Painted* w = screen.window("Kelvo");
+            return w && w->left == 0 && w->top == 0 && w->width == 1280 && w->height == 800;
+        },
+        kStartDeadline));
+    EXPECT_TRUE(screen.agrees(1, "Kelvo"));
+}
