@@ -4,9 +4,9 @@
 // screen back, clicks and types through the server as a user's mouse and keyboard do, covers the
 // windows with one of its own and sizes them as a desktop would.
 
-#include "kelvo/app/tests/desktopProgram.h"
 #include "kelvo/app/tests/virtualDisplay.h"
 #include "tests/support/programFolder.h"
+#include "tests/support/rinkStation.h"
 #include "tests/support/tempDir.h"
 #include "tests/support/waitFor.h"
 
@@ -21,7 +21,7 @@
 
 namespace {
 
-using vtest::DesktopProgram;
+using vtest::RinkStation;
 using vtest::VirtualDisplay;
 
 // What the window system painted of one shown top-level window.
@@ -82,7 +82,7 @@ struct Comparison {
 // Holds the program's pictures against the screen and the X windows' places.
 class Screen {
 public:
-    Screen(VirtualDisplay& display, DesktopProgram& program) : display_(display), program_(program) {}
+    Screen(VirtualDisplay& display, RinkStation& program) : display_(display), program_(program) {}
 
     Comparison compare()
     {
@@ -90,10 +90,10 @@ public:
         const std::string file = "pictures-" + std::to_string(++serial_) + ".bin";
         const std::string answer = "picture " + file + " ";
         if (!program_.send("picture " + file) ||
-            !vtest::waitFor([&] { return program_.output().find(answer) != std::string::npos || program_.ended(); }))
+            !vtest::waitFor([&] { return program_.output().find(answer) != std::string::npos || !program_.running(); }))
             return c;
-        c.windows = readPictures(vtest::readFile(file));
-        std::remove(file.c_str());
+        c.windows = readPictures(program_.file(file));
+        std::remove((program_.directory() + "/" + file).c_str());
         const std::optional<VirtualDisplay::Picture> screen = display_.capture();
         if (!screen)
             return c;
@@ -165,7 +165,7 @@ public:
 
 private:
     VirtualDisplay& display_;
-    DesktopProgram& program_;
+    RinkStation& program_;
     int serial_ = 0;
     std::vector<Painted> windows_;
 };
@@ -198,11 +198,13 @@ constexpr uint8_t kF1 = 67;
 // sized it itself.
 TEST(KelvoDesktop, TheScreenShowsWhatTheWindowsPainted)
 {
-    ASSERT_TRUE(vtest::writeFile("ZAVJudgeGUI.xml", vtest::readFile(vtest::programFolder() + "/ZAVJudgeGUI.xml")));
     VirtualDisplay display(1280, 800);
     ASSERT_TRUE(display.ready()) << "Xvfb could not be started";
-    DesktopProgram kelvo(display, "KelvoTouch", {"j"});
-    ASSERT_TRUE(kelvo.started());
+    RinkStation kelvo("judge");
+    ASSERT_TRUE(kelvo.writeFile("ZAVJudgeGUI.xml", vtest::readFile(vtest::programFolder() + "/ZAVJudgeGUI.xml")));
+    kelvo.setArguments({"j"});
+    kelvo.setDisplay(display.name());
+    ASSERT_TRUE(kelvo.start());
     Screen screen(display, kelvo);
 
     SCOPED_TRACE("the seat choice");
@@ -252,20 +254,23 @@ TEST(KelvoDesktop, TheScreenShowsWhatTheWindowsPainted)
 // with, AltGr and a dead key included, and the station keeps that text as typed.
 TEST(KelvoDesktop, KeysTypeWhatTheKeyboardLayoutSays)
 {
-    ASSERT_TRUE(vtest::writeFile(
-        "test.xml",
+    VirtualDisplay display(1280, 800);
+    ASSERT_TRUE(display.ready()) << "Xvfb could not be started";
+    ASSERT_TRUE(display.setKeyboardLayout("de"));
+    RinkStation kelvo("expert-connection");
+    ASSERT_TRUE(kelvo.setLayout(
         "<uiWidget name=\"root\">\n"
         "  <ZAVCommClient name=\"expert_link\" type=\"expert\" index=\"0\" q7=\"\" />\n"
         "  <uiPanel name=\"MAIN\" x=\"0\" y=\"0\" width=\"1\" height=\"1\" color=\"0x1E3250\">\n"
         "    <uiButton x=\"0.1\" y=\"0.1\" width=\"0.3\" height=\"0.2\" color=\"0x2E6EB4\" text=\"Connect\" cmd=\"zav_connect_dialog\" />\n"
         "  </uiPanel>\n"
         "</uiWidget>\n"));
-    vtest::TempDir config("desktop-config");
-    VirtualDisplay display(1280, 800);
-    ASSERT_TRUE(display.ready()) << "Xvfb could not be started";
-    ASSERT_TRUE(display.setKeyboardLayout("de"));
-    DesktopProgram kelvo(display, "KelvoTouch", {"t"}, {"XDG_CONFIG_HOME=" + config.path(), "LANG=C.UTF-8"});
-    ASSERT_TRUE(kelvo.started());
+    // The locale whose compose table makes what dead keys type.
+    kelvo.setEnvironment("LANG", "C.UTF-8");
+    kelvo.setEnvironment("LC_ALL", "");
+    kelvo.setEnvironment("LC_CTYPE", "");
+    kelvo.setDisplay(display.name());
+    ASSERT_TRUE(kelvo.start());
     Screen screen(display, kelvo);
     ASSERT_TRUE(screen.agrees(1, "", kStartDeadline));
 
@@ -280,7 +285,7 @@ TEST(KelvoDesktop, KeysTypeWhatTheKeyboardLayoutSays)
     ASSERT_TRUE(display.pressKeys({kReturn}));
 
     // The answer is kept in the settings as UTF-16 text.
-    const std::string registry = config.path() + "/zav/registry";
+    const std::string registry = kelvo.directory() + "/config/zav/registry";
     std::string value;
     ASSERT_TRUE(vtest::waitFor([&] {
         const std::string text = vtest::readFile(registry);
@@ -303,15 +308,15 @@ TEST(KelvoDesktop, KeysTypeWhatTheKeyboardLayoutSays)
 // the desktop that is the whole screen, with no band left and nothing hanging over its edges.
 TEST(KelvoDesktop, MaximisedWindowCoversTheWorkAreaExactly)
 {
-    ASSERT_TRUE(vtest::writeFile(
-        "test.xml",
+    VirtualDisplay display(1280, 800);
+    ASSERT_TRUE(display.ready()) << "Xvfb could not be started";
+    RinkStation kelvo("whole-screen");
+    ASSERT_TRUE(kelvo.setLayout(
         "<uiWidget name=\"root\" fullscreen=\"1\">\n"
         "  <uiPanel name=\"MAIN\" x=\"0\" y=\"0\" width=\"1\" height=\"1\" color=\"0x1E3250\" />\n"
         "</uiWidget>\n"));
-    VirtualDisplay display(1280, 800);
-    ASSERT_TRUE(display.ready()) << "Xvfb could not be started";
-    DesktopProgram kelvo(display, "KelvoTouch", {"t"});
-    ASSERT_TRUE(kelvo.started());
+    kelvo.setDisplay(display.name());
+    ASSERT_TRUE(kelvo.start());
     Screen screen(display, kelvo);
     ASSERT_TRUE(vtest::waitFor(
         [&] {

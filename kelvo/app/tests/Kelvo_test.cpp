@@ -3,9 +3,9 @@
 // takes no input from outside, so the program runs on an X server of the test's own, which shows
 // it and closes it as a desktop would. The program carries nothing for the test.
 
-#include "kelvo/app/tests/desktopProgram.h"
 #include "kelvo/app/tests/virtualDisplay.h"
 #include "tests/support/programFolder.h"
+#include "tests/support/rinkStation.h"
 #include "tests/support/tempDir.h"
 #include "tests/support/waitFor.h"
 
@@ -14,9 +14,8 @@
 #include <algorithm>
 #include <chrono>
 #include <climits>
+#include <optional>
 #include <string>
-
-#include <sys/wait.h>
 
 namespace {
 
@@ -50,21 +49,21 @@ constexpr uint32_t kSecondPanel = 0x402A58;
 
 TEST(KelvoProgram, ShowsTheTestLayoutAndEndsWhenItsWindowIsClosed)
 {
-    const std::string bin = vtest::programFolder();
-    const std::string layout = vtest::readFile(bin + "/test.xml");
+    const std::string layout = vtest::readFile(vtest::programFolder() + "/test.xml");
     ASSERT_FALSE(layout.empty()) << "the build puts test.xml beside the program";
-    ASSERT_TRUE(vtest::writeFile("test.xml", layout));
-
     vtest::VirtualDisplay display(1280, 800);
     ASSERT_TRUE(display.ready()) << "Xvfb could not be started";
-    vtest::DesktopProgram kelvo(display, "Kelvo", {"t"});
-    ASSERT_TRUE(kelvo.started());
+    vtest::RinkStation kelvo("kelvo", "Kelvo");
+    ASSERT_TRUE(kelvo.writeFile("test.xml", layout));
+    kelvo.setArguments({"t"});
+    kelvo.setDisplay(display.name());
+    ASSERT_TRUE(kelvo.start());
 
     uint32_t window = 0;
     // A program built with the sanitizers starts slowly on a busy machine.
-    ASSERT_TRUE(vtest::waitFor([&] { return kelvo.ended() || (window = display.findWindow("Kelvo")) != 0; },
+    ASSERT_TRUE(vtest::waitFor([&] { return !kelvo.running() || (window = display.findWindow("Kelvo")) != 0; },
                                std::chrono::seconds(60)));
-    ASSERT_FALSE(kelvo.ended()) << "the program ended before it showed its window";
+    ASSERT_TRUE(kelvo.running()) << "the program ended before it showed its window";
 
     // The main panel fills the window's client area, with the inner panel in its lower left;
     // the second panel is not shown.
@@ -88,11 +87,9 @@ TEST(KelvoProgram, ShowsTheTestLayoutAndEndsWhenItsWindowIsClosed)
     EXPECT_NEAR(inner.left - mainPanel.left, 0.03 * mainWidth, 3);
     EXPECT_GT(inner.top - mainPanel.top, mainHeight / 3);
 
-    EXPECT_NE(vtest::readFile("Kelvo.log").find(" ----------------- \r\n"), std::string::npos)
+    EXPECT_NE(kelvo.messageLog().find(" ----------------- \r\n"), std::string::npos)
         << "the message log of the layout writes in the working directory";
 
     ASSERT_TRUE(display.requestClose(window));
-    ASSERT_TRUE(vtest::waitFor([&] { return kelvo.ended(); }));
-    ASSERT_TRUE(WIFEXITED(kelvo.status())) << "status " << kelvo.status();
-    EXPECT_EQ(WEXITSTATUS(kelvo.status()), 0);
+    EXPECT_EQ(kelvo.waitExit(vtest::kDefaultDeadline), std::optional<int>(0)) << kelvo.file("stderr.txt");
 }
