@@ -6,8 +6,8 @@
 #include "platform/user/input.h"
 
 #include <QExposeEvent>
-#include <QInputMethodEvent>
 #include <QImage>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -42,11 +42,12 @@ QRect qrect(const RECT& r)
     return QRect(r.left, r.top, std::max<LONG>(r.right - r.left, 1), std::max<LONG>(r.bottom - r.top, 1));
 }
 
-// One keyboard for every window: a sequence begun in one window ends in the next.
+// One keyboard for every window: a sequence begun in one window ends in the next. Never
+// deleted: a key may still come in while the process ends.
 Composer& composer()
 {
-    static Composer c;
-    return c;
+    static auto* c = new Composer;
+    return *c;
 }
 
 bool is32Bit(QImage::Format f)
