@@ -5,6 +5,8 @@
 namespace vwin {
 
 class com_clsid;
+class com_fg;
+class com_filter;
 class com_interface;
 template <typename T>
 class com_;

@@ -6,6 +6,8 @@
 #include "framework/win/blendColor.h"
 #include "framework/win/com_.h"
 #include "framework/win/com_clsid.h"
+#include "framework/win/com_fg.h"
+#include "framework/win/com_filter.h"
 #include "framework/win/com_interface.h"
 #include "framework/win/forward.h"
 #include "framework/win/iDispatch.h"

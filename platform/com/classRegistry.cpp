@@ -4,6 +4,7 @@
 #include "platform/com/classes.h"
 
 #include "platform/com/apartment.h"
+#include "platform/internal/systemClasses.h"
 #include "platform/sys/computerName.h"
 
 #include <mutex>
@@ -142,7 +143,7 @@ HRESULT CoGetClassObject(REFCLSID clsid, DWORD context, COSERVERINFO* server, RE
         return RPC_E_SERVER_UNAVAILABLE;
     IUnknown* factory = findFactory(clsid, context);
     if (!factory)
-        return REGDB_E_CLASSNOTREG;
+        return platform::internal::getSystemClassObject(clsid, context, iid, object);
     const HRESULT hr = factory->QueryInterface(iid, object);
     factory->Release();
     return hr;

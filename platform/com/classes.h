@@ -3,7 +3,9 @@
 // The class registry of the process: servers register a class object (an IClassFactory) for a
 // class identifier, clients create instances by identifier or by program identifier. Every
 // server lives in this process; a "local server" is one registered for that context here, and
-// no object is ever made on another machine.
+// no object is ever made on another machine. The platform's own classes (the filter graph, the
+// allocators, clocks and enumerators of platform/dshow) need no registration: they are found
+// after the classes registered here.
 //
 // A thread must have joined an apartment (platform/com/apartment.h) before it registers or
 // creates anything: otherwise the answer is CO_E_NOTINITIALIZED, as the programs expect.

@@ -28,3 +28,14 @@ struct InterfaceId<IUnknown> {
 };
 
 } // namespace platform
+
+// Declares the identifier IID_T of interface T and its InterfaceId specialisation, at file scope
+// after T's declaration; one definition of IID_T lives in the area's identifier table.
+#define PLATFORM_INTERFACE_ID(T)                        \
+    extern PLATFORM_API const IID IID_##T;              \
+    namespace platform {                                \
+    template <>                                         \
+    struct InterfaceId<T> {                             \
+        static const IID& value() { return IID_##T; }   \
+    };                                                  \
+    }

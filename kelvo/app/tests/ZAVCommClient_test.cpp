@@ -52,9 +52,13 @@ protected:
     // Lays the link out as the main window does after reading the layout.
     void complete(ZAVCommClient& link) { link.update(uiUpdate(u"completed")); }
 
-    bool connected(PeerServer& peer, int accepted = 1)
+    // Both ends: the peer took the connection and the link's port knows it is connected, so
+    // a send right after it is not refused.
+    bool connected(PeerServer& peer, ZAVCommClient& link, int accepted = 1)
     {
-        return pumpUntil([&] { return peer.accepted() >= accepted && peer.connections() == 1; });
+        return pumpUntil([&] {
+            return peer.accepted() >= accepted && peer.connections() == 1 && link.mainPort().connected();
+        });
     }
 };
 
@@ -67,7 +71,7 @@ TEST_F(Link, CalcLinkFramesTextCrLfAndReconnectsAfterTheServerDrops)
     auto link = linkTo(root.get(), server, R"(type="calc" index="0")");
     complete(*link);
     EXPECT_EQ(count(u"zav_communication_port", {u"calc", u"0", u"0"}), 1);
-    ASSERT_TRUE(connected(server));
+    ASSERT_TRUE(connected(server, *link));
     ASSERT_TRUE(waitCount(u"info", {u"zav_connection", u"1", u"calc", u"0"}, 1));
 
     uiCmd mark = sendCommand(u"zav_message_send", u"calc", u"", u"M0102  5.00");
@@ -85,7 +89,7 @@ TEST_F(Link, CalcLinkFramesTextCrLfAndReconnectsAfterTheServerDrops)
 
     server.dropAll();
     ASSERT_TRUE(waitCount(u"info", {u"zav_connection", u"0", u"calc", u"0"}, 1));
-    ASSERT_TRUE(connected(server, 2));
+    ASSERT_TRUE(connected(server, *link, 2));
     ASSERT_TRUE(waitCount(u"info", {u"zav_connection", u"1", u"calc", u"0"}, 2));
     uiCmd again = sendCommand(u"zav_message_send", u"calc", u"0", u"V1");
     root->command(&again);
@@ -97,7 +101,7 @@ TEST_F(Link, OverlongLineIsDroppedAndTheNextOneArrives)
     PeerServer server;
     auto link = linkTo(root.get(), server, R"(type="calc" index="0")");
     complete(*link);
-    ASSERT_TRUE(connected(server));
+    ASSERT_TRUE(connected(server, *link));
     ASSERT_TRUE(server.write(std::string(5000, 'P')));
     ASSERT_TRUE(server.write("\r\nXR\r\n"));
     ASSERT_TRUE(waitCount(u"zav_message_raw", {u"calc", u"0", u"XR"}, 1));
@@ -144,7 +148,7 @@ TEST_F(Link, SendsGoWhereTheirTargetIndexAndModeSay)
         PeerServer server;
         auto link = linkTo(root.get(), server, row.attributes);
         complete(*link);
-        ASSERT_TRUE(connected(server));
+        ASSERT_TRUE(connected(server, *link));
         uiCmd cmd = sendCommand(row.command, row.target, row.index, u"M0301");
         EXPECT_EQ(link->command(&cmd), row.handled);
         // Whatever was written comes before the marker on the one connection.
@@ -166,7 +170,7 @@ TEST_F(Link, MirrorRepeatsTheLinesOfTheLinkItFollows)
         PeerServer server;
         auto link = linkTo(root.get(), server, row.attributes);
         complete(*link);
-        ASSERT_TRUE(connected(server));
+        ASSERT_TRUE(connected(server, *link));
         auto message = std::make_shared<ZAVMessage>();
         ASSERT_TRUE(message->parse(u"XR", u"calc", 0));
         for (const char16_t* sender : {u"calc", u"expert"}) {
@@ -190,8 +194,8 @@ TEST_F(Link, WriteOnlyLinkHandsNothingOnAndReadOnlyLinkDoes)
     auto listening = linkTo(root.get(), readOnly, R"(type="judge" index="2" mode="readonly")");
     complete(*quiet);
     complete(*listening);
-    ASSERT_TRUE(connected(writeOnly));
-    ASSERT_TRUE(connected(readOnly));
+    ASSERT_TRUE(connected(writeOnly, *quiet));
+    ASSERT_TRUE(connected(readOnly, *listening));
     ASSERT_TRUE(writeOnly.write("XR\r\n"));
     ASSERT_TRUE(readOnly.write("XS\r\n"));
     ASSERT_TRUE(waitCount(u"zav_message_raw", {u"judge", u"2", u"XS"}, 1));
@@ -242,7 +246,7 @@ TEST_F(Link, PortLogKeepsTheDaysTrafficInOneFile)
     {
         auto link = linkTo(root.get(), server, R"(type="calc" index="0" log="4")");
         complete(*link);
-        ASSERT_TRUE(connected(server));
+        ASSERT_TRUE(connected(server, *link));
         ASSERT_TRUE(server.write("XR\r\n"));
         ASSERT_TRUE(waitCount(u"zav_message_raw", {u"calc"}, 1));
         EXPECT_TRUE(link->send(vcore::str(u"V1"), false));
@@ -306,8 +310,7 @@ TEST_F(Link, DialogEntryIsStoredAndOpensTheLink)
     const std::u16string entry = u"127.0.0.1:" + wide(std::to_string(server.port()));
     next = {0, vcore::str(entry.c_str())};
     link->command(&dialog);
-    ASSERT_TRUE(connected(server));
-    ASSERT_TRUE(pumpUntil([&] { return link->mainPort().connected(); }));
+    ASSERT_TRUE(connected(server, *link));
     EXPECT_EQ(link->connectedPort(), server.port());
     // The same entry again leaves the open link alone.
     link->command(&dialog);
@@ -336,7 +339,7 @@ TEST_F(Link, DialogAnsweredOnTheScreenOpensTheLink)
     uiCmd dialog{vcore::str(u"zav_connect_dialog")};
     link->command(&dialog);
     EXPECT_TRUE(script.ran());
-    ASSERT_TRUE(connected(server));
+    ASSERT_TRUE(connected(server, *link));
     EXPECT_EQ(link->connectedPort(), server.port());
     vwin::regKey key;
     ASSERT_TRUE(key.open(u"Software\\ZAV\\Kelvo", false));
