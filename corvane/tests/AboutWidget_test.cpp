@@ -23,7 +23,7 @@ TEST(AboutWidget, LegalNoticesNameTheLinkedLibrariesInAscii)
                     (c.unicode() >= 0x20 && c.unicode() < 0x7F))
             << "not plain ASCII: " << c.unicode();
     }
-    for (const char* library : {"Qt 5", "FFmpeg", "GStreamer", "GLib"})
+    for (const char* library : {"Qt 5", "FFmpeg", "GStreamer", "GLib", "xkbcommon"})
         EXPECT_TRUE(text.contains(QString("\n  %1 ").arg(library))) << library;
     // A copyright file of each, and a licence text they name.
     for (const char* file : {"/usr/share/doc/libqt5core5a/copyright",
