@@ -53,7 +53,8 @@ public:
     {
         if (&pin != &in_)
             return;
-        const AM_MEDIA_TYPE& type = in_.connectionType().get();
+        const MediaType connection = in_.connectionType();
+        const AM_MEDIA_TYPE& type = connection.get();
         const System system = systemOfType(type).value_or(System::Pal);
         std::lock_guard<std::mutex> guard(lock_);
         system_ = system;
