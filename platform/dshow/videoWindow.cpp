@@ -49,6 +49,7 @@ HWND handleOf(OAHWND h)
 
 struct VideoWindow::Shared {
     std::atomic<HWND> hwnd{nullptr};
+    std::atomic<bool> finished{false}; // the window's thread is past its last message
     std::atomic<DWORD> threadId{0};
     std::atomic<OAHWND> owner{0};
     std::atomic<OAHWND> drain{0};
@@ -144,6 +145,9 @@ LRESULT windowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
         return DefWindowProcW(window, message, wParam, lParam);
     }
     switch (message) {
+    case WM_SETCURSOR:
+        // Answered here rather than by the parent, whose thread may be waiting for this one.
+        return TRUE;
     case WM_PAINT:
         shared->paint(window);
         return 0;
@@ -191,6 +195,13 @@ VideoWindow::VideoWindow(int width, int height) : shared_(std::make_shared<Share
 VideoWindow::~VideoWindow()
 {
     PostThreadMessageW(shared_->threadId, kEndMessage, 0, 0);
+    // The window's thread may send to this thread as its window goes (this thread may own the
+    // parent): such messages are answered while waiting.
+    while (!shared_->finished) {
+        MSG msg;
+        PeekMessageW(&msg, reinterpret_cast<HWND>(static_cast<intptr_t>(-1)), 0, 0, PM_NOREMOVE);
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_SENDMESSAGE);
+    }
     if (thread_.joinable())
         thread_.join();
 }
@@ -208,6 +219,7 @@ void VideoWindow::run(int, int)
     if (HWND window = shared->hwnd.exchange(nullptr))
         DestroyWindow(window);
     shared->freeBitmap();
+    shared->finished = true;
 }
 
 HWND VideoWindow::hwnd() const
