@@ -40,6 +40,8 @@ public:
 
 CPublisherClock& CPublisherClock::system()
 {
-    static CSystemClock clock;
-    return clock;
+    // Never destroyed: a caller may end its process while streams still publish, and their
+    // timer threads go on using the clock until the very end.
+    static CSystemClock* clock = new CSystemClock;
+    return *clock;
 }

@@ -1,0 +1,129 @@
+#pragma once
+
+#include "framework/core/iniFile.h"
+#include "framework/core/semaphore.h"
+#include "framework/core/str.h"
+#include "framework/win/vPixmap.h"
+#include "framework/win/vWidget.h"
+#include "replay/plugin/pluginLog.h"
+#include "strelka/CZuzozizOubeLib.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+// The name of the widget, of its log file and at the head of its log lines.
+#define HEXLEY_NAME "Hexley"
+
+// The RTSP replay widget: a child window of the host's that shows the live picture of an RTSP
+// camera encoder, records the stream to an .h264 file with its .idx index, and replays any
+// stretch of a recording in the same window, with pause, speed, frame steps, zoom and pan. The
+// RTSP library does the video work; the widget decides what is shown, turns seconds into frame
+// numbers and keeps its log (its thread is the log's writer).
+//
+// The host's thread makes every call, owns the window and paints it. The library calls back on
+// its own threads: pictures on its pool threads (and on the host's thread for the player's
+// single steps), the live stream's start on its start thread, log lines on any thread.
+class Hexley : public vwin::vWidget, public pluginLog {
+public:
+    // Creates the window inside `parent` (borrowed; none makes a top-level window), reads
+    // "rtsp.ini" of the working directory, opens the log and starts the live stream in the
+    // background: its id arrives later, or never when the camera cannot be reached.
+    explicit Hexley(HWND parent);
+    // Stops the library before anything its callbacks touch goes.
+    ~Hexley() override;
+    Hexley(const Hexley&) = delete;
+    Hexley& operator=(const Hexley&) = delete;
+
+    // The process's one instance, made and ended by the exported functions; null when none.
+    static Hexley* instance();
+
+    bool record(const vcore::str& file);
+    bool stopRecord();
+    bool play(const vcore::str& file, double from, double to);
+    bool stop();
+    bool speed(double v);
+    bool step(double seconds);
+    bool seek(double x);
+    bool setPos(double fraction);
+    // Both take the value and answer false: the hosts do not look at the answer.
+    bool midposition(double x, double y);
+    bool zoom(double z);
+    double getposition() const;
+    double getlength() const;
+    // Fits a 16:9 video into w x h of the parent, centred; the sides are cut when the area is
+    // narrower. The keep-aspect flag is not used.
+    virtual bool resizeVideo(int w, int h, int keepAspect);
+    bool setFPS(double v);
+    bool resync(bool always);
+    void setControl(bool on) { m_control = on; }
+    // The live stream's id, 0 while none is known: its start reports it some time after the
+    // first pictures.
+    uint64_t streamId() const { return m_streamId; }
+    // Reached through the mouse only.
+    bool live();
+    bool pause();
+
+    // The library's callbacks; `user` is the instance (not owned).
+    static void onLiveFrame(void* user, unsigned char* picture, int stride, int width, int height,
+                            RtspLib::_eSCANNING_TYPE scanningType, RtspLib::_eAVPictureType pictureType,
+                            uint64_t frameNumber);
+    static void onFileFrame(void* user, unsigned char* picture, int stride, int width, int height,
+                            RtspLib::_eSCANNING_TYPE scanningType, RtspLib::_eAVPictureType pictureType,
+                            uint64_t frameNumber);
+    static void onStatus(void* user, RtspLib::_eSTATUS_MSG message, RtspLib::_uStatusVal* value);
+
+protected:
+    void paintEvent(vwin::vPainter& painter) override;
+    void mouseEvent(vwin::vMouseEvent& e) override;
+    void wheelEvent(vwin::vWheelEvent& e) override;
+
+private:
+    enum class Source { Live, File };
+
+    // Copies the picture (rows of `stride` bytes, top row first; borrowed for the call) into the
+    // back picture and shows it, when it comes from the source shown.
+    void takePicture(const unsigned char* picture, int stride, int width, int height, uint64_t frameNumber,
+                     Source source);
+    bool copyPicture(vwin::vPixmap& target, const unsigned char* picture, int stride, int width, int height);
+    void drawRecordingMark(vwin::vPainter& painter, int w);
+    // The live picture again, whole: no replay, no pause, no zoom.
+    void showLive();
+    // The live stream's asynchronous start; its id comes with the status.
+    void startStream();
+    // The frame rate for conversions: 1 in place of one that is not above 0.
+    double conversionRate() const;
+
+    std::unique_ptr<RtspLib::CZuzozizOubeLib> m_lib;
+    std::atomic<int> m_front{0};
+    vwin::vPixmap m_pictures[2];
+    // Guards the front index and the painting of the front picture.
+    vcore::semaphore m_pictureLock;
+    // One hand-over at a time: a picture that meets another one is dropped.
+    std::atomic<bool> m_handingOver{false};
+    std::atomic<uint64_t> m_streamId{0};
+    std::atomic<bool> m_streaming{false};
+    std::atomic<bool> m_replaying{false};
+    std::atomic<bool> m_paused{false};
+    std::atomic<bool> m_recording{false};
+    std::atomic<bool> m_control{true};
+    std::atomic<int64_t> m_currentFrame{-1};
+    int64_t m_length = -1;
+    int64_t m_rangeFrom = 0;
+    int64_t m_rangeTo = 0;
+    double m_speed = 1.0;
+    double m_zoom = 1.0;
+    double m_panX = 0.5;
+    double m_panY = 0.5;
+    int m_videoX = 0;
+    int m_videoY = 0;
+    int m_videoWidth = 0;
+    int m_videoHeight = 0;
+    vcore::iniFile m_settings;
+    vcore::str m_url;
+    vcore::str m_fixedFile;
+    vcore::str m_currentFile;
+    double m_frameRate = 1.0;
+    uint32_t m_recordStart = 0;
+    bool m_erase = true;
+};
