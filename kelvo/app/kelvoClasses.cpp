@@ -14,6 +14,9 @@
 #include "kelvo/app/uiText.h"
 #include "kelvo/app/uiTextBox.h"
 #include "kelvo/app/uiWidget.h"
+#include "kelvo/replay/Oxbel.h"
+#include "kelvo/replay/OxbelContent.h"
+#include "kelvo/replay/OxbelDirect.h"
 #include "kelvo/scoring/KelvoDeduction.h"
 #include "kelvo/scoring/KelvoDeductions.h"
 #include "kelvo/scoring/uiScoreBase.h"
@@ -48,6 +51,7 @@ void rows()
     uiAddClass(u"uiButton", create<uiButton>);
     uiAddClass(u"uiText", create<uiText>);
     uiAddClass(u"uiWidget", create<uiWidget>);
+    uiAddClass(u"uiVideo", create<Oxbel>);
     uiAddClass(u"uiScoreButton", create<uiScoreButton>);
     uiAddClass(u"uiScoreComponent", create<uiScoreComponent>);
     uiAddClass(u"uiScoreComponentButton", create<uiScoreComponentButton>);
@@ -67,6 +71,11 @@ void rows()
     uiAddClass(u"ZAVCommClient", create<ZAVCommClient>);
     uiAddClass(u"ZAVCommMapper", create<ZAVCommMapper>);
     uiAddClass(u"uiJudgesInfo", create<uiJudgesInfo>);
+    uiAddClass(u"OxbelDirect", create<OxbelDirect>);
+    // Never reached: the row before is found first.
+    uiAddClass(u"OxbelDirect", create<OxbelDirect>);
+    uiAddClass(u"Oxbel", create<Oxbel>);
+    uiAddClass(u"OxbelContent", create<OxbelContent>);
 }
 
 } // namespace
