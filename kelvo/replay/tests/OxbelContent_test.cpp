@@ -3,6 +3,7 @@
 #include "framework/core/file.h"
 #include "kelvo/app/uiCmd.h"
 #include "kelvo/app/uiUpdate.h"
+#include "kelvo/replay/tests/commandOf.h"
 #include "kelvo/replay/tests/fakeReplayClock.h"
 #include "kelvo/scoring/tests/recorder.h"
 #include "tests/support/fakeSystemClock.h"
@@ -12,7 +13,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -40,12 +40,9 @@ protected:
         return content;
     }
 
-    void give(std::initializer_list<const char16_t*> words)
+    void give(const std::vector<const char16_t*>& words)
     {
-        auto it = words.begin();
-        uiCmd cmd{vcore::str(*it)};
-        for (++it; it != words.end(); ++it)
-            cmd.addArg(*it);
+        uiCmd cmd = vtest::commandOf(words);
         root->command(&cmd);
     }
 
@@ -142,10 +139,9 @@ TEST_F(Content, ParticipantFileByteForByte)
         {u"XI", u"01", u"5"},     {u"XO", u"01", u"10"},
     };
     for (const auto& e : elements) {
-        uiCmd cmd{vcore::str(u"zav_message")};
-        for (const char16_t* word : e)
-            cmd.addArg(word);
-        root->command(&cmd);
+        std::vector<const char16_t*> words{u"zav_message"};
+        words.insert(words.end(), e.begin(), e.end());
+        give(words);
     }
     wall.setNow(FakeSystemClock::ticks(2024, 3, 5, 9, 12, 30));
     give({u"zav_message", u"XR"});
@@ -212,10 +208,7 @@ TEST_F(Content, EveryEndOfTheParticipantClosesTheContent)
         if (row.end.empty()) {
             root->close();
         } else {
-            uiCmd cmd{vcore::str(row.end.front())};
-            for (size_t i = 1; i < row.end.size(); ++i)
-                cmd.addArg(row.end[i]);
-            root->command(&cmd);
+            give(row.end);
         }
         EXPECT_FALSE(content->isOpen());
         EXPECT_TRUE(std::filesystem::exists("Competitor07.csv"));

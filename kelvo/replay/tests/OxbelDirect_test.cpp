@@ -194,10 +194,7 @@ TEST_F(PluginObject, ElementReplay)
                 setReplayAnswer("_play@20", -1);
                 continue;
             }
-            uiCmd cmd{vcore::str(words.front())};
-            for (size_t i = 1; i < words.size(); ++i)
-                cmd.addArg(words[i]);
-            screen.root->give(cmd);
+            give(words);
         }
         EXPECT_EQ(callsOf({"_play@20"}), row.plays);
         EXPECT_EQ(sentNamed(u"video_replay").size(), row.replays);
@@ -313,10 +310,7 @@ TEST_F(PluginObject, ParticipantChangeAndVideoStopStopEverything)
         ASSERT_TRUE(direct->recording());
         ASSERT_TRUE(direct->replayActive());
         clearReplayCalls();
-        uiCmd cmd{vcore::str(row.stop.front())};
-        for (size_t i = 1; i < row.stop.size(); ++i)
-            cmd.addArg(row.stop[i]);
-        screen.root->give(cmd);
+        give(row.stop);
         EXPECT_EQ(callsOf({"_setcontrol@4", "_stopRecord@0", "_stop@0"}), row.calls);
         EXPECT_FALSE(direct->recording());
         EXPECT_FALSE(direct->replayActive());

@@ -9,6 +9,7 @@
 #include "kelvo/app/uiCmd.h"
 #include "kelvo/app/uiUpdate.h"
 #include "kelvo/replay/OxbelDirect.h"
+#include "kelvo/replay/tests/commandOf.h"
 #include "kelvo/scoring/tests/scoringScreen.h"
 #include "kelvo/scoring/uiScoreBase.h"
 #include "tests/support/replay/replayCalls.h"
@@ -88,7 +89,11 @@ protected:
     }
 
     // A command of the controller: the name, then each argument as given.
-    void give(std::initializer_list<const char16_t*> words) { screen.give(words); }
+    void give(const std::vector<const char16_t*>& words)
+    {
+        uiCmd cmd = commandOf(words);
+        screen.root->give(cmd);
+    }
 
     // The lines of the command log after its first (the start line), each without its time.
     std::vector<std::string> logLines()
