@@ -466,6 +466,30 @@ TEST_F(PluginObject, TheContentAheadNamesTheRecording)
     }
 }
 
+TEST_F(PluginObject, ABoxShowsTheVideoWhileItsPanelIsActive)
+{
+    fresh(u"name=\"video\"");
+    auto* box = new Oxbel(screen.root.get(), u"ref=\"video\" x=\"0.25\" y=\"0.5\" width=\"0.5\" height=\"0.25\" control=\"1\"");
+    box->update(uiUpdate(u"builded"));
+    screen.root->update(uiUpdate());
+    give({u"activate"});
+    ASSERT_TRUE(vtest::pumpScreenUntil([&] { return IsWindowVisible(direct->winId()) != FALSE; }));
+    // The box of the 640 x 480 window: (160, 240), 321 x 121 with the pixel that ends it.
+    const vwin::vRect placed = direct->geometry();
+    EXPECT_EQ(placed.left, 160);
+    EXPECT_EQ(placed.top, 240);
+    EXPECT_EQ(placed.width(), 321);
+    EXPECT_EQ(placed.height(), 121);
+    EXPECT_EQ(callsOf({"_setcontrol@4"}).back(), "_setcontrol@4(1)=1") << "the box's control";
+
+    give({u"deactivate"});
+    vtest::pumpScreen();
+    EXPECT_TRUE(IsWindowVisible(direct->winId())) << "hidden only at the next update";
+    screen.root->update(uiUpdate());
+    EXPECT_TRUE(vtest::pumpScreenUntil([&] { return IsWindowVisible(direct->winId()) == FALSE; }));
+    EXPECT_EQ(callsOf({"_setcontrol@4"}).back(), "_setcontrol@4(0)=1");
+}
+
 TEST(ReplayClasses, RegistryRowsMakeTheReplayObjects)
 {
     vtest::ScoringScreen screen;
