@@ -14,6 +14,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -97,9 +98,18 @@ TEST_F(Content, PathOfTheRecording)
         {"control characters", u"dir=\"rec\"", u"a\tb\x01", u"", u"", u"07", "rec/a_b_/Competitor07"},
         {"the working directory as a dot", u"dir=\".\"", u"Cup", u"", u"", u"07", here + "/Cup/Competitor07"},
     };
+    // What the working directory holds: a name that left its folder would show here.
+    const auto entries = [] {
+        std::set<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator("."))
+            names.insert(entry.path().filename().string());
+        return names;
+    };
+    const std::set<std::string> before = entries();
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         std::filesystem::remove_all("rec");
+        std::filesystem::remove_all("Cup");
         make(row.attributes);
         names(row.event, row.category, row.segment);
         if (row.number)
@@ -114,8 +124,12 @@ TEST_F(Content, PathOfTheRecording)
         give({u"zav_message", u"XS"});
         EXPECT_TRUE(std::filesystem::exists(row.path + ".csv"));
         std::filesystem::remove(row.path + ".csv");
+        std::set<std::string> expected = before;
+        const std::string relative = row.path.rfind(here, 0) == 0 ? row.path.substr(here.size() + 1) : row.path;
+        if (relative.find('/') != std::string::npos)
+            expected.insert(relative.substr(0, relative.find('/')));
+        EXPECT_EQ(entries(), expected) << "every folder lies inside the recordings' folder";
     }
-    EXPECT_FALSE(std::filesystem::exists("../x")) << "no name leaves its folder";
 }
 
 TEST_F(Content, ParticipantFileByteForByte)
