@@ -31,10 +31,10 @@ std::string currentDirectory()
     return ::getcwd(path, sizeof path) ? std::string(path) : std::string(".");
 }
 
-// The test's environment for a station: Qt's offscreen platform, the station's own settings
-// folder, no session bus, and a leak check that unwinds fully (Qt's libraries have no frame
-// pointers).
-std::vector<std::string> stationEnvironment(const std::string& directory)
+// The test's environment for a station: Qt's offscreen platform or the X server given, the
+// station's own settings folder, no session bus, and a leak check that unwinds fully (Qt's
+// libraries have no frame pointers).
+std::vector<std::string> stationEnvironment(const std::string& directory, const std::string& display)
 {
     std::vector<std::string> env;
     std::string leakOptions = "fast_unwind_on_malloc=0";
@@ -51,7 +51,12 @@ std::vector<std::string> stationEnvironment(const std::string& directory)
         env.push_back(entry);
     }
     env.push_back("LSAN_OPTIONS=" + leakOptions);
-    env.push_back("QT_QPA_PLATFORM=offscreen");
+    if (display.empty()) {
+        env.push_back("QT_QPA_PLATFORM=offscreen");
+    } else {
+        env.push_back("QT_QPA_PLATFORM=xcb");
+        env.push_back("DISPLAY=" + display);
+    }
     env.push_back("XDG_CONFIG_HOME=" + directory + "/config");
     // A session bus that is not there. Without an address Qt's bus library starts a bus itself,
     // forking from one of the station's threads; under the sanitizers such a child can spin
@@ -137,14 +142,12 @@ bool RinkStation::start()
     for (std::string& a : args)
         argv.push_back(a.data());
     argv.push_back(nullptr);
-    // What the station was given replaces the test's own entry of that name.
-    std::vector<std::string> env;
-    for (std::string& entry : stationEnvironment(_directory)) {
-        const std::string key = entry.substr(0, entry.find('=') + 1);
-        const bool replaced = std::any_of(_environment.begin(), _environment.end(),
-                                          [&](const std::string& e) { return e.rfind(key, 0) == 0; });
-        if (!replaced)
-            env.push_back(std::move(entry));
+    std::vector<std::string> env = stationEnvironment(_directory, _display);
+    // What the test sets replaces what the test's own environment has of that name.
+    for (const std::string& set : _environment) {
+        const std::string name = set.substr(0, set.find('=') + 1);
+        env.erase(std::remove_if(env.begin(), env.end(), [&](const std::string& e) { return e.rfind(name, 0) == 0; }),
+                  env.end());
     }
     env.insert(env.end(), _environment.begin(), _environment.end());
     std::vector<char*> envp;
