@@ -7,6 +7,7 @@
 #include "framework/core/daytime.h"
 #include "kelvo/app/ZAVMessage.h"
 #include "kelvo/app/uiCmd.h"
+#include "kelvo/app/uiOutputBatch.h"
 #include "kelvo/scoring/internal/clockMessage.h"
 #include "kelvo/scoring/internal/integers.h"
 
@@ -68,7 +69,7 @@ void uiScoreBase::receive(const char16_t* senderType, int index, const ZAVMessag
         vcore::str shown(sender);
         vcore::str text(m);
         std::printf("msg [%6s %2d] %s\n", shown.getStr(), index, text.getStr());
-        std::fflush(stdout);
+        uiFlushStdout();
     }
     const bool expert = expertStation();
     const bool judge = judgeStation();
@@ -188,7 +189,7 @@ void uiScoreBase::receive(const char16_t* senderType, int index, const ZAVMessag
         case 'M': {
             vcore::str text(m.len() > 2 ? m.getWCStr() + 2 : u"");
             std::printf("got message: %s\n", text.getStr());
-            std::fflush(stdout);
+            uiFlushStdout();
             if (text == u"Judges panel is unlocked.")
                 panelLocked = false;
             else if (text == u"Judges panel is locked.")
