@@ -137,9 +137,16 @@ protected:
         const auto port = static_cast<uint16_t>(hub->serverPort().port());
         judges.push_back(std::make_unique<Judge>(3, port));
         judges.push_back(std::make_unique<Judge>(5, port));
-        // Each judge is seated once a line for all of them reaches it.
-        ASSERT_TRUE(calc.write("NTSeating\r\n"));
-        ASSERT_TRUE(pumpUntil([&] { return allReceived("\x02NTSeating\x03"); }));
+        // Each judge is seated once a line for all of them reaches it. The hub takes a judge's
+        // announcement on its own thread, so a line may pass before a judge is known: it is sent
+        // again until every judge has it.
+        bool seated = false;
+        for (int attempt = 0; attempt < 40 && !seated; ++attempt) {
+            ASSERT_TRUE(calc.write("NTSeating\r\n"));
+            seated = vtest::waitFor([&] { return allReceived("\x02NTSeating\x03"); },
+                                    std::chrono::milliseconds(500), [] { vwin::processEvents(5); });
+        }
+        ASSERT_TRUE(seated);
         for (auto& j : judges)
             j->received.clear();
     }
