@@ -14,20 +14,15 @@ namespace {
 constexpr UINT kLineEvent = WM_USER + 3;
 constexpr UINT kConnectionEvent = WM_USER + 1;
 
-// Everything the port has now, in the order it came.
-std::vector<uint8_t> readPending(vcore::ioport& port)
+// What the port holds now. Bytes that come later bring a report of their own, since this one was
+// read.
+std::vector<uint8_t> readWaiting(vcore::ioport& port)
 {
-    std::vector<uint8_t> bytes;
-    for (uint64_t left = port.remain(); left > 0; left = port.remain()) {
-        const size_t start = bytes.size();
-        bytes.resize(start + static_cast<size_t>(left));
-        uint32_t done = 0;
-        if (!port.read(bytes.data() + start, static_cast<uint32_t>(left), &done) || done == 0) {
-            bytes.resize(start);
-            break;
-        }
-        bytes.resize(start + done);
-    }
+    std::vector<uint8_t> bytes(static_cast<size_t>(port.remain()));
+    uint32_t done = 0;
+    if (bytes.empty() || !port.read(bytes.data(), static_cast<uint32_t>(bytes.size()), &done))
+        done = 0;
+    bytes.resize(done);
     return bytes;
 }
 
@@ -108,7 +103,7 @@ void expertLink::received(vcore::ioport* port)
     if (!port)
         return;
     Sleep(1);
-    const std::vector<uint8_t> bytes = readPending(*port);
+    const std::vector<uint8_t> bytes = readWaiting(*port);
     const std::shared_ptr<cutterLineReader> reader = readerOf(port);
     const std::vector<vcore::str> lines = reader->add(bytes.data(), bytes.size());
     if (const uint32_t dropped = reader->takeDropped()) {
