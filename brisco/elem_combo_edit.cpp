@@ -1,8 +1,9 @@
 // Inserting and deleting elements: the elements behind move by one place, and every point that
 // changes is reported, so that the cutter sends it to the expert station.
 
-#include "brisco/elem_button.h"
 #include "brisco/elem_combo.h"
+
+#include "brisco/elem_button.h"
 #include "brisco/internal/frameWords.h"
 #include "brisco/internal/semaphoreHold.h"
 

@@ -1,8 +1,9 @@
 // The time line strip: the recording with its elements and the play position, drawn into a
 // back buffer of at most 2048 columns and copied to the window in one piece.
 
-#include "brisco/elem_button.h"
 #include "brisco/elem_combo.h"
+
+#include "brisco/elem_button.h"
 #include "brisco/internal/semaphoreHold.h"
 #include "framework/win/blendColor.h"
 #include "framework/win/vPainter.h"

@@ -1,8 +1,9 @@
 // The expert link's connections, on the ports' service threads: they keep the list of connected
 // expert stations and hand every received line and every change to the main window.
 
-#include "brisco/cutterLineReader.h"
 #include "brisco/expertLink.h"
+
+#include "brisco/cutterLineReader.h"
 #include "platform/sys/kernel.h"
 #include "platform/user/messages.h"
 

@@ -2,11 +2,12 @@
 // through its own loop-back. Fields are read by position from the message without the CR LF of
 // the expert's relay; the log and the DV library get the message as it came.
 
+#include "brisco/expertLink.h"
+
 #include "brisco/cutterLog.h"
 #include "brisco/cutterMessage.h"
 #include "brisco/elem_button.h"
 #include "brisco/elem_combo.h"
-#include "brisco/expertLink.h"
 #include "brisco/expertLinkOwner.h"
 #include "kelvo/scoring/clockMessage.h"
 

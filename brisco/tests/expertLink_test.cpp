@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -94,6 +95,11 @@ struct Framing {
     const char* name;
     std::string (*wrap)(const std::string&);
 };
+void PrintTo(const Framing& f, std::ostream* out)
+{
+    *out << f.name;
+}
+
 const Framing kFramings[] = {
     {"framed", [](const std::string& t) { return kSTX + t + kETX; }},
     {"relayed", [](const std::string& t) { return t + "\r\n"; }},
