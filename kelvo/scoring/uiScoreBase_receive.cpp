@@ -4,14 +4,12 @@
 
 #include "kelvo/scoring/uiScoreBase.h"
 
-#include "framework/core/daytime.h"
 #include "kelvo/app/ZAVMessage.h"
 #include "kelvo/app/uiCmd.h"
 #include "kelvo/app/uiOutputBatch.h"
-#include "kelvo/scoring/internal/clockMessage.h"
+#include "kelvo/scoring/clockMessage.h"
 #include "kelvo/scoring/internal/integers.h"
 
-#include <cmath>
 #include <cstdio>
 
 namespace {
@@ -341,23 +339,7 @@ void uiScoreBase::participantChange(const ZAVMessage& m)
 // is not read: the stations run on the rink's local time.
 void uiScoreBase::setClock(const ZAVMessage& m)
 {
-    const vcore::str text(m.len() > 2 ? m.getWCStr() + 2 : u"");
-    const std::optional<SYSTEMTIME> wanted = kelvo::scoring::readClockMessage(text);
-    if (!wanted)
-        return;
-    const vcore::daytime reference;
-    vcore::daytime next;
-    static_cast<SYSTEMTIME&>(next) = *wanted;
-    if (!next.updateFileTime())
-        return;
-    const double d = vcore::daytime::diff_secs(reference, next);
-    if (std::fabs(d) <= 1.0)
-        return;
-    if (!next.toUTC() || !next.setSystemTime())
-        return;
-    vcore::str shown(m);
-    std::printf("sync system time: %s diff: %.1fs\n", shown.getStr(), d);
-    std::fflush(stdout);
+    kelvo::scoring::syncClock(vcore::str(m));
 }
 
 void uiScoreBase::answerInitialRequest(const char16_t* senderType)
