@@ -188,6 +188,12 @@ bool dvFrameLoad::loaded(uint64_t frame)
     return _holding(frame) != nullptr;
 }
 
+uint32_t dvFrameLoad::poolSize()
+{
+    internal::semaphoreGuard guard(*this);
+    return _pool.count();
+}
+
 uint64_t dvFrameLoad::framesLoaded()
 {
     internal::semaphoreGuard guard(*this);

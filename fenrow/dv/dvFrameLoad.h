@@ -56,10 +56,11 @@ public:
     // Whether the .dv reader has `name` open (case ignored).
     bool hasFile(const char16_t* name);
 
-    // For tests and diagnostics: whether the pool holds `frame`, the frames loaded since the
-    // range was opened, the passes the thread has made, and the speed in use (-1, 0 or +1 once
+    // For tests and diagnostics: whether the pool holds `frame`, the pool's size, the frames
+    // loaded since the file was opened, the passes the thread has made, and the speed in use (-1, 0 or +1 once
     // a frame was asked for).
     bool loaded(uint64_t frame);
+    uint32_t poolSize();
     uint64_t framesLoaded();
     uint64_t passes() const { return _passes; }
     double speed();
