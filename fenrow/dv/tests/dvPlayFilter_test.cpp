@@ -4,6 +4,7 @@
 #include "fenrow/dv/dvLiveFilter.h"
 #include "fenrow/dv/dvOutputPin.h"
 #include "fenrow/dv/dvPlayFilter.h"
+#include "fenrow/dv/tests/drainWindow.h"
 #include "fenrow/dv/tests/dvTestFiles.h"
 #include "fenrow/dv/tests/dvTestFilters.h"
 #include "fenrow/dv/tests/dvTestSamples.h"
@@ -26,66 +27,8 @@ using vvideo::dvPlayFilter;
 
 namespace {
 
-constexpr UINT kDrainMessage = WM_USER + 21;
-
-// A hidden window of the test's thread that the pump reports to; the test reads its queue.
-class drainWindow {
-public:
-    struct report {
-        uint32_t frame;    // the message's first parameter
-        play_info info;    // the record as it was when the message was read
-        play_info* record; // the message's second parameter
-    };
-
-    drainWindow()
-    {
-        static const bool registered = [] {
-            WNDCLASSEXW wc{};
-            wc.cbSize = sizeof wc;
-            wc.lpfnWndProc = DefWindowProcW;
-            wc.lpszClassName = u"dvtest.drain";
-            return RegisterClassExW(&wc) != 0;
-        }();
-        (void)registered;
-        hwnd = CreateWindowExW(0, u"dvtest.drain", u"", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
-    }
-    ~drainWindow() { DestroyWindow(hwnd); }
-
-    // The next `n` reports, or fewer when they do not come.
-    std::vector<report> next(size_t n)
-    {
-        std::vector<report> got;
-        vtest::waitFor([&] {
-            MSG msg;
-            while (got.size() < n && PeekMessageW(&msg, hwnd, kDrainMessage, kDrainMessage, PM_REMOVE)) {
-                auto* record = reinterpret_cast<play_info*>(msg.lParam);
-                got.push_back({static_cast<uint32_t>(msg.wParam), *record, record});
-            }
-            return got.size() >= n;
-        });
-        return got;
-    }
-    // Drops what is queued.
-    void clear()
-    {
-        MSG msg;
-        while (PeekMessageW(&msg, hwnd, kDrainMessage, kDrainMessage, PM_REMOVE)) {
-        }
-    }
-    // Reports until one names a frame for which `done` holds; false when none comes.
-    bool until(const std::function<bool(uint32_t)>& done)
-    {
-        return vtest::waitFor([&] {
-            MSG msg;
-            while (PeekMessageW(&msg, hwnd, kDrainMessage, kDrainMessage, PM_REMOVE))
-                if (done(static_cast<uint32_t>(msg.wParam)))
-                    return true;
-            return false;
-        });
-    }
-
-    HWND hwnd = nullptr;
-};
+using dvtest::drainWindow;
+using dvtest::kDrainMessage;
 
 std::vector<uint32_t> framesOf(const std::vector<drainWindow::report>& reports)
 {
