@@ -4,6 +4,7 @@
 #include "fenrow/dv/dvFrameStore.h"
 #include "fenrow/dv/dvOutputPin.h"
 #include "fenrow/dv/internal/pinQueries.h"
+#include "fenrow/dv/internal/positions.h"
 #include "fenrow/dv/internal/rangeWrap.h"
 #include "fenrow/dv/internal/semaphoreGuard.h"
 #include "framework/core/str.h"
@@ -82,7 +83,7 @@ bool dvPlayFilter::init(dvFrameStore& store, dvMediaType& type)
 void dvPlayFilter::_startReplay(uint64_t from, double speed)
 {
     _speed = speed;
-    _position = static_cast<int64_t>(from) * _period;
+    _position = internal::positionOf(from, _period);
     _in = _loader.inPoint();
     _out = _loader.outPoint();
     _loop = true;
@@ -108,7 +109,7 @@ bool dvPlayFilter::play(uint64_t from, uint64_t to, const char16_t* file, double
             _speed = speed;
             _loop = true;
             _live = false;
-            _position = static_cast<int64_t>(from) * _period;
+            _position = internal::positionOf(from, _period);
             return true;
         }
     }
@@ -166,7 +167,7 @@ bool dvPlayFilter::live()
     _paused = false;
     _loop = false;
     _live = true;
-    _position = _store ? static_cast<int64_t>(_store->lastFrame()) * _period : 0;
+    _position = _store ? internal::positionOf(_store->lastFrame(), _period) : 0;
     _speed = 1.0;
     return true;
 }
@@ -189,7 +190,7 @@ void dvPlayFilter::seekFrame(int64_t n)
     if (_loop)
         if (const std::optional<uint64_t> length = internal::rangeLength(_in, _out))
             n = static_cast<int64_t>(internal::wrapInto(n, _in, *length));
-    _position = n * _period;
+    _position = internal::positionOf(static_cast<uint64_t>(n), _period);
 }
 
 bool dvPlayFilter::setPause(bool on)

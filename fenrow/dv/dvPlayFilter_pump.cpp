@@ -4,6 +4,7 @@
 #include "fenrow/dv/dvFrame.h"
 #include "fenrow/dv/dvFrameStore.h"
 #include "fenrow/dv/dvOutputPin.h"
+#include "fenrow/dv/internal/positions.h"
 #include "fenrow/dv/internal/rangeWrap.h"
 #include "fenrow/dv/internal/semaphoreGuard.h"
 #include "platform/user/messages.h"
@@ -97,7 +98,7 @@ dvPlayFilter::pass dvPlayFilter::_decide()
     if (_live && static_cast<__int128>(last) > static_cast<__int128>(frame) + kCreepLag) {
         frame = static_cast<__int128>(last) > static_cast<__int128>(frame) + kJumpLag ? static_cast<int64_t>(last)
                                                                                        : frame + 1;
-        _position = frame * period;
+        _position = internal::positionOf(static_cast<uint64_t>(frame), period);
     }
     _report(frame, last);
     p.frame = frame;
@@ -127,7 +128,7 @@ void dvPlayFilter::_fetch(int64_t frame)
     if (!shown)
         return;
     if (!_paused)
-        _position += static_cast<int64_t>(static_cast<double>(_period) * _speed);
+        _position = internal::advanced(_position, internal::stepOf(_period, _speed));
     _played = n;
 }
 

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <atomic>
 #include <future>
+#include <limits>
 #include <vector>
 
 using dvtest::kPalFrame;
@@ -289,6 +290,12 @@ TEST_F(Pump, AReplayOfZeroToAllBitsOnAnOpenFilePlaysOn)
     EXPECT_EQ(reports.back().info.outFrame, ~0ULL);
     filter->seekFrame(-3);
     EXPECT_EQ(filter->frame(), -3) << "nothing to wrap into";
+    // Positions far out and speeds beyond any period wrap or saturate, never overflow.
+    filter->seekFrame(std::numeric_limits<int64_t>::max());
+    filter->setSpeed(1e300);
+    EXPECT_EQ(drain.next(3).size(), 3u);
+    filter->setSpeed(-1e300);
+    EXPECT_EQ(drain.next(3).size(), 3u);
 }
 
 TEST_F(Pump, AReplayOfAFileThatCannotBeOpenedChangesNothing)
