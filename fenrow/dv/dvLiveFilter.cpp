@@ -4,6 +4,7 @@
 #include "fenrow/dv/dvOutputPin.h"
 #include "fenrow/dv/internal/pinQueries.h"
 #include "fenrow/dv/internal/semaphoreGuard.h"
+#include "fenrow/dv/internal/sourcePump.h"
 
 #include <cstring>
 #include <new>
@@ -82,11 +83,7 @@ void dvLiveFilter::run()
 {
     IMediaSample* prepared = nullptr;
     while (!_stop && !finishing()) {
-        if (prepared) {
-            _output->sendSample(prepared);
-            prepared->Release();
-            prepared = nullptr;
-        }
+        internal::handOver(_output, prepared);
         if (finishing(kPassPause))
             break;
         LONGLONG start = 0;
@@ -113,11 +110,7 @@ void dvLiveFilter::run()
             const uint64_t in = _ring.count() ? _ring.inPos() : 0;
             const dvFrame* newest = guard.held() ? _ring.frame(in ? in - 1 : 0) : nullptr;
             if (newest && newest->copyTo(sample)) {
-                sample->SetTime(nullptr, nullptr);
-                sample->SetMediaTime(&start, &end);
-                sample->SetSyncPoint(TRUE);
-                sample->SetPreroll(FALSE);
-                sample->SetDiscontinuity(discontinuity);
+                internal::stampForShowing(sample, start, end, discontinuity);
                 prepared = sample;
                 sample = nullptr;
             }
@@ -132,11 +125,7 @@ void dvLiveFilter::run()
 
 void dvLiveFilter::done()
 {
-    _stop = true;
-    stop(0);
-    _tick.wake();
-    _alloc.decommit();
-    stop(kPumpGrace);
+    internal::endPump(*this, _stop, _tick, _alloc, kPumpGrace);
     {
         internal::semaphoreGuard guard(*this);
         _frameSize = 0;

@@ -7,6 +7,7 @@
 #include "fenrow/dv/internal/positions.h"
 #include "fenrow/dv/internal/rangeWrap.h"
 #include "fenrow/dv/internal/semaphoreGuard.h"
+#include "fenrow/dv/internal/sourcePump.h"
 #include "framework/core/str.h"
 #include "platform/sys/kernel.h"
 
@@ -63,21 +64,26 @@ bool dvPlayFilter::init(dvFrameStore& store, dvMediaType& type)
     std::unique_ptr<dvFrame> current = _greyFrame(chosen.frameSize());
 
     internal::semaphoreGuard guard(*this);
-    _type = chosen;
-    // The old picture goes after the lock is given back: the pump copies it under the lock.
-    _current.swap(current);
-    _frameSize = chosen.frameSize();
-    _period = chosen.timePerFrame();
-    _alloc.init(_frameSize, kSamples, 0, 1);
+    _useType(chosen, current);
     _speed = 1.0;
     _position = 0;
-    _outputTime = 0;
-    _paused = false;
     _loop = false;
     _live = true;
     _in = _out = 0;
-    _played = kNone;
     return true;
+}
+
+void dvPlayFilter::_useType(const dvMediaType& type, std::unique_ptr<dvFrame>& current)
+{
+    _type = type;
+    // The old picture goes after the lock is given back: the pump copies it under the lock.
+    _current.swap(current);
+    _frameSize = type.frameSize();
+    _period = type.timePerFrame();
+    _alloc.init(_frameSize, kSamples, 0, 1);
+    _outputTime = 0;
+    _paused = false;
+    _played = kNone;
 }
 
 void dvPlayFilter::_startReplay(uint64_t from, double speed)
@@ -148,14 +154,7 @@ bool dvPlayFilter::playinit(uint64_t from, uint64_t to, const char16_t* file, do
         return false;
 
     internal::semaphoreGuard guard(*this);
-    _type = type;
-    _current.swap(current);
-    _frameSize = type.frameSize();
-    _period = type.timePerFrame();
-    _alloc.init(_frameSize, kSamples, 0, 1);
-    _outputTime = 0;
-    _paused = false;
-    _played = kNone;
+    _useType(type, current);
     _startReplay(from, speed);
     return true;
 }
@@ -266,11 +265,7 @@ void dvPlayFilter::done()
 {
     // Woken and waited for first: the pump never meets the picture, the samples or the ring
     // going.
-    _stop = true;
-    stop(0);
-    _tick.wake();
-    _alloc.decommit();
-    stop(kPumpGrace);
+    internal::endPump(*this, _stop, _tick, _alloc, kPumpGrace);
     std::unique_ptr<dvFrame> current;
     {
         internal::semaphoreGuard guard(*this);

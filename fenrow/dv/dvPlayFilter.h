@@ -103,7 +103,10 @@ private:
     void _report(int64_t frame, uint64_t last);
     // The frame into the current picture, then the position on; under the state lock.
     void _fetch(int64_t frame);
-    // The state every start of play leaves behind, under the state lock.
+    // The type's sizes and samples, `current` as the picture (the old one comes back in it),
+    // and the pump's counts from the start; under the state lock.
+    void _useType(const dvMediaType& type, std::unique_ptr<dvFrame>& current);
+    // The state every start of a replay leaves behind, under the state lock.
     void _startReplay(uint64_t from, double speed);
     // A new grey picture of `frameSize` bytes; null without memory.
     static std::unique_ptr<dvFrame> _greyFrame(uint32_t frameSize);

@@ -7,6 +7,7 @@
 #include "fenrow/dv/internal/positions.h"
 #include "fenrow/dv/internal/rangeWrap.h"
 #include "fenrow/dv/internal/semaphoreGuard.h"
+#include "fenrow/dv/internal/sourcePump.h"
 #include "platform/user/messages.h"
 
 namespace vvideo {
@@ -29,11 +30,7 @@ void dvPlayFilter::run()
 {
     IMediaSample* prepared = nullptr;
     while (!_stop && !finishing()) {
-        if (prepared) {
-            _output->sendSample(prepared);
-            prepared->Release();
-            prepared = nullptr;
-        }
+        internal::handOver(_output, prepared);
         if (finishing(kPassPause))
             break;
 
@@ -58,14 +55,7 @@ void dvPlayFilter::run()
             if (guard.held()) {
                 _fetch(p.frame);
                 if (sample && _current && _current->copyTo(sample)) {
-                    LONGLONG start = p.start;
-                    LONGLONG end = p.end;
-                    // No presentation time: the renderer shows the picture as it arrives.
-                    sample->SetTime(nullptr, nullptr);
-                    sample->SetMediaTime(&start, &end);
-                    sample->SetSyncPoint(TRUE);
-                    sample->SetPreroll(FALSE);
-                    sample->SetDiscontinuity(p.discontinuity);
+                    internal::stampForShowing(sample, p.start, p.end, p.discontinuity);
                     prepared = sample;
                     sample = nullptr;
                 }

@@ -5,6 +5,7 @@
 #include "fenrow/dv/dvRecFilter.h"
 #include "fenrow/dv/tests/drainWindow.h"
 #include "fenrow/dv/tests/dvTestFilters.h"
+#include "fenrow/dv/tests/dvTestGraphs.h"
 #include "fenrow/dv/tests/dvTestSamples.h"
 #include "framework/win/com_fg.h"
 #include "framework/win/com_filter.h"
@@ -68,43 +69,16 @@ std::optional<uint64_t> cameraFrameOf(const std::string& frame, uint64_t from)
 // playback graph: the playback source reading that store, the decoder and a renderer.
 class DvGraphs : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(capture.init(true));
-        ASSERT_TRUE(capture.addSource(u"input:synthetic:pal", camera, u"dvSource"));
-        ASSERT_TRUE(capture.add(CLSID_DVSplitter, splitter, u"dvSplitter"));
-        ASSERT_TRUE(capture.add(recorder, u"dvRecorder"));
-        ASSERT_TRUE(capture.connect(camera, u"Output", splitter, u"Input", nullptr));
-        ASSERT_TRUE(capture.connect(splitter, u"DVVidOut0", recorder, u"Input", nullptr));
-        ASSERT_TRUE(recorder->init(ring));
-        ASSERT_TRUE(capture.run(0.0));
-    }
+    void SetUp() override { ASSERT_TRUE(dvtest::buildCapture(capture, u"input:synthetic:pal", recorder, ring)); }
     void TearDown() override
     {
-        capture.stop();
-        if (playback.initialized())
-            playback.stop();
-        player->done();
-        recorder->done();
-        playback.done(false);
-        capture.done(false);
-        player->Release();
-        recorder->Release();
+        dvtest::endGraphs(capture, playback, player, recorder);
     }
 
     void startPlayback()
     {
-        ASSERT_TRUE(playback.init(true));
-        ASSERT_TRUE(playback.add(player, u"dvPlayer"));
-        ASSERT_TRUE(playback.add(CLSID_DVVideoCodec, decoder, u"dvDecode"));
-        ASSERT_TRUE(playback.add(CLSID_VideoRenderer, renderer, u"dvWindow"));
-        vvideo::dvMediaType type;
-        recorder->getMediaType(type);
-        ASSERT_TRUE(player->init(recorder->store(), type));
+        ASSERT_TRUE(dvtest::buildPlayback(playback, player, recorder, renderer));
         player->setInfoDrain(drain.hwnd, dvtest::kDrainMessage, &info);
-        ASSERT_TRUE(playback.connect(player, u"Output", decoder, u"XForm In", nullptr));
-        ASSERT_TRUE(playback.connect(decoder, u"XForm Out", renderer, u"Input", nullptr));
-        ASSERT_TRUE(playback.run(0.0));
     }
     // The camera frame the renderer shows now.
     std::optional<uint32_t> shownCode()
@@ -121,7 +95,7 @@ protected:
     vtest::FakeVolumeFacts volume{512};
     vwin::com_fg capture;
     vwin::com_fg playback;
-    vwin::com_filter camera, splitter, decoder, renderer;
+    vwin::com_filter renderer;
     vvideo::dvRecFilter* recorder = new vvideo::dvRecFilter;
     vvideo::dvPlayFilter* player = new vvideo::dvPlayFilter;
     dvtest::drainWindow drain;

@@ -4,11 +4,11 @@
 //   fenrow_dv_replay_bench <folder> [minutes]
 #include "fenrow/dv/dvPlayFilter.h"
 #include "fenrow/dv/dvRecFilter.h"
+#include "fenrow/dv/tests/dvTestGraphs.h"
 #include "framework/win/com_fg.h"
 #include "framework/win/com_filter.h"
 #include "platform/com/apartment.h"
 #include "platform/dshow/testRenderers.h"
-#include "platform/dshow/video.h"
 #include "platform/sys/kernel.h"
 #include "platform/user/messages.h"
 
@@ -90,22 +90,12 @@ int main(int argc, char** argv)
     auto* player = new vvideo::dvPlayFilter;
     vwin::com_fg capture;
     vwin::com_fg playback;
-    vwin::com_filter camera, splitter, decoder, renderer;
-    if (!capture.init(true) || !capture.addSource(u"input:synthetic:pal", camera, u"dvSource") ||
-        !capture.add(CLSID_DVSplitter, splitter, u"dvSplitter") || !capture.add(recorder, u"dvRecorder") ||
-        !capture.connect(camera, u"Output", splitter, u"Input", nullptr) ||
-        !capture.connect(splitter, u"DVVidOut0", recorder, u"Input", nullptr) || !recorder->init(kRing) ||
-        !capture.run(0.0)) {
+    vwin::com_filter renderer;
+    if (!dvtest::buildCapture(capture, u"input:synthetic:pal", recorder, kRing)) {
         std::fprintf(stderr, "no capture graph\n");
         return 1;
     }
-    vvideo::dvMediaType type;
-    recorder->getMediaType(type);
-    if (!playback.init(true) || !playback.add(player, u"dvPlayer") ||
-        !playback.add(CLSID_DVVideoCodec, decoder, u"dvDecode") ||
-        !playback.add(CLSID_VideoRenderer, renderer, u"dvWindow") || !player->init(recorder->store(), type) ||
-        !playback.connect(player, u"Output", decoder, u"XForm In", nullptr) ||
-        !playback.connect(decoder, u"XForm Out", renderer, u"Input", nullptr) || !playback.run(0.0)) {
+    if (!dvtest::buildPlayback(playback, player, recorder, renderer)) {
         std::fprintf(stderr, "no playback graph\n");
         return 1;
     }
@@ -161,14 +151,7 @@ int main(int argc, char** argv)
                 static_cast<unsigned long long>(store.failedWrites()), replays);
 
     store.disconnect();
-    capture.stop();
-    playback.stop();
-    player->done();
-    recorder->done();
-    playback.done(false);
-    capture.done(false);
-    player->Release();
-    recorder->Release();
+    dvtest::endGraphs(capture, playback, player, recorder);
     std::remove(file.c_str());
     return 0;
 }
