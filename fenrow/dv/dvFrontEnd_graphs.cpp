@@ -155,6 +155,8 @@ bool dvFrontEnd::playinit(HWND parent, int from, int to, const char* file)
 {
     if (started())
         done();
+    // Raised like the build's, so the failure's report lowers it back to where it was.
+    logBegin();
     const vcore::str name(file ? file : "");
     const bool ready =
         _capture.init(true) && _playback.init(true) &&
@@ -176,6 +178,7 @@ bool dvFrontEnd::playinit(HWND parent, int from, int to, const char* file)
     showWindow(parent);
     _playback.run(0.0);
     _built = true;
+    logEnd();
     return true;
 }
 

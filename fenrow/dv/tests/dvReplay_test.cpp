@@ -7,8 +7,10 @@
 #include "platform/com/moniker.h"
 #include "platform/dshow/graph.h"
 #include "platform/dshow/video.h"
+#include "platform/sys/registry.h"
 #include "tests/support/configHome.h"
 #include "tests/support/fakeVolumeFacts.h"
+#include "tests/support/messageBoxes.h"
 #include "tests/support/programFolder.h"
 #include "tests/support/tempDir.h"
 #include "tests/support/waitFor.h"
@@ -16,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <climits>
 #include <cstring>
@@ -23,6 +26,7 @@
 #include <optional>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <dlfcn.h>
@@ -509,4 +513,88 @@ TEST_F(DvReplay, LogLinesCarryTheTimeTheThreadAndTheDepth)
     EXPECT_TRUE(std::regex_search(log, nested)) << log;
     const std::regex deeper("(^|\n)\\d\\d:\\d\\d:\\d\\d\\.\\d{3}\\[\\d{5,}\\]:2 init result: \\d+ frames captured at \\d+ msec\r\n");
     EXPECT_TRUE(std::regex_search(log, deeper)) << log;
+}
+
+TEST_F(DvReplay, TheDefaultRecordingGoesToTheFixedDriveWithMostRoom)
+{
+    constexpr uint64_t GB = 1ULL << 30;
+    struct Drive {
+        char letter;
+        uint64_t free;
+        uint64_t oldRecording; // the size of a "temp.dv" there, 0 for none
+    };
+    struct Row {
+        const char* name;
+        std::vector<Drive> drives;
+        const char* dvIni;
+        char expected;    // the drive; 0 when the name stays
+        const char* kept; // the name that stays
+        bool box;         // "Not enough disk space for video replay!"
+    };
+    const Row rows[] = {
+        {"the most room", {{'D', 2 * GB, 0}, {'E', 5 * GB, 0}, {'F', 3 * GB, 0}}, "", 'E', nullptr, false},
+        {"a tie goes to the later letter", {{'D', 4 * GB, 0}, {'G', 4 * GB, 0}, {'E', GB, 0}}, "", 'G', nullptr, false},
+        {"an old recording counts as room", {{'D', GB, 200 << 20}, {'E', GB + (100 << 20), 0}}, "", 'D', nullptr, false},
+        {"just enough", {{'D', 1080004096, 0}}, "", 'D', nullptr, false},
+        {"not enough anywhere", {{'D', 1080000000, 0}, {'E', GB, 0}}, "", 0, "temp.dv", true},
+        {"a name of the user's own", {{'D', GB, 0}}, "[dv]\r\nfile = mine.dv\r\n", 0, "mine.dv", false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        vtest::ConfigHome rowConfig;
+        vtest::TempDir folders("drives");
+        HKEY key = nullptr;
+        ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software\\ZAV\\Drives", 0, nullptr, 0, KEY_ALL_ACCESS,
+                                  nullptr, &key, nullptr),
+                  ERROR_SUCCESS);
+        for (const Drive& d : row.drives) {
+            const std::string folder = folders.file(std::string(1, d.letter));
+            ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+            const std::u16string text(folder.begin(), folder.end());
+            const char16_t name[] = {static_cast<char16_t>(d.letter), 0};
+            RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                           static_cast<DWORD>((text.size() + 1) * sizeof(char16_t)));
+            volume.setFreeBytes(folder, d.free);
+            if (d.oldRecording) {
+                ASSERT_TRUE(vtest::writeFile(folder + "/temp.dv", ""));
+                ASSERT_EQ(::truncate((folder + "/temp.dv").c_str(), static_cast<off_t>(d.oldRecording)), 0);
+            }
+        }
+        RegCloseKey(key);
+        ASSERT_TRUE(vtest::writeFile("dv.ini", row.dvIni));
+
+        // Loaded on a thread of its own: a message box holds that thread until it is answered.
+        std::atomic<bool> loaded{false};
+        std::string placed;
+        std::thread loader([&] {
+            fenrowLibrary library;
+            placed = recFilename(library);
+            loaded = true;
+        });
+        HWND box = nullptr;
+        EXPECT_TRUE(vtest::waitFor([&] { return loaded || (box = vtest::findMessageBox(u"Oxbel")) != nullptr; }));
+        if (box) {
+            EXPECT_TRUE(vtest::clickOn(vtest::messageBoxButton(box)));
+        }
+        loader.join();
+        EXPECT_EQ(box != nullptr, row.box);
+        const std::string expected =
+            row.expected ? folders.file(std::string(1, row.expected)) + "/temp.dv" : std::string(row.kept);
+        EXPECT_EQ(placed, expected);
+    }
+}
+
+TEST_F(DvReplay, ACallerWindowThatGoesTakesTheVideoAlongAndTheNextInitBuildsAnew)
+{
+    fenrowLibrary library;
+    start(library);
+    ASSERT_TRUE(showsLiveVideo(host));
+    host.destroy();
+    dvtest::pumpMessages();
+    EXPECT_NE(fenrowLog().find("destroy"), std::string::npos) << fenrowLog();
+
+    hostWindow other(400, 40);
+    ASSERT_EQ(dv(library, dvReplay_init)(other.hwnd()), 1);
+    EXPECT_EQ(dv(library, dvReplay_setSize)(320, 240), 1);
+    EXPECT_TRUE(showsLiveVideo(other));
 }
