@@ -1,0 +1,76 @@
+#include "pellam/vrLink.h"
+
+#include "framework/win/vWidget.h"
+
+#include <vector>
+
+namespace {
+
+// Everything the port has now, in the order it came.
+std::vector<uint8_t> readPending(vcore::ioport& port)
+{
+    std::vector<uint8_t> bytes;
+    for (uint64_t left = port.remain(); left > 0; left = port.remain()) {
+        const size_t start = bytes.size();
+        bytes.resize(start + static_cast<size_t>(left));
+        uint32_t done = 0;
+        if (!port.read(bytes.data() + start, static_cast<uint32_t>(left), &done) || done == 0) {
+            bytes.resize(start);
+            break;
+        }
+        bytes.resize(start + done);
+    }
+    return bytes;
+}
+
+} // namespace
+
+vrLink::vrLink(vwin::vWidget& window, uint16_t port)
+    : vnet::netPort(u"Pellam", port, vnet::netPort::connClient | vnet::netPort::connReconnect), m_window(window)
+{
+}
+
+vrLink::~vrLink()
+{
+    close();
+}
+
+void vrLink::start()
+{
+    open(u"127.0.0.1", false, false, static_cast<int>(port()), false, true);
+}
+
+void vrLink::send(const vcore::str& text)
+{
+    vcore::str bytes(text);
+    uint32_t done = 0;
+    write(bytes.getStr(), bytes.len(), &done);
+}
+
+void vrLink::handOver(int n, vcore::str* line)
+{
+    // A window that is gone takes nothing: what was posted along is freed here.
+    if (!m_window.postUserEvent(n, 0, reinterpret_cast<LPARAM>(line)))
+        delete line;
+}
+
+bool vrLink::vOpen(vcore::ioport&)
+{
+    // A new connection starts with a new line.
+    m_reader.clear();
+    handOver(linkOpened, nullptr);
+    return true;
+}
+
+bool vrLink::vClose(vcore::ioport&)
+{
+    handOver(linkLost, nullptr);
+    return true;
+}
+
+bool vrLink::vData(vcore::ioport& port)
+{
+    const std::vector<uint8_t> bytes = readPending(port);
+    m_reader.add(bytes.data(), bytes.size(), [this](const vcore::str& line) { handOver(linePosted, new vcore::str(line)); });
+    return true;
+}
