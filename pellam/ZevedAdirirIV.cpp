@@ -11,8 +11,7 @@ namespace {
 // The smallest video window a plug-in is started in.
 constexpr int kSmallest = 100;
 
-template <typename F>
-void lookUp(const vcore::lib& library, const char16_t* name, F& entry)
+template <typename F> void lookUp(const vcore::lib& library, const char16_t* name, F& entry)
 {
     entry = reinterpret_cast<F>(library.symbol(name));
 }

@@ -17,8 +17,7 @@ int64_t milliseconds(double seconds)
 
 } // namespace
 
-osdTime::osdTime(double elapsed, double offset)
-    : color(0 <= offset && offset < elapsed ? pastOffset : plain)
+osdTime::osdTime(double elapsed, double offset) : color(0 <= offset && offset < elapsed ? pastOffset : plain)
 {
     const int64_t m = milliseconds(elapsed);
     // A time before the reference keeps its sign in each field, as the display always showed it.

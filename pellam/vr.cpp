@@ -102,11 +102,12 @@ void vr::swapEngine()
     m_video.invalidate();
     invalidate();
     Sleep(100);
-    // The new engine stays, even one that did not start.
-    if (m_engineKind)
-        m_engine = m_engines.pluginEngine(u"Varnell.dll", m_video, m_link);
-    else
+    // The new engine stays, even one that did not start; only where there is no DV engine at
+    // all does the plug-in engine take its place, as at start-up.
+    if (!m_engineKind)
         m_engine = m_engines.dvEngine(m_video);
+    if (!m_engine)
+        m_engine = m_engines.pluginEngine(u"Varnell.dll", m_video, m_link);
     layout();
     m_link.start();
 }
@@ -149,8 +150,7 @@ void vr::logLine(const vcore::str& line)
     SYSTEMTIME t{};
     GetLocalTime(&t);
     vcore::str stamped;
-    stamped.sprintf(u"%02d:%02d:%02d.%03d: %s\r\n", t.wHour, t.wMinute, t.wSecond, t.wMilliseconds,
-                    line.getWCStr());
+    stamped.sprintf(u"%02d:%02d:%02d.%03d: %s\r\n", t.wHour, t.wMinute, t.wSecond, t.wMilliseconds, line.getWCStr());
     uint32_t done = 0;
     m_log.write(stamped.getStr(), stamped.len(), &done);
 }

@@ -71,6 +71,7 @@ bool vrLink::vClose(vcore::ioport&)
 bool vrLink::vData(vcore::ioport& port)
 {
     const std::vector<uint8_t> bytes = readPending(port);
-    m_reader.add(bytes.data(), bytes.size(), [this](const vcore::str& line) { handOver(linePosted, new vcore::str(line)); });
+    m_reader.add(bytes.data(), bytes.size(),
+                 [this](const vcore::str& line) { handOver(linePosted, new vcore::str(line)); });
     return true;
 }

@@ -103,10 +103,15 @@ void vr::execute(const vcore::str& line)
     } else if (cmd.is(u"play")) {
         m_from = cmd.real(2);
         m_to = cmd.real(3);
-        if (m_to > m_from && m_from >= 0)
-            m_engine->play(cmd.text(1), m_from, m_to);
-        else
+        if (m_to > m_from && m_from >= 0) {
+            // Until the replay's first picture the engine still tells where the live picture
+            // stood: that position is never reported as the replay's.
+            const double before = m_engine->getposition();
+            if (m_engine->play(cmd.text(1), m_from, m_to))
+                m_lastPosition = before;
+        } else {
             m_engine->stopReplay();
+        }
     } else if (cmd.is(u"pause")) {
         m_engine->pause();
     } else if (cmd.is(u"speed")) {
@@ -138,8 +143,7 @@ void vr::showMessages(const vcore::str& line)
     std::fflush(stdout);
     // Painting holds the lock only while it draws the bands, on this same thread, so the wait
     // always ends: the lines are never changed unguarded, and never dropped.
-    while (!m_lineLock.lock(1000)) {
-    }
+    while (!m_lineLock.lock(1000)) { }
     m_message = line;
     const int fields = m_fields.splitStr(m_message);
     int lines = fields - 1;

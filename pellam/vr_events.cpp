@@ -103,7 +103,8 @@ void vr::mouseEvent(vwin::vMouseEvent& e)
         m_engine->midposition(static_cast<double>(e.x()) / w, static_cast<double>(e.y()) / h);
         return;
     }
-    const bool press = e.action() == vwin::vMouseEvent::actionPress || e.action() == vwin::vMouseEvent::actionDoubleClick;
+    const bool press =
+        e.action() == vwin::vMouseEvent::actionPress || e.action() == vwin::vMouseEvent::actionDoubleClick;
     if (press && !ctrl && (e.button() == 1 || e.button() == 2))
         m_engine->pause();
 }

@@ -42,8 +42,9 @@ std::string pluginName(const testing::TestParamInfo<Plugin>& info)
 // A host window with a video window, a link to the test as controller, and the engine.
 class EngineHost {
 public:
-    EngineHost() : window(u"engine host", vwin::widgetFlag::popup | vwin::widgetFlag::visible, nullptr),
-                   video(&window, u"Video", 0x100000), port(u"link", controller.port(), vnet::netPort::connClient)
+    EngineHost()
+        : window(u"engine host", vwin::widgetFlag::popup | vwin::widgetFlag::visible, nullptr),
+          video(&window, u"Video", 0x100000), port(u"link", controller.port(), vnet::netPort::connClient)
     {
         window.setGeometry(0, 0, 400, 300);
         video.setGeometry(0, 0, 400, 300);
@@ -165,34 +166,71 @@ TEST_P(PluginEngine, RepliesAndCallsOfEachCommand)
     const vcore::str y(u"y");
     const Row rows[] = {
         {"record", [] {}, [&] { return engine().record(y); }, true, {"recording;y"}, {"_record@4(y)=1"}},
-        {"play", [&] { makeRecording(); }, [&] { return engine().play(x, 0.0, 1.0); }, true,
-         {"playing;x;0.000;1.000"}, {"_play@20(x,0.000,1.000)=1"}},
-        {"stop during a replay", [&] { startReplay(); }, [&] { return engine().stop(); }, true,
-         {"zooming;1.000", "stopped"}, {"_stop@0()=1"}},
-        {"record during a replay", [&] { startReplay(); }, [&] { return engine().record(y); }, true,
-         {"zooming;1.000", "stopped", "recording;y"}, {"_stop@0()=1", "_record@4(y)=1"}},
+        {"play",
+         [&] { makeRecording(); },
+         [&] { return engine().play(x, 0.0, 1.0); },
+         true,
+         {"playing;x;0.000;1.000"},
+         {"_play@20(x,0.000,1.000)=1"}},
+        {"stop during a replay",
+         [&] { startReplay(); },
+         [&] { return engine().stop(); },
+         true,
+         {"zooming;1.000", "stopped"},
+         {"_stop@0()=1"}},
+        {"record during a replay",
+         [&] { startReplay(); },
+         [&] { return engine().record(y); },
+         true,
+         {"zooming;1.000", "stopped", "recording;y"},
+         {"_stop@0()=1", "_record@4(y)=1"}},
         {"play during a recording",
          [&] {
              makeRecording();
              host->repliesTo([&] { engine().record(y); });
          },
-         [&] { return engine().play(x, 0.0, 1.0); }, true, {"zooming;1.000", "stopped", "playing;x;0.000;1.000"},
+         [&] { return engine().play(x, 0.0, 1.0); },
+         true,
+         {"zooming;1.000", "stopped", "playing;x;0.000;1.000"},
          {"_stop@0()=1", "_play@20(x,0.000,1.000)=1"}},
-        {"stopRecord", [&] { host->repliesTo([&] { engine().record(y); }); }, [&] { return engine().stopRecord(); },
-         true, {"stopRecording"}, {"_stopRecord@0()=1"}},
-        {"stopReplay without its entry point", [&] { startReplay(); }, [&] { return engine().stopReplay(); }, true,
-         {"zooming;1.000", "stopped"}, {"_stop@0()=1"}},
+        {"stopRecord",
+         [&] { host->repliesTo([&] { engine().record(y); }); },
+         [&] { return engine().stopRecord(); },
+         true,
+         {"stopRecording"},
+         {"_stopRecord@0()=1"}},
+        {"stopReplay without its entry point",
+         [&] { startReplay(); },
+         [&] { return engine().stopReplay(); },
+         true,
+         {"zooming;1.000", "stopped"},
+         {"_stop@0()=1"}},
         {"zoom below 1", [] {}, [&] { return engine().zoom(0.5); }, false, {"zooming;1.000"}, {}},
         {"zoom", [] {}, [&] { return engine().zoom(2.0); }, false, {"zooming;2.000"}, {"_zoom@8(2.000)=-1"}},
         {"midposition at zoom 1", [] {}, [&] { return engine().midposition(0.25, 0.75); }, false, {}, {}},
-        {"midposition zoomed in", [&] { host->repliesTo([&] { engine().zoom(2.0); }); },
-         [&] { return engine().midposition(0.25, 0.75); }, false, {"midPos;0.250;0.750"},
+        {"midposition zoomed in",
+         [&] { host->repliesTo([&] { engine().zoom(2.0); }); },
+         [&] { return engine().midposition(0.25, 0.75); },
+         false,
+         {"midPos;0.250;0.750"},
          {"_midposition@16(0.250,0.750)=-1"}},
-        {"pause during a replay", [&] { startReplay(); }, [&] { return engine().pause(); }, true, {},
+        {"pause during a replay",
+         [&] { startReplay(); },
+         [&] { return engine().pause(); },
+         true,
+         {},
          {"_speed@8(0.000)=1"}},
-        {"speed during a replay", [&] { startReplay(); }, [&] { return engine().speed(-2.0); }, true, {},
+        {"speed during a replay",
+         [&] { startReplay(); },
+         [&] { return engine().speed(-2.0); },
+         true,
+         {},
          {"_speed@8(-2.000)=1"}},
-        {"step during a replay", [&] { startReplay(); }, [&] { return engine().step(0.04); }, true, {},
+        {"step during a replay",
+         [&] { startReplay(); },
+         [&] { return engine().step(0.04); },
+         true,
+         {},
          {"_step@8(0.040)=1"}},
         {"pause without a replay", [] {}, [&] { return engine().pause(); }, false, {}, {}},
         {"step without a replay", [] {}, [&] { return engine().step(0.04); }, false, {}, {}},
@@ -229,9 +267,8 @@ TEST_P(PluginEngine, PauseAndSpeedTakeUpTheLastSpeedAgain)
     EXPECT_TRUE(engine().isPaused());
     EXPECT_TRUE(engine().speed(1.0));
     if (fake()) {
-        EXPECT_EQ(vtest::replayCalls(),
-                  (Lines{"_speed@8(0.500)=1", "_speed@8(0.000)=1", "_speed@8(0.500)=1", "_speed@8(0.000)=1",
-                         "_speed@8(1.000)=1"}));
+        EXPECT_EQ(vtest::replayCalls(), (Lines{"_speed@8(0.500)=1", "_speed@8(0.000)=1", "_speed@8(0.500)=1",
+                                               "_speed@8(0.000)=1", "_speed@8(1.000)=1"}));
     }
     // A stop ends the replay and with it the zoom.
     host->repliesTo([&] { engine().zoom(3.0); });

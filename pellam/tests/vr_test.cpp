@@ -74,7 +74,8 @@ public:
     double getposition() override { return position; }
     bool resize(int width, int height, int keepAspect) override
     {
-        return note("resize " + std::to_string(width) + " " + std::to_string(height) + " " + std::to_string(keepAspect));
+        return note("resize " + std::to_string(width) + " " + std::to_string(height) + " " +
+                    std::to_string(keepAspect));
     }
     bool plugged() override { return pluggedIn; }
 
@@ -416,7 +417,10 @@ TEST_F(HostWindow, StartAndOffsetAnswerWithTheEnginesPosition)
     EXPECT_EQ(linesUntilMark([&] { controller.send("start;12.500"); }), (Lines{"started;12.500;3.200"}));
     EXPECT_EQ(linesUntilMark([&] { controller.send("offset;1.000"); }), (Lines{"diffenrence;2.200"}));
     // A recording starts the reference again.
-    EXPECT_EQ(linesUntilMark([&] { controller.send("record;x"); controller.send("offset;1,5"); }),
+    EXPECT_EQ(linesUntilMark([&] {
+                  controller.send("record;x");
+                  controller.send("offset;1,5");
+              }),
               (Lines{"diffenrence;-1.500"}));
 }
 
@@ -425,13 +429,13 @@ TEST_F(HostWindow, TheLinkCarriesTheCommandsToTheEngineInOrder)
     engines.dvStarts = true;
     startConnected();
     dv().calls.clear();
-    sendAndWait({"record;L\xE4ufer", "stopRecord", "play;x;1.000;3.000", "pause", "speed;0,5", "step;-0.080",
-                 "zoom;2", "midpos;0.25;0.75", "midpos;0.1", "seek;4.000", "window_parent;1234", "unknown;1",
+    sendAndWait({"record;L\xE4ufer", "stopRecord", "play;x;1.000;3.000", "pause", "speed;0,5", "step;-0.080", "zoom;2",
+                 "midpos;0.25;0.75", "midpos;0.1", "seek;4.000", "window_parent;1234", "unknown;1",
                  "play;x;5.000;5.000", "play;x;-1.000;2.000", "live", "stop"});
-    EXPECT_EQ(dv().calls, (Lines{"record L\xE4ufer", "stopRecord", "play x 1.000000 3.000000", "pause", "speed 0.500000",
-                                 "step -0.080000", "zoom 2.000000", "midposition 0.250000 0.750000",
-                                 "midposition 0.500000 0.500000", "stopReplay", "stopReplay", "stopReplay",
-                                 "stopRecord"}));
+    EXPECT_EQ(dv().calls,
+              (Lines{"record L\xE4ufer", "stopRecord", "play x 1.000000 3.000000", "pause", "speed 0.500000",
+                     "step -0.080000", "zoom 2.000000", "midposition 0.250000 0.750000",
+                     "midposition 0.500000 0.500000", "stopReplay", "stopReplay", "stopReplay", "stopRecord"}));
     // Every line is in the log with its time of arrival.
     std::string log;
     for (const auto& entry : std::filesystem::directory_iterator("."))
@@ -509,16 +513,33 @@ TEST_F(HostWindow, DoneDeletesTheEngineAndEndsTheLoop)
 
 TEST_F(HostWindow, F6SwapsTheEngineAndConnectsAgainAndF7EndsTheLoop)
 {
-    engines.dvStarts = true;
-    startConnected();
-    EXPECT_EQ(engines.asked, (Lines{"DV"}));
-    for (int swap = 1; swap <= 2; ++swap) {
-        SCOPED_TRACE(swap);
-        SendMessageW(host->winId(), WM_KEYDOWN, VK_F6, 0);
-        EXPECT_TRUE(pumpUntil([&] { return controller.connections() == swap + 1 && controller.connected(); }));
+    struct Row {
+        const char* name;
+        std::optional<bool> dvStarts;
+        Lines asked;
+    };
+    const Row rows[] = {
+        {"a DV engine", true, {"DV", "Varnell.dll", "DV"}},
+        // One that did not start stays after F6.
+        {"a DV engine that does not start", false, {"DV", "Varnell.dll", "Varnell.dll", "DV"}},
+        // Without one, its side is the plug-in engine's, as at start-up.
+        {"no DV engine", std::nullopt, {"DV", "Varnell.dll", "Varnell.dll", "DV", "Varnell.dll"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        engines.dvStarts = row.dvStarts;
+        engines.asked.clear();
+        const int connections = controller.connections();
+        startConnected();
+        for (int swap = 1; swap <= 2; ++swap) {
+            SCOPED_TRACE(swap);
+            SendMessageW(host->winId(), WM_KEYDOWN, VK_F6, 0);
+            EXPECT_TRUE(pumpUntil(
+                [&] { return controller.connections() == connections + 1 + swap && controller.connected(); }));
+        }
+        EXPECT_EQ(engines.asked, row.asked);
+        EXPECT_NE(host->engine(), nullptr);
     }
-    EXPECT_EQ(engines.asked, (Lines{"DV", "Varnell.dll", "DV"}));
-    EXPECT_EQ(host->engine(), engines.dv);
     SendMessageW(host->winId(), WM_KEYDOWN, VK_F7, 0);
     MSG m{};
     EXPECT_TRUE(PeekMessageW(&m, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));

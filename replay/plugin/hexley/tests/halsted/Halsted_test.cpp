@@ -77,11 +77,14 @@ TEST_F(HalstedTest, TheStreamKeysAreTriedInTurnUntilOneConnects)
         std::vector<std::string> tried;
     };
     const Row rows[] = {
-        {"the first key empty", "stream1 = \nstream2 = " + camera + "\nstream3 = " + closed + "\n",
+        {"the first key empty",
+         "stream1 = \nstream2 = " + camera + "\nstream3 = " + closed + "\n",
          {" handle=00000000", camera + " handle="}},
-        {"the first camera unreachable", "stream1 = " + closed + "\nstream2 = " + camera + "\n",
+        {"the first camera unreachable",
+         "stream1 = " + closed + "\nstream2 = " + camera + "\n",
          {closed + " handle=00000000", camera + " handle="}},
-        {"only the third key", "stream3 = " + camera + "\n",
+        {"only the third key",
+         "stream3 = " + camera + "\n",
          {" handle=00000000", " handle=00000000", camera + " handle="}},
         {"the first key reaches it", "stream1 = " + camera + "\nstream2 = " + closed + "\n", {camera + " handle="}},
     };
