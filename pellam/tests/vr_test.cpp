@@ -51,8 +51,16 @@ public:
         m_playing = false;
         return note("stopReplay");
     }
-    bool stopRecord() override { return note("stopRecord"); }
-    bool record(const vcore::str& file) override { return note("record " + std::string(vcore::str(file).getStr())); }
+    bool stopRecord() override
+    {
+        m_recording = false;
+        return note("stopRecord");
+    }
+    bool record(const vcore::str& file) override
+    {
+        m_recording = true;
+        return note("record " + std::string(vcore::str(file).getStr()));
+    }
     bool play(const vcore::str& file, double from, double to) override
     {
         m_playing = true;
@@ -257,6 +265,9 @@ TEST_F(HostWindow, TwoMessageLinesMakeBandsUnderTheVideo)
 {
     engines.dvStarts = true;
     start();
+    // At the top right of the primary screen.
+    EXPECT_EQ(host->screenX(), GetSystemMetrics(SM_CXSCREEN) - 320);
+    EXPECT_EQ(host->screenY(), 0);
     ASSERT_EQ(host->width(), 320);
     ASSERT_EQ(host->height(), 240);
     struct Row {
@@ -443,6 +454,25 @@ TEST_F(HostWindow, TheLinkCarriesTheCommandsToTheEngineInOrder)
             log = vtest::readFile(entry.path().string());
     EXPECT_TRUE(std::regex_search(log, std::regex(R"(\d\d:\d\d:\d\d\.\d\d\d: record;L\xE4ufer\r\n)"))) << log;
     EXPECT_TRUE(std::regex_search(log, std::regex(R"(\d\d:\d\d:\d\d\.\d\d\d: unknown;1\r\n)"))) << log;
+}
+
+TEST_F(HostWindow, TheRecordingMarkShowsWhileTheEngineRecords)
+{
+    engines.dvStarts = true;
+    startConnected();
+    const auto markShown = [&] {
+        const platform::Pixels p = shown();
+        int redPixels = 0;
+        for (int y = 0; y < 20; ++y)
+            for (int x = 320 - 17; x < 320; ++x)
+                redPixels += distance(p.at(x, y), 0xFF0000) < 60;
+        return redPixels > 0;
+    };
+    EXPECT_FALSE(host->recordMark().isVisible());
+    sendAndWait({"record;x"});
+    EXPECT_TRUE(pumpUntil([&] { return host->recordMark().isVisible() && markShown(); }));
+    sendAndWait({"stopRecord"});
+    EXPECT_TRUE(pumpUntil([&] { return !host->recordMark().isVisible() && !markShown(); }));
 }
 
 TEST_F(HostWindow, ALineTooLongIsDroppedWholeAndTheNextOneRuns)
