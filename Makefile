@@ -17,13 +17,18 @@ testbuild: deps
 run: release
 	scripts/run-station build/release/bin
 
-# The tests run without the capability to set the clock, so none of them can change it.
-test: testbuild
+# Every test runs twice: in the sanitizer tree, then in the optimised tree that `make run` builds,
+# where faults that depend on the allocator's reuse of memory show. The tests run without the
+# capability to set the clock, so none of them can change it.
+test: testbuild release
 	cd build/test && setpriv --bounding-set=-sys_time --inh-caps=-sys_time \
 	  env QT_QPA_PLATFORM=offscreen \
 	      ASAN_OPTIONS=detect_leaks=1 \
 	      LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp \
 	      UBSAN_OPTIONS=print_stacktrace=1 \
+	  ctest --output-on-failure -j $(JOBS) --timeout 300
+	cd build/release && setpriv --bounding-set=-sys_time --inh-caps=-sys_time \
+	  env QT_QPA_PLATFORM=offscreen \
 	  ctest --output-on-failure -j $(JOBS) --timeout 300
 
 clean:

@@ -223,6 +223,8 @@ private:
     void _ensure8();
     void _storeFormatted(const void* units, size_t size, bool bytes, uint32_t reserve,
                          uint32_t roomBelow, uint32_t roomFor);
+    // How many units of formatted text _storeFormatted can keep with `reserve` held back.
+    size_t _formatLimit(uint32_t reserve) const;
     bool _aliases(const void* text) const;
 
     char16_t* _wbuf = nullptr;

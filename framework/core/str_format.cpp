@@ -30,17 +30,18 @@ constexpr uint32_t kHeldBack = 1;
 #endif
 
 // Formats into a buffer of our own first: the arguments may point into the string that
-// receives the result.
+// receives the result. At most `limit` units are kept, and the work stays within them: a fixed
+// string clips the text anyway, whatever width or precision a format asks for.
 template <typename C, typename F, typename Run>
-std::vector<C> formatAll(const F* format, va_list args, Run run)
+std::vector<C> formatAll(const F* format, va_list args, Run run, size_t limit)
 {
-    std::vector<C> out(256);
+    std::vector<C> out(std::min<size_t>(limit, 255) + 1);
     va_list copy;
     va_copy(copy, args);
     formatResult r = run(out.data(), out.size(), format, copy);
     va_end(copy);
-    if (r.truncated()) {
-        out.resize(r.needed + 1);
+    if (r.truncated() && out.size() <= limit) {
+        out.resize(std::min(r.needed, limit) + 1);
         va_copy(copy, args);
         r = run(out.data(), out.size(), format, copy);
         va_end(copy);
@@ -49,12 +50,19 @@ std::vector<C> formatAll(const F* format, va_list args, Run run)
     return out;
 }
 
-std::vector<char16_t> formatWide(const char16_t* format, va_list args)
+std::vector<char16_t> formatWide(const char16_t* format, va_list args, size_t limit)
 {
-    return formatAll<char16_t>(format, args, vformatW);
+    return formatAll<char16_t>(format, args, vformatW, limit);
 }
 
 } // namespace
+
+size_t str::_formatLimit(uint32_t reserve) const
+{
+    if (_flags & growable)
+        return 0xfffffffdu; // the longest text a string holds
+    return _capacity > reserve ? _capacity - reserve - 1 : 0;
+}
 
 // Stores formatted text: `reserve` units of the buffer are held back from the formatter, and a
 // growable string grows until the whole text fits. `roomFor` (when not 0) is the room a string
@@ -87,7 +95,7 @@ void str::sprintf(const char16_t* format, ...)
     va_list args;
     va_start(args, format);
     // The arguments are read before the string changes: they may point into it.
-    const std::vector<char16_t> text = formatWide(format, args);
+    const std::vector<char16_t> text = formatWide(format, args, _formatLimit(kHeldBack));
     va_end(args);
     _storeFormatted(text.data(), text.size(), false, kHeldBack, kRoomBelow, kRoomFor);
 }
@@ -96,7 +104,7 @@ void str::Format(uint32_t capacity, const char16_t* format, ...)
 {
     va_list args;
     va_start(args, format);
-    const std::vector<char16_t> text = formatWide(format, args);
+    const std::vector<char16_t> text = formatWide(format, args, _formatLimit(0));
     va_end(args);
     _storeFormatted(text.data(), text.size(), false, 0, 0, capacity);
 }
@@ -104,14 +112,14 @@ void str::Format(uint32_t capacity, const char16_t* format, ...)
 void str::sprintfArgs(const char16_t* format, va_list args, bool wide)
 {
     if (wide) {
-        const std::vector<char16_t> text = formatWide(format, args);
+        const std::vector<char16_t> text = formatWide(format, args, _formatLimit(kHeldBack));
         _storeFormatted(text.data(), text.size(), false, kHeldBack, kRoomBelow, kRoomFor);
         return;
     }
     std::string narrow;
     for (const char16_t* p = format; p && *p; ++p)
         narrow += static_cast<char>(*p > 0xFF ? u'?' : *p);
-    const std::vector<char> bytes = formatAll<char>(narrow.c_str(), args, vformatA);
+    const std::vector<char> bytes = formatAll<char>(narrow.c_str(), args, vformatA, _formatLimit(kHeldBack));
     _storeFormatted(bytes.data(), bytes.size(), true, kHeldBack, kRoomBelow, kRoomFor);
 }
 

@@ -2,6 +2,7 @@
 
 #include "framework/core/internal/clocale.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -89,41 +90,76 @@ void pad(Sink<C>& sink, char16_t c, size_t textLength, size_t width)
         sink.repeat(c, width - textLength);
 }
 
+// A number as the C library writes it, where a long run of zeros that a huge precision asks for
+// is only counted: the text is head, then `zeros` zeros, then tail. So neither formatting nor
+// writing costs more than the output can hold, whatever the precision.
+struct NumberText {
+    std::string head;
+    size_t zeros = 0;
+    std::string tail;
+
+    size_t size() const { return head.size() + zeros + tail.size(); }
+    char at(size_t i) const
+    {
+        if (i < head.size())
+            return head[i];
+        i -= head.size();
+        return i < zeros ? '0' : tail[i - zeros];
+    }
+};
+
+template <typename C>
+void putRange(Sink<C>& sink, const NumberText& text, size_t from, size_t to)
+{
+    for (size_t i = from; i < to && i < text.head.size(); ++i)
+        sink.put(static_cast<unsigned char>(text.head[i]));
+    const size_t zerosFrom = std::max(from, text.head.size());
+    const size_t zerosTo = std::min(to, text.head.size() + text.zeros);
+    if (zerosTo > zerosFrom)
+        sink.repeat(u'0', zerosTo - zerosFrom);
+    for (size_t i = std::max(from, text.head.size() + text.zeros); i < to; ++i)
+        sink.put(static_cast<unsigned char>(text.tail[i - text.head.size() - text.zeros]));
+}
+
 // Writes a number that the C library formatted without width, then pads it to the width.
 // Zeros go after the sign and a "0x" prefix, as printf puts them.
 template <typename C>
-void putNumber(Sink<C>& sink, const std::string& body, const Directive& directive, bool zeroAllowed)
+void putNumber(Sink<C>& sink, const NumberText& body, const Directive& directive, bool zeroAllowed)
 {
     const size_t n = body.size();
     if (directive.minus) {
-        for (char c : body)
-            sink.put(static_cast<unsigned char>(c));
+        putRange(sink, body, 0, n);
         pad(sink, u' ', n, directive.width);
         return;
     }
     if (directive.zero && zeroAllowed) {
         size_t prefix = 0;
-        if (prefix < n && (body[0] == '-' || body[0] == '+' || body[0] == ' '))
+        if (prefix < n && (body.at(0) == '-' || body.at(0) == '+' || body.at(0) == ' '))
             ++prefix;
         if (directive.hash && (directive.conv == 'x' || directive.conv == 'X') && prefix + 1 < n &&
-            body[prefix] == '0' && (body[prefix + 1] == 'x' || body[prefix + 1] == 'X'))
+            body.at(prefix) == '0' && (body.at(prefix + 1) == 'x' || body.at(prefix + 1) == 'X'))
             prefix += 2;
-        for (size_t i = 0; i < prefix; ++i)
-            sink.put(static_cast<unsigned char>(body[i]));
+        putRange(sink, body, 0, prefix);
         pad(sink, u'0', n, directive.width);
-        for (size_t i = prefix; i < n; ++i)
-            sink.put(static_cast<unsigned char>(body[i]));
+        putRange(sink, body, prefix, n);
         return;
     }
     pad(sink, u' ', n, directive.width);
-    for (char c : body)
-        sink.put(static_cast<unsigned char>(c));
+    putRange(sink, body, 0, n);
 }
+
+// Precisions beyond these only add zeros: a 64-bit integer has at most 22 digits, and the exact
+// decimal value of a double at most 767 significant digits and 1074 decimals.
+constexpr int kIntegerPrecision = 64;
+constexpr int kRealPrecision = 1100;
 
 // The C library formats the digits; the flags that change them travel along, width does not.
 template <typename T>
-std::string cFormat(const Directive& directive, const char* size, T value)
+NumberText cFormat(const Directive& directive, const char* size, T value)
 {
+    const bool real = std::is_floating_point_v<T>;
+    const int cap = real ? kRealPrecision : kIntegerPrecision;
+    const int precision = std::min(directive.precision, cap);
     std::string f = "%";
     if (directive.plus)
         f += '+';
@@ -131,21 +167,47 @@ std::string cFormat(const Directive& directive, const char* size, T value)
         f += ' ';
     if (directive.hash)
         f += '#';
-    if (directive.precision >= 0)
-        f += '.' + std::to_string(directive.precision);
+    if (precision >= 0)
+        f += '.' + std::to_string(precision);
     f += size;
     f += directive.conv;
     internal::CLocaleScope cLocale;
+    NumberText text;
     char small[128];
     const int n = std::snprintf(small, sizeof small, f.c_str(), value);
     if (n < 0)
-        return std::string();
-    if (static_cast<size_t>(n) < sizeof small)
-        return std::string(small, static_cast<size_t>(n));
-    std::string big(static_cast<size_t>(n) + 1, '\0');
-    std::snprintf(big.data(), big.size(), f.c_str(), value);
-    big.resize(static_cast<size_t>(n));
-    return big;
+        return text;
+    if (static_cast<size_t>(n) < sizeof small) {
+        text.head.assign(small, static_cast<size_t>(n));
+    } else {
+        text.head.assign(static_cast<size_t>(n) + 1, '\0');
+        std::snprintf(text.head.data(), text.head.size(), f.c_str(), value);
+        text.head.resize(static_cast<size_t>(n));
+    }
+    if (directive.precision <= cap)
+        return text;
+    // The zeros of the precision beyond the cap: an integer's lead its digits (after the sign
+    // and a "0x"); a real's follow its digits (before an exponent). %g drops them unless '#'.
+    size_t at = text.head.size();
+    if constexpr (real) {
+        const char c = static_cast<char>(directive.conv | 0x20);
+        if (!std::isfinite(static_cast<double>(value)) || (c == 'g' && !directive.hash))
+            return text;
+        const size_t exponent = text.head.find_first_of("eE");
+        if (exponent != std::string::npos)
+            at = exponent;
+    } else {
+        at = 0;
+        if (at < text.head.size() && (text.head[0] == '-' || text.head[0] == '+' || text.head[0] == ' '))
+            ++at;
+        if (at + 1 < text.head.size() && text.head[at] == '0' &&
+            (text.head[at + 1] == 'x' || text.head[at + 1] == 'X'))
+            at += 2;
+    }
+    text.zeros = static_cast<size_t>(directive.precision - cap);
+    text.tail = text.head.substr(at);
+    text.head.resize(at);
+    return text;
 }
 
 template <typename C>

@@ -214,7 +214,16 @@ private:
         static int argc = 1;
         static char name[] = "station";
         static char* argv[] = {name, nullptr};
+        // Dead keys and compose sequences are worked out here in the order the keys come (see
+        // composer.h); Qt's own compose handling would hand its results on ahead of the keys
+        // typed before them. A desktop's input method, where one is set, still works. The
+        // setting is taken back at once: programs started later get the user's environment.
+        const bool ownCompose = !std::getenv("QT_IM_MODULE");
+        if (ownCompose)
+            qputenv("QT_IM_MODULE", "none");
         auto* app = new QGuiApplication(argc, argv);
+        if (ownCompose)
+            qunsetenv("QT_IM_MODULE");
         app->setQuitOnLastWindowClosed(false);
         // Should the process end from another thread than main: Qt's globals register their
         // clean-up as they are made, so this clean-up comes before theirs.

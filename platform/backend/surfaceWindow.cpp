@@ -1,10 +1,13 @@
 #include "platform/backend/surfaceWindow.h"
 
+#include "platform/backend/composer.h"
 #include "platform/backend/keyMap.h"
 #include "platform/user/inbound.h"
+#include "platform/user/input.h"
 
 #include <QExposeEvent>
 #include <QImage>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -37,6 +40,14 @@ std::optional<inbound::MouseButton> buttonOf(Qt::MouseButton b)
 QRect qrect(const RECT& r)
 {
     return QRect(r.left, r.top, std::max<LONG>(r.right - r.left, 1), std::max<LONG>(r.bottom - r.top, 1));
+}
+
+// One keyboard for every window: a sequence begun in one window ends in the next. Never
+// deleted: a key may still come in while the process ends.
+Composer& composer()
+{
+    static auto* c = new Composer;
+    return *c;
 }
 
 bool is32Bit(QImage::Format f)
@@ -158,6 +169,24 @@ bool SurfaceWindow::event(QEvent* e)
     case QEvent::Leave:
         inbound::mouseLeft();
         return true;
+    case QEvent::InputMethod: {
+        // What an input method made of the keys (the desktop's own, where one is set up).
+        const QString text = static_cast<QInputMethodEvent*>(e)->commitString();
+        if (!text.isEmpty())
+            inbound::text(std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()),
+                                              static_cast<size_t>(text.size())));
+        e->accept();
+        return true;
+    }
+    case QEvent::InputMethodQuery: {
+        // The surface takes text, so an input method sends what it makes; it shows nothing of
+        // what is under way.
+        auto* query = static_cast<QInputMethodQueryEvent*>(e);
+        if (query->queries() & Qt::ImEnabled)
+            query->setValue(Qt::ImEnabled, true);
+        query->accept();
+        return true;
+    }
     default:
         return QWindow::event(e);
     }
@@ -227,16 +256,35 @@ void SurfaceWindow::wheelEvent(QWheelEvent* e)
 
 void SurfaceWindow::keyPressEvent(QKeyEvent* e)
 {
-    if (UINT vk = virtualKeyOf(*e))
-        inbound::key(vk, inbound::Press::Down);
+    const KeyPress k = keyPressOf(*e);
+    const QString text = composer().feed(e->nativeVirtualKey(), e->text());
+    const std::u16string_view typed(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<size_t>(text.size()));
+    if (!k.vk) {
+        // A character with no key the window system knows: it still arrives.
+        if (!typed.empty())
+            inbound::text(typed);
+        return;
+    }
+    // AltGr is Ctrl and the right Alt together, as programs know it, so what it types is no
+    // system key.
+    if (e->key() == Qt::Key_AltGr && !e->isAutoRepeat())
+        inbound::key(VK_LCONTROL, inbound::Press::Down, std::u16string_view());
+    if (k.layoutText)
+        inbound::key(k.vk, inbound::Press::Down, typed);
+    else
+        inbound::key(k.vk, inbound::Press::Down);
 }
 
 void SurfaceWindow::keyReleaseEvent(QKeyEvent* e)
 {
     if (e->isAutoRepeat())
         return; // a held key repeats its presses only
-    if (UINT vk = virtualKeyOf(*e))
-        inbound::key(vk, inbound::Press::Up);
+    const KeyPress k = keyPressOf(*e);
+    if (!k.vk)
+        return;
+    inbound::key(k.vk, inbound::Press::Up);
+    if (e->key() == Qt::Key_AltGr)
+        inbound::key(VK_LCONTROL, inbound::Press::Up);
 }
 
 } // namespace platform::backend

@@ -5,6 +5,8 @@
 #include "platform/export.h"
 #include "platform/types.h"
 
+#include <cstdarg>
+
 constexpr DWORD ERROR_SUCCESS = 0;
 constexpr DWORD ERROR_FILE_NOT_FOUND = 2;
 constexpr DWORD ERROR_PATH_NOT_FOUND = 3;
@@ -36,6 +38,7 @@ constexpr DWORD ERROR_BAD_EXE_FORMAT = 193;
 constexpr DWORD ERROR_FILENAME_EXCED_RANGE = 206;
 constexpr DWORD ERROR_DIRECTORY = 267;
 constexpr DWORD ERROR_NOT_OWNER = 288;
+constexpr DWORD ERROR_MR_MID_NOT_FOUND = 317;
 constexpr DWORD ERROR_TOO_MANY_POSTS = 298;
 constexpr DWORD ERROR_INVALID_FLAGS = 1004;
 constexpr DWORD ERROR_CANTREAD = 1012;
@@ -62,3 +65,14 @@ constexpr DWORD ERROR_CANT_RESOLVE_FILENAME = 1921;
 
 PLATFORM_API DWORD GetLastError();
 PLATFORM_API void SetLastError(DWORD error);
+
+constexpr DWORD FORMAT_MESSAGE_IGNORE_INSERTS = 0x00000200;
+constexpr DWORD FORMAT_MESSAGE_FROM_SYSTEM = 0x00001000;
+
+// The text of an error code (FORMAT_MESSAGE_FROM_SYSTEM; nothing else is a source here): one
+// sentence of our own, ended by CR LF as the programs expect of system texts. Inserts are never
+// expanded and `languageId` is ignored. Answers the characters written, terminator excluded;
+// 0 with ERROR_MR_MID_NOT_FOUND for a code without a text, ERROR_INSUFFICIENT_BUFFER when `size`
+// is too small, ERROR_INVALID_PARAMETER for another source.
+PLATFORM_API DWORD FormatMessageA(DWORD flags, LPCVOID source, DWORD messageId, DWORD languageId, LPSTR out,
+                                  DWORD size, va_list* arguments);

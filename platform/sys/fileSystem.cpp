@@ -2,6 +2,7 @@
 #include "platform/sys/files.h"
 
 #include "platform/sys/errors.h"
+#include "platform/sys/internal/ansiText.h"
 #include "platform/sys/internal/fileSystem.h"
 #include "platform/sys/internal/posixError.h"
 #include "platform/sys/osText.h"
@@ -435,6 +436,12 @@ BOOL DeleteFileW(LPCWSTR path)
     if (::unlink(p.c_str()) != 0)
         return failWithErrno(errno);
     return TRUE;
+}
+
+BOOL DeleteFileA(LPCSTR path)
+{
+    const std::u16string wide = wideFromAnsi(path);
+    return DeleteFileW(wide.c_str());
 }
 
 BOOL CreateDirectoryW(LPCWSTR path, LPSECURITY_ATTRIBUTES)

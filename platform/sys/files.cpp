@@ -1,13 +1,16 @@
 // File handles: opening with the creation dispositions and the transfers.
 #include "platform/sys/files.h"
 
+#include "platform/sys/debugLog.h"
 #include "platform/sys/errors.h"
+#include "platform/sys/internal/ansiText.h"
 #include "platform/sys/internal/drives.h"
 #include "platform/sys/internal/fileDescriptor.h"
 #include "platform/sys/internal/fileSystem.h"
 #include "platform/sys/internal/kernelObject.h"
 #include "platform/sys/internal/posixError.h"
 
+#include <atomic>
 #include <cerrno>
 #include <memory>
 
@@ -21,9 +24,9 @@ namespace {
 
 class FileObject : public KernelObject {
 public:
-    FileObject(int fd, bool readable, bool writable, bool overlapped, bool regular)
+    FileObject(int fd, bool readable, bool writable, bool overlapped, bool regular, bool unbuffered, bool direct)
         : KernelObject(KernelKind::File), fd(fd), readable(readable), writable(writable),
-          overlapped(overlapped), regular(regular)
+          overlapped(overlapped), regular(regular), unbuffered(unbuffered), direct(direct)
     {
     }
     ~FileObject() override { ::close(fd); }
@@ -37,6 +40,11 @@ public:
     const bool writable;
     const bool overlapped;
     const bool regular;
+    // Asked for FILE_FLAG_NO_BUFFERING; `direct` while transfers really bypass the cache.
+    const bool unbuffered;
+    std::atomic<bool> direct;
+    // A transfer has been made: from then on a misaligned one is the caller's fault.
+    std::atomic<bool> transferred{false};
 };
 
 std::shared_ptr<FileObject> fileOf(HANDLE handle)
@@ -47,6 +55,37 @@ std::shared_ptr<FileObject> fileOf(HANDLE handle)
 int64_t offsetOf(const OVERLAPPED& o)
 {
     return static_cast<int64_t>((static_cast<uint64_t>(o.OffsetHigh) << 32) | o.Offset);
+}
+
+void noteBufferedOnce(const char* why)
+{
+    static std::atomic<bool> noted{false};
+    if (!noted.exchange(true))
+        platform::debugLog("sys", "unbuffered file gets buffered transfers: %s", why);
+}
+
+// Makes one positioned transfer. When a direct handle's first transfer is refused as misaligned
+// (a volume with larger sectors than the caller assumed), the handle keeps the same layout
+// through the cache instead and the transfer is made again.
+template <typename Transfer>
+ssize_t transferAt(FileObject& f, Transfer transfer)
+{
+    for (;;) {
+        const ssize_t r = transfer();
+        if (r >= 0) {
+            f.transferred = true;
+            return r;
+        }
+        if (errno != EINVAL || !f.direct || f.transferred.exchange(true))
+            return r;
+        const int flags = ::fcntl(f.fd, F_GETFL);
+        if (flags < 0 || ::fcntl(f.fd, F_SETFL, flags & ~O_DIRECT) != 0) {
+            errno = EINVAL;
+            return -1;
+        }
+        f.direct = false;
+        noteBufferedOnce("its first transfer was refused as misaligned");
+    }
 }
 
 void complete(LPOVERLAPPED o, DWORD error, DWORD done)
@@ -116,7 +155,13 @@ HANDLE CreateFileW(LPCWSTR name, DWORD access, DWORD, LPSECURITY_ATTRIBUTES, DWO
         return INVALID_HANDLE_VALUE;
     }
     const mode_t mode = (flagsAndAttributes & FILE_ATTRIBUTE_READONLY) ? 0444 : 0666;
-    const int fd = ::open(path.c_str(), flags, mode);
+    const bool unbuffered = (flagsAndAttributes & FILE_FLAG_NO_BUFFERING) != 0;
+    int fd = ::open(path.c_str(), flags | (unbuffered ? O_DIRECT : 0), mode);
+    bool direct = unbuffered && fd >= 0;
+    if (fd < 0 && unbuffered && errno == EINVAL) {
+        noteBufferedOnce("the file system refuses direct transfers");
+        fd = ::open(path.c_str(), flags, mode);
+    }
     if (fd < 0) {
         if (errno == EEXIST) {
             SetLastError(ERROR_FILE_EXISTS);
@@ -135,12 +180,19 @@ HANDLE CreateFileW(LPCWSTR name, DWORD access, DWORD, LPSECURITY_ATTRIBUTES, DWO
     }
     HANDLE h = addKernelObject(std::make_shared<FileObject>(fd, readable, writable,
                                                             (flagsAndAttributes & FILE_FLAG_OVERLAPPED) != 0,
-                                                            S_ISREG(st.st_mode)));
+                                                            S_ISREG(st.st_mode), unbuffered, direct));
     if (!h)
         return INVALID_HANDLE_VALUE; // the object closed the descriptor
     SetLastError(existed && (disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS) ? ERROR_ALREADY_EXISTS
                                                                                        : ERROR_SUCCESS);
     return h;
+}
+
+HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security, DWORD disposition,
+                   DWORD flagsAndAttributes, HANDLE templateFile)
+{
+    const std::u16string wide = wideFromAnsi(name);
+    return CreateFileW(wide.c_str(), access, share, security, disposition, flagsAndAttributes, templateFile);
 }
 
 BOOL ReadFile(HANDLE handle, LPVOID data, DWORD size, LPDWORD done, LPOVERLAPPED overlapped)
@@ -155,11 +207,15 @@ BOOL ReadFile(HANDLE handle, LPVOID data, DWORD size, LPDWORD done, LPOVERLAPPED
         return FALSE;
     }
     auto* p = static_cast<char*>(data);
-    const int64_t start = overlapped ? offsetOf(*overlapped) : 0;
+    // A direct handle moves by position too, so that a transfer refused as misaligned can be
+    // made again at the same place.
+    const bool positioned = overlapped || f->direct;
+    const int64_t start = overlapped ? offsetOf(*overlapped) : positioned ? ::lseek(f->fd, 0, SEEK_CUR) : 0;
     DWORD got = 0;
     while (got < size) {
-        const ssize_t n = overlapped ? ::pread(f->fd, p + got, size - got, start + got)
-                                     : ::read(f->fd, p + got, size - got);
+        const ssize_t n =
+            positioned ? transferAt(*f, [&] { return ::pread(f->fd, p + got, size - got, start + got); })
+                       : ::read(f->fd, p + got, size - got);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -177,7 +233,7 @@ BOOL ReadFile(HANDLE handle, LPVOID data, DWORD size, LPDWORD done, LPOVERLAPPED
         if (!f->regular)
             break;
     }
-    if (overlapped && !f->overlapped)
+    if (positioned && !(overlapped && f->overlapped))
         ::lseek(f->fd, start + got, SEEK_SET);
     if (done)
         *done = got;
@@ -202,11 +258,13 @@ BOOL WriteFile(HANDLE handle, LPCVOID data, DWORD size, LPDWORD done, LPOVERLAPP
         return FALSE;
     }
     const auto* p = static_cast<const char*>(data);
-    const int64_t start = overlapped ? offsetOf(*overlapped) : 0;
+    const bool positioned = overlapped || f->direct;
+    const int64_t start = overlapped ? offsetOf(*overlapped) : positioned ? ::lseek(f->fd, 0, SEEK_CUR) : 0;
     DWORD put = 0;
     while (put < size) {
-        const ssize_t n = overlapped ? ::pwrite(f->fd, p + put, size - put, start + put)
-                                     : ::write(f->fd, p + put, size - put);
+        const ssize_t n =
+            positioned ? transferAt(*f, [&] { return ::pwrite(f->fd, p + put, size - put, start + put); })
+                       : ::write(f->fd, p + put, size - put);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
@@ -219,7 +277,7 @@ BOOL WriteFile(HANDLE handle, LPCVOID data, DWORD size, LPDWORD done, LPOVERLAPP
         }
         put += static_cast<DWORD>(n);
     }
-    if (overlapped && !f->overlapped)
+    if (positioned && !(overlapped && f->overlapped))
         ::lseek(f->fd, start + put, SEEK_SET);
     if (done)
         *done = put;
@@ -267,7 +325,9 @@ BOOL FlushFileBuffers(HANDLE handle)
     std::shared_ptr<FileObject> f = fileOf(handle);
     if (!f)
         return FALSE;
-    if (::fsync(f->fd) != 0 && errno != EINVAL) // EINVAL: a pipe or terminal has nothing to flush
+    // An unbuffered file has its data on disk already but for the device's cache and the size.
+    const int r = f->unbuffered ? ::fdatasync(f->fd) : ::fsync(f->fd);
+    if (r != 0 && errno != EINVAL) // EINVAL: a pipe or terminal has nothing to flush
         return failWithErrno(errno);
     return TRUE;
 }

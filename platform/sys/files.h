@@ -46,6 +46,13 @@ constexpr DWORD FILE_ATTRIBUTE_REPARSE_POINT = 0x00000400; // a symbolic link
 constexpr DWORD INVALID_FILE_ATTRIBUTES = 0xFFFFFFFF;
 
 constexpr DWORD FILE_FLAG_OVERLAPPED = 0x40000000;
+// Transfers go straight between the caller's memory and the disk, past the system's cache
+// (O_DIRECT). Offsets and sizes must then be multiples of the volume's sector size
+// (GetDiskFreeSpace, volumeFacts.h) and buffers aligned to it; 4096 suits every volume. A file
+// system that refuses direct transfers gets buffered ones with the same layout, and so does a
+// handle whose first transfer is refused as misaligned (VDEBUG=sys notes it); after that, a
+// misaligned transfer fails with ERROR_INVALID_PARAMETER. FlushFileBuffers commits the data.
+constexpr DWORD FILE_FLAG_NO_BUFFERING = 0x20000000;
 
 constexpr DWORD FILE_BEGIN = 0;
 constexpr DWORD FILE_CURRENT = 1;
@@ -103,6 +110,9 @@ using LPWIN32_FIND_DATAW = WIN32_FIND_DATAW*;
 PLATFORM_API HANDLE CreateFileW(LPCWSTR name, DWORD access, DWORD share,
                                 LPSECURITY_ATTRIBUTES security, DWORD disposition,
                                 DWORD flagsAndAttributes, HANDLE templateFile);
+// The 8-bit forms take each byte as the character of its value.
+PLATFORM_API HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security,
+                                DWORD disposition, DWORD flagsAndAttributes, HANDLE templateFile);
 
 // With `overlapped` the transfer starts at its offset and does not move the file position of
 // an overlapped handle; its event is set when done. `done` receives the bytes moved, also when
@@ -143,6 +153,7 @@ PLATFORM_API BOOL CopyFileW(LPCWSTR from, LPCWSTR to, BOOL failIfExists);
 // Files and symbolic links (the link itself); a directory or a read-only file gives
 // ERROR_ACCESS_DENIED.
 PLATFORM_API BOOL DeleteFileW(LPCWSTR path);
+PLATFORM_API BOOL DeleteFileA(LPCSTR path);
 PLATFORM_API BOOL CreateDirectoryW(LPCWSTR path, LPSECURITY_ATTRIBUTES security);
 // An empty directory, or a symbolic link to one (the link itself).
 PLATFORM_API BOOL RemoveDirectoryW(LPCWSTR path);
@@ -166,5 +177,12 @@ PLATFORM_API DWORD GetTempPathW(DWORD size, LPWSTR out);
 // `unique` not 0 the name is only formed. `out` needs MAX_PATH characters.
 PLATFORM_API UINT GetTempFileNameW(LPCWSTR folder, LPCWSTR prefix, UINT unique, LPWSTR out);
 PLATFORM_API DWORD GetCurrentDirectoryW(DWORD size, LPWSTR out);
+// The absolute form of `name`, made from the working folder without touching the disk: "." and
+// ".." parts are resolved by their text, separators come out as '/'. Answers the length
+// written, or the size needed (terminator included) when `size` is too small; 0 with
+// ERROR_INVALID_NAME for an empty name. `filePart`, when given, points at the last part in
+// `out` (null when the name ends with a separator).
+PLATFORM_API DWORD GetFullPathNameW(LPCWSTR name, DWORD size, LPWSTR out, LPWSTR* filePart);
+PLATFORM_API DWORD GetFullPathNameA(LPCSTR name, DWORD size, LPSTR out, LPSTR* filePart);
 // The stand-in plays the system here: its folder, the one holding libplatform.so.
 PLATFORM_API UINT GetWindowsDirectoryW(LPWSTR out, UINT size);

@@ -239,6 +239,17 @@ std::shared_ptr<KernelObject> findKernelObject(HANDLE handle, KernelKind kind)
     return *found;
 }
 
+std::shared_ptr<KernelObject> takeKernelObject(HANDLE handle, KernelKind kind)
+{
+    SystemGuard guard(systemLock());
+    std::shared_ptr<KernelObject>* found = objects().handles.find(handleValue(handle));
+    if (!found || (*found)->kind != kind) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return nullptr;
+    }
+    return *objects().handles.remove(handleValue(handle));
+}
+
 } // namespace platform::internal
 
 HANDLE CreateEventW(LPSECURITY_ATTRIBUTES, BOOL manualReset, BOOL initialState, LPCWSTR name)
@@ -391,7 +402,11 @@ BOOL CloseHandle(HANDLE handle)
     std::optional<std::shared_ptr<KernelObject>> removed;
     {
         SystemGuard guard(systemLock());
-        removed = objects().handles.remove(handleValue(handle));
+        // A timer of the timer queue ends through DeleteTimerQueueTimer only: closing its handle
+        // would leave its thread ticking with nothing left to stop it.
+        const std::shared_ptr<KernelObject>* found = objects().handles.find(handleValue(handle));
+        if (found && (*found)->kind != Kind::QueueTimer)
+            removed = objects().handles.remove(handleValue(handle));
     }
     // The object itself may go here, outside the lock.
     if (!removed) {

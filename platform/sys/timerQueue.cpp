@@ -1,6 +1,7 @@
 #include "platform/sys/timerQueue.h"
 
 #include "platform/sys/debugLog.h"
+#include "platform/sys/internal/kernelObject.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -8,16 +9,23 @@
 #include <mutex>
 #include <system_error>
 #include <thread>
-#include <unordered_map>
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using platform::internal::KernelKind;
+using platform::internal::KernelObject;
 
 constexpr UINT kPeriodMin = 1;
 constexpr UINT kPeriodMax = 1000000;
 
-struct Timer {
+// A timer is a kernel object like any other, so its handle is generation-checked: a handle kept
+// after its timer was deleted is refused, even when a new timer took the slot. Nobody waits on it.
+struct Timer : KernelObject {
+    Timer() : KernelObject(KernelKind::QueueTimer) {}
+    bool ready(DWORD) override { return false; }
+    bool take(DWORD) override { return false; }
+
     WAITORTIMERCALLBACK callback = nullptr;
     PVOID parameter = nullptr;
     Clock::duration period{};
@@ -45,15 +53,6 @@ struct Timer {
     }
 };
 
-// Live timers by handle: a handle is the timer's address, checked here before it is used, so a
-// stale or foreign handle is refused instead of followed.
-std::mutex tableLock;
-std::unordered_map<HANDLE, std::shared_ptr<Timer>>& table()
-{
-    static auto* timers = new std::unordered_map<HANDLE, std::shared_ptr<Timer>>;
-    return *timers;
-}
-
 } // namespace
 
 BOOL CreateTimerQueueTimer(PHANDLE newTimer, HANDLE timerQueue, WAITORTIMERCALLBACK callback,
@@ -66,18 +65,24 @@ BOOL CreateTimerQueueTimer(PHANDLE newTimer, HANDLE timerQueue, WAITORTIMERCALLB
     timer->parameter = parameter;
     timer->period = std::chrono::milliseconds(period < kPeriodMin ? kPeriodMin : period);
     timer->due = Clock::now() + std::chrono::milliseconds(dueTime);
-    HANDLE handle = timer.get();
-    try {
-        // The thread keeps its own reference: a timer deleted by its own tick lives until the
-        // tick has returned. It waits for the lock until its handle is complete.
-        std::lock_guard<std::mutex> timerGuard(timer->lock);
-        timer->thread = std::thread([timer] { timer->run(); });
-    } catch (const std::system_error&) {
-        return FALSE;
-    }
+    HANDLE handle = nullptr;
     {
-        std::lock_guard<std::mutex> guard(tableLock);
-        table().emplace(handle, timer);
+        // The thread keeps its own reference: a timer deleted by its own tick lives until the
+        // tick has returned. Its first tick waits for the lock, so the handle exists by then.
+        std::lock_guard<std::mutex> timerGuard(timer->lock);
+        try {
+            timer->thread = std::thread([timer] { timer->run(); });
+        } catch (const std::system_error&) {
+            return FALSE;
+        }
+        handle = platform::internal::addKernelObject(timer);
+        if (!handle)
+            timer->stopped = true; // no handle to delete it by: it ends here
+    }
+    if (!handle) {
+        timer->wake.notify_all();
+        timer->thread.join();
+        return FALSE;
     }
     platform::debugLog("timer", "timer %p created, due %u ms, period %u ms", handle, dueTime,
                        period);
@@ -89,15 +94,9 @@ BOOL DeleteTimerQueueTimer(HANDLE timerQueue, HANDLE handle, HANDLE /*completion
 {
     if (timerQueue)
         return FALSE;
-    std::shared_ptr<Timer> timer;
-    {
-        std::lock_guard<std::mutex> guard(tableLock);
-        auto it = table().find(handle);
-        if (it == table().end())
-            return FALSE;
-        timer = std::move(it->second);
-        table().erase(it);
-    }
+    auto timer = std::static_pointer_cast<Timer>(platform::internal::takeKernelObject(handle, KernelKind::QueueTimer));
+    if (!timer)
+        return FALSE;
     {
         std::lock_guard<std::mutex> guard(timer->lock);
         timer->stopped = true;

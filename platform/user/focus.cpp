@@ -194,6 +194,11 @@ HWND SetActiveWindow(HWND window)
         platform::backend::activateSurface(window);
         sendMessage(window, WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, IsIconic(window) ? 1 : 0),
                     reinterpret_cast<LPARAM>(old));
+        // The window system gives the keys to the window it activated, whether or not its
+        // procedure left WM_ACTIVATE to the default handling; a focus inside it stays.
+        const HWND focus = GetFocus();
+        if (GetActiveWindow() == window && !IsIconic(window) && focus != window && !IsChild(window, focus))
+            SetFocus(window);
     }
     return old;
 }

@@ -49,8 +49,11 @@ namespace platform::user {
 FrameParts framePartsOf(DWORD style, DWORD exStyle, LONG width, LONG height)
 {
     FrameParts f;
-    f.border = outerBorder(style, exStyle);
-    f.sizing = (style & WS_THICKFRAME) != 0;
+    // A maximised window shows no outer frame: its caption and client area fill its monitor's
+    // work area exactly, and nothing of it reaches a neighbouring screen.
+    const bool maximized = (style & WS_MAXIMIZE) != 0;
+    f.border = maximized ? 0 : outerBorder(style, exStyle);
+    f.sizing = !maximized && (style & WS_THICKFRAME) != 0;
     f.edges = innerEdges(exStyle);
     RECT r{0, 0, std::max<LONG>(width, 0), std::max<LONG>(height, 0)};
     r = RECT{r.left + f.border, r.top + f.border, std::max(r.left + f.border, r.right - f.border),

@@ -9,6 +9,7 @@
 #include "platform/user/internal/windowSystem.h"
 
 #include <cstdlib>
+#include <vector>
 
 using namespace platform::user;
 using platform::inbound::MouseButton;
@@ -165,6 +166,71 @@ void setKeyPairLocked(BYTE* keys, UINT vk, bool down)
         setKeyLocked(keys, vk, down);
     else if (UINT left = leftKey(generic))
         setKeyLocked(keys, left, down);
+}
+
+// The code points of a text; a lone surrogate stands for itself.
+std::vector<char32_t> codePoints(std::u16string_view text)
+{
+    std::vector<char32_t> out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i];
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000) {
+            out.push_back(0x10000 + ((static_cast<char32_t>(c) - 0xD800) << 10) + (text[i + 1] - 0xDC00));
+            ++i;
+        } else {
+            out.push_back(c);
+        }
+    }
+    return out;
+}
+
+// A key message for the focus window of the foreground thread (its active window when none has
+// the focus), carrying the character the layout made of it.
+void keyLocked(UINT virtualKey, Press press, char32_t layoutChar)
+{
+    WindowSystem& ws = windowSystemLocked();
+    const UINT vk = virtualKey & 0xFF;
+    const UINT generic = genericKey(vk);
+    const bool down = press == Press::Down;
+    const bool wasDown = (ws.asyncKeys[generic] & 0x80) != 0;
+    setKeyPairLocked(ws.asyncKeys, vk, down);
+
+    std::shared_ptr<ThreadQueue> q = queueOfThreadLocked(ws.foregroundThread);
+    if (!q)
+        return;
+    WindowRecord* target = findWindowLocked(q->focus);
+    const bool focused = target != nullptr;
+    if (!target)
+        target = findWindowLocked(q->active);
+    if (!target)
+        return;
+    const bool alt = (ws.asyncKeys[VK_MENU] & 0x80) != 0;
+    const bool ctrl = (ws.asyncKeys[VK_CONTROL] & 0x80) != 0;
+    // Alt combinations and F10 are system keys; so is every key while no window has the focus.
+    const bool system = !focused || (alt && !ctrl) || generic == VK_F10 || (generic == VK_MENU && !ctrl);
+    const UINT message = system ? (down ? WM_SYSKEYDOWN : WM_SYSKEYUP) : (down ? WM_KEYDOWN : WM_KEYUP);
+    DWORD lParam = 1 | (scanCodeOf(vk) << 16);
+    if (isExtendedKey(vk))
+        lParam |= 1u << 24;
+    if (alt && !ctrl)
+        lParam |= 1u << 29;
+    if (wasDown || !down)
+        lParam |= 1u << 30;
+    if (!down)
+        lParam |= 1u << 31;
+    MSG m{target->handle, message, generic, static_cast<LPARAM>(lParam), GetTickCount(), ws.cursor};
+    if (down)
+        m.layoutChar = layoutChar;
+    postInputLocked(*target->queue, m, QS_KEY);
+}
+
+// Each character as a press and release of VK_PACKET.
+void packetsLocked(const std::vector<char32_t>& characters, size_t from)
+{
+    for (size_t i = from; i < characters.size(); ++i) {
+        keyLocked(VK_PACKET, Press::Down, characters[i]);
+        keyLocked(VK_PACKET, Press::Up, 0);
+    }
 }
 
 } // namespace
@@ -368,41 +434,24 @@ void mouseLeft()
     updateMouseTrackingLocked();
 }
 
-void key(UINT virtualKey, Press press)
+void key(UINT virtualKey, Press press, std::optional<std::u16string_view> text)
 {
     SystemGuard guard(systemLock());
-    WindowSystem& ws = windowSystemLocked();
-    const UINT vk = virtualKey & 0xFF;
-    const UINT generic = genericKey(vk);
-    const bool down = press == Press::Down;
-    const bool wasDown = (ws.asyncKeys[generic] & 0x80) != 0;
-    setKeyPairLocked(ws.asyncKeys, vk, down);
+    if (!text) {
+        keyLocked(virtualKey, press, 0);
+        return;
+    }
+    // A press carries one character; a layout that makes more of one press sends the rest after it.
+    const std::vector<char32_t> characters = codePoints(*text);
+    keyLocked(virtualKey, press, characters.empty() ? kNoLayoutChar : characters.front());
+    if (press == Press::Down)
+        packetsLocked(characters, 1);
+}
 
-    std::shared_ptr<ThreadQueue> q = queueOfThreadLocked(ws.foregroundThread);
-    if (!q)
-        return;
-    WindowRecord* target = findWindowLocked(q->focus);
-    const bool focused = target != nullptr;
-    if (!target)
-        target = findWindowLocked(q->active);
-    if (!target)
-        return;
-    const bool alt = (ws.asyncKeys[VK_MENU] & 0x80) != 0;
-    const bool ctrl = (ws.asyncKeys[VK_CONTROL] & 0x80) != 0;
-    // Alt combinations and F10 are system keys; so is every key while no window has the focus.
-    const bool system = !focused || (alt && !ctrl) || generic == VK_F10 || (generic == VK_MENU && !ctrl);
-    const UINT message = system ? (down ? WM_SYSKEYDOWN : WM_SYSKEYUP) : (down ? WM_KEYDOWN : WM_KEYUP);
-    DWORD lParam = 1 | (scanCodeOf(vk) << 16);
-    if (isExtendedKey(vk))
-        lParam |= 1u << 24;
-    if (alt && !ctrl)
-        lParam |= 1u << 29;
-    if (wasDown || !down)
-        lParam |= 1u << 30;
-    if (!down)
-        lParam |= 1u << 31;
-    const MSG m{target->handle, message, generic, static_cast<LPARAM>(lParam), GetTickCount(), ws.cursor};
-    postInputLocked(*target->queue, m, QS_KEY);
+void text(std::u16string_view committed)
+{
+    SystemGuard guard(systemLock());
+    packetsLocked(codePoints(committed), 0);
 }
 
 void closeRequested(HWND window)

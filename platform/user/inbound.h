@@ -8,6 +8,9 @@
 #include "platform/export.h"
 #include "platform/types.h"
 
+#include <optional>
+#include <string_view>
+
 namespace platform::inbound {
 
 enum class MouseButton { Left, Right, Middle, X1, X2 };
@@ -21,8 +24,14 @@ PLATFORM_API void mouseButton(int x, int y, MouseButton button, Press press);
 PLATFORM_API void mouseWheel(int x, int y, int delta);
 // The cursor left every window of the process (it is over the desktop of another program).
 PLATFORM_API void mouseLeft();
-// Repeated Down calls are auto-repeat.
-PLATFORM_API void key(UINT virtualKey, Press press);
+// Repeated Down calls are auto-repeat. `text` is what the desktop's keyboard layout made of a
+// press (dead keys and compose sequences as the desktop resolved them; empty: no character), and
+// TranslateMessage turns it into the character messages; without it the built-in US layout
+// decides, as for keys that tests press.
+PLATFORM_API void key(UINT virtualKey, Press press, std::optional<std::u16string_view> text = std::nullopt);
+// Text that came without a key of its own (an input method's or a compose sequence's result):
+// each character arrives as a VK_PACKET press that TranslateMessage turns into it.
+PLATFORM_API void text(std::u16string_view committed);
 
 // The desktop asks to close a top-level window (its close box): the window gets SC_CLOSE.
 PLATFORM_API void closeRequested(HWND window);

@@ -100,6 +100,8 @@ constexpr UINT VK_OEM_4 = 0xDB;      // [{
 constexpr UINT VK_OEM_5 = 0xDC;      // \|
 constexpr UINT VK_OEM_6 = 0xDD;      // ]}
 constexpr UINT VK_OEM_7 = 0xDE;      // '"
+constexpr UINT VK_OEM_102 = 0xE2;    // the key beside the left Shift on European keyboards
+constexpr UINT VK_PACKET = 0xE7;     // a character that came without a key of its own
 
 // Focus and activation. SetFocus and SetActiveWindow act for the calling thread's windows only.
 // Focus changes send WM_KILLFOCUS to the old window and WM_SETFOCUS to the new one (wParam: the
@@ -124,7 +126,7 @@ PLATFORM_API SHORT GetKeyState(int virtualKey);
 PLATFORM_API SHORT GetAsyncKeyState(int virtualKey);
 PLATFORM_API BOOL GetKeyboardState(BYTE* keys);
 
-// The keyboard layout is the US one.
+// Scan codes and virtual keys of the keyboard's positions, as on a US keyboard.
 constexpr UINT MAPVK_VK_TO_VSC = 0;
 constexpr UINT MAPVK_VSC_TO_VK = 1;
 constexpr UINT MAPVK_VK_TO_CHAR = 2;

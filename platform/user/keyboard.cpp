@@ -1,4 +1,6 @@
-// The keyboard layout (US): scan codes, characters, and turning key presses into WM_CHAR.
+// The keyboard: scan codes of the positions (a US keyboard), and turning key presses into WM_CHAR
+// with the character the desktop's layout made of them, or with the built-in US layout for
+// presses that came without one (those of tests).
 
 #include "platform/user/internal/windowSystem.h"
 
@@ -35,6 +37,7 @@ constexpr KeyRow kKeys[] = {
     {VK_LCONTROL, 0x1D, 0, 0},      {VK_RCONTROL, 0x1D, 0, 0},       {VK_LMENU, 0x38, 0, 0},
     {VK_RMENU, 0x38, 0, 0},         {VK_LWIN, 0x5B, 0, 0},           {VK_RWIN, 0x5C, 0, 0},
     {VK_APPS, 0x5D, 0, 0},          {VK_SNAPSHOT, 0x37, 0, 0},       {VK_PAUSE, 0x45, 0, 0},
+    {VK_OEM_102, 0x56, u'\\', u'|'},
 };
 
 // Scan codes of the letters in alphabetical order.
@@ -60,6 +63,24 @@ std::optional<KeyRow> rowOf(UINT vk)
         if (r.vk == vk)
             return r;
     return std::nullopt;
+}
+
+// The character messages of one character: a pair of surrogates beyond the 16-bit range.
+void postCharacterLocked(const MSG& key, char32_t c)
+{
+    WindowRecord* w = findWindowLocked(key.hwnd);
+    if (!w)
+        return;
+    const UINT message = key.message == WM_SYSKEYDOWN ? WM_SYSCHAR : WM_CHAR;
+    if (c < 0x10000) {
+        postLocked(*w->queue, MSG{key.hwnd, message, c, key.lParam, GetTickCount(), key.pt});
+        return;
+    }
+    if (c > 0x10FFFF)
+        return;
+    const char32_t v = c - 0x10000;
+    postLocked(*w->queue, MSG{key.hwnd, message, 0xD800 + (v >> 10), key.lParam, GetTickCount(), key.pt});
+    postLocked(*w->queue, MSG{key.hwnd, message, 0xDC00 + (v & 0x3FF), key.lParam, GetTickCount(), key.pt});
 }
 
 } // namespace
@@ -129,6 +150,16 @@ BOOL TranslateMessage(const MSG* msg)
     const UINT m = msg->message;
     if (m != WM_KEYDOWN && m != WM_SYSKEYDOWN)
         return m == WM_KEYUP || m == WM_SYSKEYUP;
+    if (msg->layoutChar != 0) {
+        // The desktop's layout decided, dead keys and compose sequences included.
+        if (msg->layoutChar == kNoLayoutChar || !msg->hwnd)
+            return TRUE;
+        SystemGuard guard(systemLock());
+        postCharacterLocked(*msg, msg->layoutChar);
+        return TRUE;
+    }
+    if (msg->wParam == VK_PACKET)
+        return TRUE;
     std::optional<KeyRow> r = rowOf(static_cast<UINT>(msg->wParam));
     SystemGuard guard(systemLock());
     const BYTE* keys = currentQueueLocked().keys;
@@ -161,10 +192,6 @@ BOOL TranslateMessage(const MSG* msg)
     }
     if (ch == 0 || !msg->hwnd)
         return TRUE;
-    WindowRecord* w = findWindowLocked(msg->hwnd);
-    if (!w)
-        return TRUE;
-    const UINT charMessage = m == WM_SYSKEYDOWN ? WM_SYSCHAR : WM_CHAR;
-    postLocked(*w->queue, MSG{msg->hwnd, charMessage, ch, msg->lParam, GetTickCount(), msg->pt});
+    postCharacterLocked(*msg, ch);
     return TRUE;
 }

@@ -189,6 +189,9 @@ struct MSG {
     LPARAM lParam;
     DWORD time; // tick count when the message was queued
     POINT pt;   // cursor position, screen coordinates, when the message was queued
+    // The window system's own, never set by programs: on a key-down, the character the desktop's
+    // keyboard layout made of the press, for TranslateMessage. 0: the built-in US layout decides.
+    char32_t layoutChar = 0;
 };
 using LPMSG = MSG*;
 

@@ -2,6 +2,7 @@
 
 #include "platform/sys/errors.h"
 #include "platform/user/internal/windowSystem.h"
+#include "platform/user/monitors.h"
 
 using namespace platform::user;
 using platform::internal::systemLock;
@@ -26,6 +27,16 @@ std::optional<State> stateOf(HWND window)
                         : (w->style & WS_MAXIMIZE) ? Placement::Maximized
                                                    : Placement::Normal;
     return State{(w->style & WS_VISIBLE) != 0, p, w->topLevel};
+}
+
+// The work area of the monitor the window is on, or nearest to.
+RECT workAreaOf(HWND window)
+{
+    MONITORINFO info{};
+    info.cbSize = sizeof info;
+    if (GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &info))
+        return info.rcWork;
+    return primaryWorkArea();
 }
 
 // Changes the placement; the new rectangle goes through SetWindowPos, so WM_SIZE follows.
@@ -57,9 +68,6 @@ void place(HWND window, Placement target, const RECT& workArea)
             if (!w->topLevel)
                 if (WindowRecord* p = parentLocked(*w))
                     rect = RECT{0, 0, p->clientWidth(), p->clientHeight()};
-            // The outer frame lies beyond the area, so the caption and client area fill it.
-            const int border = framePartsOf(w->style, w->exStyle, 0, 0).border;
-            rect = RECT{rect.left - border, rect.top - border, rect.right + border, rect.bottom + border};
             break;
         }
         }
@@ -132,7 +140,7 @@ BOOL ShowWindow(HWND window, int command)
     if (!s->visible)
         sendMessage(window, WM_SHOWWINDOW, TRUE, 0);
     if (placement && *placement != s->placement)
-        place(window, *placement, *placement == Placement::Maximized ? primaryWorkArea() : RECT{});
+        place(window, *placement, *placement == Placement::Maximized ? workAreaOf(window) : RECT{});
     SetWindowPos(window, nullptr, 0, 0, 0, 0,
                  SWP_SHOWWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | (activate ? 0 : SWP_NOACTIVATE));
     if (placement == Placement::Minimized)

@@ -4,6 +4,7 @@
 #include "tests/support/tempDir.h"
 #include "tests/support/waitFor.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -30,10 +31,10 @@ std::string currentDirectory()
     return ::getcwd(path, sizeof path) ? std::string(path) : std::string(".");
 }
 
-// The test's environment for a station: Qt's offscreen platform, the station's own settings
-// folder, no session bus, and a leak check that unwinds fully (Qt's libraries have no frame
-// pointers).
-std::vector<std::string> stationEnvironment(const std::string& directory)
+// The test's environment for a station: Qt's offscreen platform or the X server given, the
+// station's own settings folder, no session bus, and a leak check that unwinds fully (Qt's
+// libraries have no frame pointers).
+std::vector<std::string> stationEnvironment(const std::string& directory, const std::string& display)
 {
     std::vector<std::string> env;
     std::string leakOptions = "fast_unwind_on_malloc=0";
@@ -50,7 +51,12 @@ std::vector<std::string> stationEnvironment(const std::string& directory)
         env.push_back(entry);
     }
     env.push_back("LSAN_OPTIONS=" + leakOptions);
-    env.push_back("QT_QPA_PLATFORM=offscreen");
+    if (display.empty()) {
+        env.push_back("QT_QPA_PLATFORM=offscreen");
+    } else {
+        env.push_back("QT_QPA_PLATFORM=xcb");
+        env.push_back("DISPLAY=" + display);
+    }
     env.push_back("XDG_CONFIG_HOME=" + directory + "/config");
     // A session bus that is not there. Without an address Qt's bus library starts a bus itself,
     // forking from one of the station's threads; under the sanitizers such a child can spin
@@ -136,7 +142,13 @@ bool RinkStation::start()
     for (std::string& a : args)
         argv.push_back(a.data());
     argv.push_back(nullptr);
-    std::vector<std::string> env = stationEnvironment(_directory);
+    std::vector<std::string> env = stationEnvironment(_directory, _display);
+    // What the test sets replaces what the test's own environment has of that name.
+    for (const std::string& set : _environment) {
+        const std::string name = set.substr(0, set.find('=') + 1);
+        env.erase(std::remove_if(env.begin(), env.end(), [&](const std::string& e) { return e.rfind(name, 0) == 0; }),
+                  env.end());
+    }
     env.insert(env.end(), _environment.begin(), _environment.end());
     std::vector<char*> envp;
     for (std::string& e : env)

@@ -37,11 +37,16 @@ public:
     // The arguments after the program's name; the client's test build gets {"rink.xml"}, any
     // other program none, until this is called.
     void setArguments(std::vector<std::string> arguments) { _arguments = std::move(arguments); }
-    // Adds "name=value" to the station's environment at its next start.
+    // Adds "name=value" to the station's environment at its next start, in place of the test's
+    // own value of that name.
     void setEnvironment(const std::string& name, const std::string& value);
+    // Shows the station's windows on that X server (":N") with Qt's xcb platform from its next
+    // start on, as on a desktop, instead of on the offscreen platform.
+    void setDisplay(std::string display) { _display = std::move(display); }
 
-    // Starts the program in its directory on Qt's offscreen platform, its standard output and
-    // error appended to "stdout.txt" and "stderr.txt" there. False when it could not start.
+    // Starts the program in its directory on Qt's offscreen platform (or the display set), its
+    // standard output and error appended to "stdout.txt" and "stderr.txt" there. False when it
+    // could not start.
     // The station and every process it starts end with the test at the latest.
     bool start();
     // Ends the station's process group at once (SIGKILL), as a station that lost its power, and
@@ -79,6 +84,7 @@ private:
     std::string _directory;
     std::vector<std::string> _arguments;
     std::vector<std::string> _environment;
+    std::string _display;
     pid_t _pid = -1;
     int _input = -1; // the write end of the station's standard input
 };

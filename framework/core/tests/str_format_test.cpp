@@ -93,3 +93,18 @@ TEST(StrFormat, TimeWritesTheGivenMoment)
     now.time(u"%Y");
     EXPECT_EQ(now.len(), 4u);
 }
+
+// A fixed string keeps what fits; a format asking for a billion characters costs no more than that.
+TEST(StrFormat, FixedStringsClipHugeFormatsWithoutMakingThem)
+{
+    str s(16u, 0);
+    s.sprintf(u"%.999999999d", 7);
+    EXPECT_EQ(text(s), std::u16string(14, u'0'));
+    s.sprintf(u"%999999999s|", u"x");
+    EXPECT_EQ(text(s), std::u16string(14, u' '));
+    formatArgs(s, false, u"%.999999999f", 0.5);
+    EXPECT_EQ(text(s), u"0.500000000000");
+    str f(16u, 0);
+    f.Format(16, u"%.999999999e", 0.5);
+    EXPECT_EQ(text(f), u"5.0000000000000");
+}

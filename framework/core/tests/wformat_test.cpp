@@ -5,6 +5,8 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <string>
 
 using namespace vcore;
@@ -169,4 +171,69 @@ TEST(WFormat, MeasuresWithoutABuffer)
     EXPECT_STREQ(small, "ab");
     EXPECT_EQ(small[3], '#');
     EXPECT_EQ(n.needed, 6u);
+}
+
+// A precision far beyond what any number has digits for only adds zeros, and the formatter
+// writes them as the C library would, however many there are.
+TEST(WFormat, PrecisionsBeyondTheDigitsMatchTheCLibrary)
+{
+    struct Row {
+        const char* format;
+        bool real;
+        long long integer;
+        double value;
+    } rows[] = {
+        {"%.100d", false, -42, 0},       {"%+.100d", false, 42, 0},     {"%#.100x", false, 0x1F, 0},
+        {"%#.100o", false, 8, 0},        {"%.100lld", false, 0, 0},     {"%.1500f", true, 0, -1.0 / 3},
+        {"%.1500e", true, 0, 6.02e23},   {"%#.1500g", true, 0, 1.5e-7}, {"%#.1500G", true, 0, 12.5},
+        {"%.1500g", true, 0, 0.1},       {"%.1500f", true, 0, INFINITY}, {"%+.1500e", true, 0, 5e-324},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.format);
+        std::string format(row.format);
+        if (!row.real && format.find("ll") == std::string::npos)
+            format.insert(format.size() - 1, "ll");
+        char expected[4096];
+        if (row.real)
+            std::snprintf(expected, sizeof expected, format.c_str(), row.value);
+        else
+            std::snprintf(expected, sizeof expected, format.c_str(), row.integer);
+        char got[4096];
+        const formatResult r = row.real ? formatA(got, sizeof got, row.format, row.value)
+                                        : formatA(got, sizeof got, format.c_str(), row.integer);
+        EXPECT_STREQ(got, expected);
+        EXPECT_EQ(r.needed, std::strlen(expected));
+    }
+}
+
+// The work follows what the buffer holds, not what the format asks for: a precision or width of a
+// billion into a small buffer is written and measured without making the billion characters.
+TEST(WFormat, HugePrecisionsAndWidthsCostOnlyTheBuffer)
+{
+    constexpr size_t kBillion = 999999999;
+    struct Row {
+        const char16_t* format;
+        bool real;
+        std::u16string kept;
+        size_t needed;
+    } rows[] = {
+        {u"%.999999999d", false, u"-00000000000000", kBillion + 1},
+        {u"%#.999999999x", false, u"0x0000000000000", kBillion + 2},
+        {u"%999999999d", false, u"               ", kBillion},
+        {u"%.999999999f", true, u"2.5000000000000", kBillion + 2},
+        {u"%.999999999e", true, u"2.5000000000000", kBillion + 6},
+        {u"%.999999999g", true, u"2.5", 3},
+        {u"%0999999999.2f", true, u"000000000000000", kBillion},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.format, row.format + std::char_traits<char16_t>::length(row.format)));
+        char16_t buffer[16];
+        const formatResult r = row.real ? formatW(buffer, 16, row.format, 2.5) : formatW(buffer, 16, row.format, -7);
+        EXPECT_EQ(std::u16string(buffer), row.kept);
+        EXPECT_EQ(r.needed, row.needed);
+    }
+    char16_t buffer[16];
+    const formatResult r = formatW(buffer, 16, u"%-*d|", 1000000000, -7);
+    EXPECT_EQ(std::u16string(buffer), u"-7             ");
+    EXPECT_EQ(r.needed, 1000000001u);
 }

@@ -3,96 +3,21 @@
 // takes no input from outside, so the program runs on an X server of the test's own, which shows
 // it and closes it as a desktop would. The program carries nothing for the test.
 
-#include "tests/support/programFolder.h"
 #include "kelvo/app/tests/virtualDisplay.h"
+#include "tests/support/programFolder.h"
+#include "tests/support/rinkStation.h"
 #include "tests/support/tempDir.h"
 #include "tests/support/waitFor.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <climits>
-#include <cstring>
+#include <optional>
 #include <string>
-#include <vector>
-
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char** environ;
 
 namespace {
-
-// The test's environment with the display and the platform of the virtual screen. The leak
-// check unwinds fully, so that what Qt keeps until exit is known by the functions that made it
-// (Qt's libraries have no frame pointers to unwind by).
-std::vector<std::string> displayEnvironment(const std::string& display)
-{
-    std::vector<std::string> env;
-    std::string leakOptions = "fast_unwind_on_malloc=0";
-    for (char** e = environ; *e; ++e) {
-        const std::string entry(*e);
-        if (entry.rfind("LSAN_OPTIONS=", 0) == 0) {
-            leakOptions = entry.substr(13) + ":" + leakOptions;
-            continue;
-        }
-        if (entry.rfind("DISPLAY=", 0) == 0 || entry.rfind("WAYLAND_DISPLAY=", 0) == 0 ||
-            entry.rfind("QT_QPA_PLATFORM=", 0) == 0 || entry.rfind("DBUS_SESSION_BUS_ADDRESS=", 0) == 0)
-            continue;
-        env.push_back(entry);
-    }
-    // A session bus that is not there (the working directory is the test's own): without an
-    // address Qt's bus library forks to start one, and under the sanitizers that child can spin
-    // for good after the program ended.
-    env.push_back("DBUS_SESSION_BUS_ADDRESS=unix:path=no-session-bus");
-    env.push_back("LSAN_OPTIONS=" + leakOptions);
-    env.push_back("DISPLAY=" + display);
-    env.push_back("QT_QPA_PLATFORM=xcb");
-    return env;
-}
-
-// A started program that is ended when the test leaves before it ended.
-class Program {
-public:
-    Program(const std::string& path, const std::vector<std::string>& args, const std::vector<std::string>& env)
-    {
-        std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(path.c_str()));
-        for (const std::string& a : args)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        std::vector<char*> envp;
-        for (const std::string& e : env)
-            envp.push_back(const_cast<char*>(e.c_str()));
-        envp.push_back(nullptr);
-        if (::posix_spawn(&pid_, path.c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0)
-            pid_ = -1;
-    }
-    ~Program()
-    {
-        if (pid_ > 0 && !ended_) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, &status_, 0);
-        }
-    }
-    Program(const Program&) = delete;
-    Program& operator=(const Program&) = delete;
-
-    bool started() const { return pid_ > 0; }
-    bool ended()
-    {
-        if (!ended_ && pid_ > 0 && ::waitpid(pid_, &status_, WNOHANG) == pid_)
-            ended_ = true;
-        return ended_;
-    }
-    int status() const { return status_; }
-
-private:
-    pid_t pid_ = -1;
-    bool ended_ = false;
-    int status_ = 0;
-};
 
 // How many pixels of the picture have exactly that colour, and where they lie.
 struct Area {
@@ -124,19 +49,21 @@ constexpr uint32_t kSecondPanel = 0x402A58;
 
 TEST(KelvoProgram, ShowsTheTestLayoutAndEndsWhenItsWindowIsClosed)
 {
-    const std::string bin = vtest::programFolder();
-    const std::string layout = vtest::readFile(bin + "/test.xml");
+    const std::string layout = vtest::readFile(vtest::programFolder() + "/test.xml");
     ASSERT_FALSE(layout.empty()) << "the build puts test.xml beside the program";
-    ASSERT_TRUE(vtest::writeFile("test.xml", layout));
-
     vtest::VirtualDisplay display(1280, 800);
     ASSERT_TRUE(display.ready()) << "Xvfb could not be started";
-    Program kelvo(bin + "/Kelvo", {"t"}, displayEnvironment(display.name()));
-    ASSERT_TRUE(kelvo.started());
+    vtest::RinkStation kelvo("kelvo", "Kelvo");
+    ASSERT_TRUE(kelvo.writeFile("test.xml", layout));
+    kelvo.setArguments({"t"});
+    kelvo.setDisplay(display.name());
+    ASSERT_TRUE(kelvo.start());
 
     uint32_t window = 0;
-    ASSERT_TRUE(vtest::waitFor([&] { return kelvo.ended() || (window = display.findWindow("Kelvo")) != 0; }));
-    ASSERT_FALSE(kelvo.ended()) << "the program ended before it showed its window";
+    // A program built with the sanitizers starts slowly on a busy machine.
+    ASSERT_TRUE(vtest::waitFor([&] { return !kelvo.running() || (window = display.findWindow("Kelvo")) != 0; },
+                               std::chrono::seconds(60)));
+    ASSERT_TRUE(kelvo.running()) << "the program ended before it showed its window";
 
     // The main panel fills the window's client area, with the inner panel in its lower left;
     // the second panel is not shown.
@@ -160,11 +87,9 @@ TEST(KelvoProgram, ShowsTheTestLayoutAndEndsWhenItsWindowIsClosed)
     EXPECT_NEAR(inner.left - mainPanel.left, 0.03 * mainWidth, 3);
     EXPECT_GT(inner.top - mainPanel.top, mainHeight / 3);
 
-    EXPECT_NE(vtest::readFile("Kelvo.log").find(" ----------------- \r\n"), std::string::npos)
+    EXPECT_NE(kelvo.messageLog().find(" ----------------- \r\n"), std::string::npos)
         << "the message log of the layout writes in the working directory";
 
     ASSERT_TRUE(display.requestClose(window));
-    ASSERT_TRUE(vtest::waitFor([&] { return kelvo.ended(); }));
-    ASSERT_TRUE(WIFEXITED(kelvo.status())) << "status " << kelvo.status();
-    EXPECT_EQ(WEXITSTATUS(kelvo.status()), 0);
+    EXPECT_EQ(kelvo.waitExit(vtest::kDefaultDeadline), std::optional<int>(0)) << kelvo.file("stderr.txt");
 }

@@ -7,6 +7,12 @@
 // A thread started with the program reads the lines; each is handed to the main thread, which
 // alone may read the layout tree. Every touch is echoed on standard output with the point it
 // pressed, or with the reason it pressed nothing.
+//
+// "picture <file>" writes what the window system painted of each shown top-level window, the
+// topmost first, so that a test can hold it against what a desktop shows: per window a line
+// "window <left> <top> <width> <height> <title>" (its screen rectangle and caption) and its pixels, 4 bytes each
+// (0x00RRGGBB, least significant first), rows from the top. Then "picture <file> <windows>" is
+// printed. The reader thread does it itself, so it answers during a modal dialog too.
 
 #include "framework/core/str.h"
 #include "framework/win/vWidget.h"
@@ -17,15 +23,18 @@
 #include "kelvo/app/uiObject.h"
 #include "kelvo/app/uiWidget.h"
 #include "platform/sys/osText.h"
+#include "platform/user/capture.h"
 #include "platform/user/inbound.h"
 #include "platform/user/window.h"
 
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <fstream>
 #include <iostream>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -77,12 +86,52 @@ private:
     }
 };
 
+BOOL collectWindow(HWND window, LPARAM into)
+{
+    if (IsWindowVisible(window) && !IsIconic(window))
+        reinterpret_cast<std::vector<HWND>*>(into)->push_back(window);
+    return TRUE;
+}
+
+void writePictures(const std::string& path)
+{
+    std::vector<HWND> windows;
+    EnumWindows(collectWindow, reinterpret_cast<LPARAM>(&windows));
+    const std::string part = path + ".part";
+    size_t written = 0;
+    {
+        std::ofstream out(part, std::ios::binary | std::ios::trunc);
+        for (HWND h : windows) {
+            RECT r;
+            const std::optional<platform::Pixels> p = platform::captureWindow(h);
+            if (!p || !GetWindowRect(h, &r))
+                continue;
+            char16_t title[256] = {};
+            GetWindowTextW(h, title, 256);
+            out << "window " << r.left << ' ' << r.top << ' ' << p->width << ' ' << p->height << ' '
+                << platform::toOsText(title) << '\n';
+            for (uint32_t v : p->data) {
+                const char bytes[4] = {static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16), 0};
+                out.write(bytes, 4);
+            }
+            ++written;
+        }
+    }
+    std::rename(part.c_str(), path.c_str());
+    std::printf("picture %s %zu\n", path.c_str(), written);
+    std::fflush(stdout);
+}
+
 void readTouches()
 {
     // Never deleted: a line may still be on its way to the main thread when the program ends.
     static auto* target = new touchTarget();
     std::string line;
     while (std::getline(std::cin, line)) {
+        if (line.rfind("picture ", 0) == 0) {
+            writePictures(line.substr(8));
+            continue;
+        }
         if (line.rfind("touch ", 0) != 0)
             continue;
         // Until the main window exists, a command would run on this thread.

@@ -1,10 +1,12 @@
 #include "kelvo/app/tests/virtualDisplay.h"
 
 #include <xcb/xcb.h>
+#include <xcb/xtest.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <memory>
 
 #include <fcntl.h>
@@ -134,6 +136,43 @@ uint32_t VirtualDisplay::findWindow(const std::string& title)
     return 0;
 }
 
+std::vector<VirtualDisplay::Window> VirtualDisplay::shownWindows()
+{
+    std::vector<Window> out;
+    if (!connection_)
+        return out;
+    auto tree = owned(xcb_query_tree_reply(connection_, xcb_query_tree(connection_, root_), nullptr));
+    if (!tree)
+        return out;
+    const xcb_window_t* children = xcb_query_tree_children(tree.get());
+    const int n = xcb_query_tree_children_length(tree.get());
+    for (int i = 0; i < n; ++i) {
+        auto attributes = owned(xcb_get_window_attributes_reply(
+            connection_, xcb_get_window_attributes(connection_, children[i]), nullptr));
+        if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE ||
+            attributes->_class != XCB_WINDOW_CLASS_INPUT_OUTPUT)
+            continue;
+        auto geometry = owned(xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, children[i]), nullptr));
+        if (!geometry)
+            continue;
+        Window w;
+        w.id = children[i];
+        w.x = geometry->x;
+        w.y = geometry->y;
+        w.width = geometry->width;
+        w.height = geometry->height;
+        auto name = owned(xcb_get_property_reply(
+            connection_,
+            xcb_get_property(connection_, 0, children[i], XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, 256),
+            nullptr));
+        if (name)
+            w.title.assign(static_cast<const char*>(xcb_get_property_value(name.get())),
+                           static_cast<size_t>(xcb_get_property_value_length(name.get())));
+        out.push_back(std::move(w));
+    }
+    return out;
+}
+
 std::optional<VirtualDisplay::Picture> VirtualDisplay::capture()
 {
     if (!connection_)
@@ -170,6 +209,82 @@ bool VirtualDisplay::requestClose(uint32_t window)
     e.data.data32[1] = XCB_CURRENT_TIME;
     xcb_send_event(connection_, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&e));
     return xcb_flush(connection_) > 0;
+}
+
+bool VirtualDisplay::configure(uint32_t window, int x, int y, int width, int height)
+{
+    if (!connection_ || !window)
+        return false;
+    const uint32_t values[] = {static_cast<uint32_t>(x), static_cast<uint32_t>(y), static_cast<uint32_t>(width),
+                               static_cast<uint32_t>(height)};
+    xcb_configure_window(connection_, window,
+                         XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
+                         values);
+    return sync();
+}
+
+bool VirtualDisplay::click(int x, int y)
+{
+    if (!connection_)
+        return false;
+    xcb_test_fake_input(connection_, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root_, static_cast<int16_t>(x),
+                        static_cast<int16_t>(y), 0);
+    xcb_test_fake_input(connection_, XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    xcb_test_fake_input(connection_, XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    return sync();
+}
+
+bool VirtualDisplay::pressKeys(std::initializer_list<uint8_t> keycodes)
+{
+    if (!connection_)
+        return false;
+    for (uint8_t k : keycodes)
+        xcb_test_fake_input(connection_, XCB_KEY_PRESS, k, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    for (auto k = std::rbegin(keycodes); k != std::rend(keycodes); ++k)
+        xcb_test_fake_input(connection_, XCB_KEY_RELEASE, *k, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    return sync();
+}
+
+bool VirtualDisplay::setKeyboardLayout(const std::string& layout)
+{
+    if (!connection_)
+        return false;
+    const char* argv[] = {"setxkbmap", "-display", name_.c_str(), layout.c_str(), nullptr};
+    pid_t pid = -1;
+    if (::posix_spawnp(&pid, "setxkbmap", nullptr, nullptr, const_cast<char* const*>(argv), environ) != 0)
+        return false;
+    int status = 0;
+    if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return false;
+    return sync();
+}
+
+uint32_t VirtualDisplay::cover(int x, int y, int width, int height, uint32_t color)
+{
+    if (!connection_)
+        return 0;
+    const xcb_window_t w = xcb_generate_id(connection_);
+    // Placed where asked and stacked on top, whatever else is there.
+    const uint32_t values[] = {color, 1};
+    xcb_create_window(connection_, XCB_COPY_FROM_PARENT, w, root_, static_cast<int16_t>(x), static_cast<int16_t>(y),
+                      static_cast<uint16_t>(width), static_cast<uint16_t>(height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      XCB_COPY_FROM_PARENT, XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
+    xcb_map_window(connection_, w);
+    return sync() ? w : 0;
+}
+
+void VirtualDisplay::uncover(uint32_t window)
+{
+    if (!connection_ || !window)
+        return;
+    xcb_destroy_window(connection_, window);
+    sync();
+}
+
+bool VirtualDisplay::sync()
+{
+    auto reply = owned(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+    return reply != nullptr;
 }
 
 } // namespace vtest

@@ -11,7 +11,7 @@
 
 namespace platform::internal {
 
-enum class KernelKind { Event, Semaphore, Mutex, File, Search, Thread, Process, Drive, ChangeNotification };
+enum class KernelKind { Event, Semaphore, Mutex, File, Search, Thread, Process, Drive, ChangeNotification, QueueTimer };
 
 class KernelObject : public Waitable {
 public:
@@ -26,5 +26,8 @@ HANDLE addKernelObject(std::shared_ptr<KernelObject> object);
 // system lock itself; the object stays alive while the caller holds it, even when the handle is
 // closed meanwhile.
 std::shared_ptr<KernelObject> findKernelObject(HANDLE handle, KernelKind kind);
+// Frees a live handle of that kind and hands its object back, so that of two callers only one
+// gets it; null (ERROR_INVALID_HANDLE) otherwise. Takes the system lock itself.
+std::shared_ptr<KernelObject> takeKernelObject(HANDLE handle, KernelKind kind);
 
 } // namespace platform::internal

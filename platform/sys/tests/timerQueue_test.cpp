@@ -1,11 +1,13 @@
 #include "platform/sys/timerQueue.h"
 
+#include "platform/sys/kernel.h"
 #include "tests/support/waitFor.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -129,6 +131,28 @@ TEST(TimerQueue, RefusesBadArgumentsAndStaleHandles)
     ASSERT_TRUE(CreateTimerQueueTimer(&timer, nullptr, countTick, &ticks, 0, 5, 0));
     EXPECT_TRUE(DeleteTimerQueueTimer(nullptr, timer, INVALID_HANDLE_VALUE));
     EXPECT_FALSE(DeleteTimerQueueTimer(nullptr, timer, INVALID_HANDLE_VALUE));
+}
+
+// Timers made and deleted in turn reuse the same memory and the same table slots; a handle kept
+// from an earlier one never reaches a later one, and only DeleteTimerQueueTimer ends a timer.
+TEST(TimerQueue, StaleHandleNeverReachesALaterTimer)
+{
+    std::atomic<int> ticks{0};
+    std::vector<HANDLE> stale;
+    for (int i = 0; i < 20; ++i) {
+        HANDLE h = nullptr;
+        ASSERT_TRUE(CreateTimerQueueTimer(&h, nullptr, countTick, &ticks, 0, 1, 0));
+        ASSERT_TRUE(DeleteTimerQueueTimer(nullptr, h, INVALID_HANDLE_VALUE));
+        stale.push_back(h);
+    }
+    std::atomic<int> witness{0};
+    TimerGuard live;
+    ASSERT_TRUE(CreateTimerQueueTimer(&live.handle, nullptr, countTick, &witness, 0, 1, 0));
+    for (HANDLE h : stale)
+        EXPECT_FALSE(DeleteTimerQueueTimer(nullptr, h, INVALID_HANDLE_VALUE));
+    EXPECT_FALSE(CloseHandle(live.handle));
+    const int before = witness;
+    EXPECT_TRUE(vtest::waitFor([&] { return witness >= before + 3; })) << "the live timer still ticks";
 }
 
 TEST(MultimediaTimer, ResolutionWithinTheCapabilities)

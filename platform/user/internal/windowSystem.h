@@ -365,6 +365,8 @@ RECT primaryScreenRect();
 RECT primaryWorkArea();
 
 // --- keyboard (keyboard.cpp) ---
+// MSG::layoutChar of a key press for which the desktop's keyboard layout made no character.
+constexpr char32_t kNoLayoutChar = 0xFFFFFFFF;
 // Set-1 scan code of a virtual key, and whether it is one of the extended keys.
 UINT scanCodeOf(UINT virtualKey);
 bool isExtendedKey(UINT virtualKey);

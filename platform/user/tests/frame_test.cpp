@@ -407,15 +407,15 @@ TEST(CaptionBox, MaximiseBoxMaximisesAndRestores)
     click(272, 112);
     vtest::pump();
     ASSERT_TRUE(IsZoomed(w.hwnd()));
-    // The sizing frame lies beyond the work area: the caption and client area fill it.
+    // No sizing frame while maximised: the window is the work area, its caption at the top.
     RECT work;
     ASSERT_TRUE(SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0));
     const RECT r = windowRect(w.hwnd());
-    EXPECT_EQ(r.left, work.left - 4);
-    EXPECT_EQ(r.top, work.top - 4);
-    EXPECT_EQ(r.right, work.right + 4);
-    const RECT box = windowRect(w.hwnd());
-    click(box.right - 4 - 2 - 16 - 2 - 8, box.top + 4 + 9);
+    EXPECT_EQ(r.left, work.left);
+    EXPECT_EQ(r.top, work.top);
+    EXPECT_EQ(r.right, work.right);
+    EXPECT_EQ(r.bottom, work.bottom);
+    click(r.right - 2 - 16 - 2 - 8, r.top + 9);
     vtest::pump();
     EXPECT_FALSE(IsZoomed(w.hwnd()));
     EXPECT_EQ(windowRect(w.hwnd()).left, 100);

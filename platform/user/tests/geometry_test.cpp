@@ -1,3 +1,4 @@
+#include "platform/user/monitors.h"
 #include "platform/user/tests/testWindow.h"
 
 #include <gtest/gtest.h>
@@ -91,13 +92,25 @@ TEST(Geometry, ChangingHandlerMayAlterTheRequest)
 
 TEST(Geometry, MaximiseFillsTheWorkAreaAndRestoreGoesBack)
 {
-    TestWindow w({30, 40, 130, 140}, WS_VISIBLE);
+    TestWindow w({30, 40, 130, 140}, WS_VISIBLE | WS_OVERLAPPEDWINDOW);
     w.clear();
     ShowWindow(w.hwnd(), SW_MAXIMIZE);
     EXPECT_TRUE(IsZoomed(w.hwnd()));
+    // Exactly the work area, no frame beyond it: the caption at its top, the client area below.
+    RECT work;
+    ASSERT_TRUE(SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0));
     RECT r;
     GetWindowRect(w.hwnd(), &r);
-    EXPECT_EQ(r.right - r.left, GetSystemMetrics(SM_CXSCREEN));
+    EXPECT_TRUE(sameRect(r, work));
+    RECT client;
+    GetClientRect(w.hwnd(), &client);
+    POINT origin{0, 0};
+    ClientToScreen(w.hwnd(), &origin);
+    EXPECT_EQ(origin.x, work.left);
+    EXPECT_EQ(client.right, work.right - work.left);
+    EXPECT_EQ(origin.y + client.bottom, work.bottom);
+    EXPECT_EQ(SendMessageW(w.hwnd(), WM_NCHITTEST, 0, MAKELPARAM(work.left, work.bottom - 1)), HTCLIENT)
+        << "no sizing frame at the edge";
     bool sawMaximized = false;
     for (const Received& m : w.received())
         sawMaximized = sawMaximized || (m.message == WM_SIZE && m.wParam == SIZE_MAXIMIZED);

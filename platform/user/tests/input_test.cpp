@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 #include <thread>
+#include <vector>
 
 using platform::inbound::MouseButton;
 using platform::inbound::Press;
@@ -346,6 +348,22 @@ TEST(Activation, ShowingWindowsMovesActivationAndItComesBackOnHide)
     EXPECT_EQ(GetActiveWindow(), a.hwnd());
 }
 
+// A window whose procedure handles WM_ACTIVATE itself still gets the keys once it is active.
+TEST(Activation, ActivatedWindowGetsTheFocusWhateverItsProcedureDoes)
+{
+    TestWindow a({0, 0, 50, 50}, 0);
+    a.handler = [](UINT m, WPARAM, LPARAM) -> std::optional<LRESULT> {
+        return m == WM_ACTIVATE ? std::optional<LRESULT>(0) : std::nullopt;
+    };
+    ShowWindow(a.hwnd(), SW_SHOW);
+    EXPECT_EQ(GetFocus(), a.hwnd());
+    a.clear();
+    type(VK_F5);
+    vtest::pump();
+    EXPECT_EQ(a.count(WM_KEYDOWN), 1);
+    EXPECT_EQ(a.count(WM_SYSKEYDOWN), 0);
+}
+
 TEST(KeyboardInput, KeysGoToTheFocusWindowAndTranslateIntoCharacters)
 {
     Panel p;
@@ -367,6 +385,63 @@ TEST(KeyboardInput, KeysGoToTheFocusWindowAndTranslateIntoCharacters)
     EXPECT_LT(shiftWhileA, 0);
     EXPECT_EQ(p.top.count(WM_KEYDOWN), 0);
     EXPECT_GE(GetKeyState(VK_SHIFT), 0);
+}
+
+// The desktop's layout decides what a press types: letters without a US key, characters beyond
+// the 8-bit range (a pair of surrogates beyond 16 bits), nothing for a dead key, and text that came
+// without a key of its own (a compose sequence's result).
+TEST(KeyboardInput, CharactersComeFromTheDesktopsLayout)
+{
+    Panel p;
+    SetFocus(p.child.hwnd());
+    struct Row {
+        const char* name;
+        UINT vk;
+        std::u16string text;
+        std::vector<WPARAM> typed;
+    } rows[] = {
+        {"letter without a US key", VK_OEM_7, u"\u00E4", {0xE4}},
+        {"sharp s", VK_OEM_MINUS, u"\u00DF", {0xDF}},
+        {"a digit key typing a slash", '7', u"/", {u'/'}},
+        {"beyond 8 bits", 'Q', u"\u0142", {0x142}},
+        {"beyond 16 bits", VK_OEM_102, u"\U0001D11E", {0xD834, 0xDD1E}},
+        {"a dead key types nothing yet", VK_OEM_3, u"", {}},
+        {"two characters of one press", 'E', u"e\u0301", {u'e', 0x301}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        p.child.clear();
+        platform::inbound::key(row.vk, Press::Down, row.text);
+        platform::inbound::key(row.vk, Press::Up, std::u16string_view());
+        vtest::pump();
+        EXPECT_EQ(characters(p.child), row.typed);
+        EXPECT_GE(p.child.count(WM_KEYDOWN), 1);
+    }
+    p.child.clear();
+    platform::inbound::text(u"\u00E9\u00F1");
+    vtest::pump();
+    EXPECT_EQ(characters(p.child), (std::vector<WPARAM>{0xE9, 0xF1}));
+    for (const Received& r : p.child.received()) {
+        if (r.message == WM_KEYDOWN) {
+            EXPECT_EQ(r.wParam, VK_PACKET);
+        }
+    }
+}
+
+// AltGr is Ctrl and the right Alt together: what it types is a character, not a system key.
+TEST(KeyboardInput, AltGrTypesCharacters)
+{
+    Panel p;
+    SetFocus(p.child.hwnd());
+    platform::inbound::key(VK_LCONTROL, Press::Down, std::u16string_view());
+    platform::inbound::key(VK_RMENU, Press::Down, std::u16string_view());
+    platform::inbound::key('Q', Press::Down, std::u16string_view(u"@"));
+    platform::inbound::key('Q', Press::Up);
+    platform::inbound::key(VK_RMENU, Press::Up);
+    platform::inbound::key(VK_LCONTROL, Press::Up);
+    vtest::pump();
+    EXPECT_EQ(characters(p.child), (std::vector<WPARAM>{u'@'}));
+    EXPECT_EQ(p.child.count(WM_SYSCHAR), 0);
 }
 
 TEST(KeyboardInput, KeyMessagesCarryScanCodeAndTransitionBits)

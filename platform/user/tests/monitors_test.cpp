@@ -198,3 +198,21 @@ TEST(Monitors, BadHandleOrSizeIsRefused)
     EXPECT_FALSE(GetMonitorInfoW(allMonitors()[0], &info));
     EXPECT_FALSE(SystemParametersInfoW(0x1234, 0, nullptr, 0));
 }
+
+TEST(Monitors, MaximisedWindowFillsTheWorkAreaOfItsOwnMonitor)
+{
+    ExtraScreens extra;
+    const int right = GetSystemMetrics(SM_CXSCREEN);
+    vtest::TestWindow w({right + 1100, 100, right + 1300, 300}, WS_VISIBLE | WS_OVERLAPPEDWINDOW);
+    MONITORINFO info{};
+    info.cbSize = sizeof info;
+    ASSERT_TRUE(GetMonitorInfoW(MonitorFromWindow(w.hwnd(), MONITOR_DEFAULTTONULL), &info));
+    ASSERT_EQ(info.rcMonitor.left, right + 1024) << "the window starts on the third screen";
+    ShowWindow(w.hwnd(), SW_MAXIMIZE);
+    RECT r;
+    GetWindowRect(w.hwnd(), &r);
+    EXPECT_EQ(r.left, info.rcWork.left);
+    EXPECT_EQ(r.top, info.rcWork.top);
+    EXPECT_EQ(r.right, info.rcWork.right);
+    EXPECT_EQ(r.bottom, info.rcWork.bottom);
+}

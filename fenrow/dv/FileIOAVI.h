@@ -1,0 +1,150 @@
+#pragma once
+
+#include "fenrow/dv/AVI_ODMLFileInfo.h"
+#include "fenrow/dv/internal/alignedBuffer.h"
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+namespace vvideo {
+
+// Reads and writes AVI OpenDML files of one video stream, one chunk per frame. Written files
+// keep every frame chunk on a sector boundary of their volume and move whole sectors at sector
+// offsets, past the system's cache; the first RIFF ends before 1 GiB and 'AVIX' RIFFs follow,
+// each ended before the next multiple of 2 GiB of file position. Sizes and headers are patched
+// once, at close.
+//
+// Frame reads and writes report a failure as one line on standard output,
+// "FileIOAVI error: <text>", and answer false; nothing is thrown out of this class.
+class FileIOAVI : public AVI_ODMLFileInfo {
+public:
+    FileIOAVI();
+    ~FileIOAVI() override;
+
+    // A new file in place of any old one. standard: 3 for the 625/50 sizes, anything else 525/60
+    // (2 also means 29.97 frames per second); codec kind 0 'UYVY', 1 DV (sampling 411 or 420
+    // 'dvsd', 422 'dv50'), 2 'mpg2'; `size` sizes the frames of kinds 0 and 2 (0 for their
+    // defaults). frames > 0 limits the frames written. False, nothing touched, for another
+    // codec; false when the volume or the file refuses.
+    bool create(const char* name, int frames, bool unbuffered, int standard, int sampling, int width, int height,
+                int codecKind, uint32_t size);
+    // Reads the headers and builds the frame table from the indexes; the file is read through
+    // the cache when its frames do not keep to sector boundaries.
+    bool open(const char* name, bool unbuffered);
+    // Finishes a written file (indexes, totals, sizes) or forgets a read one; then the object can
+    // create or open again.
+    void close();
+
+    // Appends one frame of dataSize bytes. Unbuffered, the buffer holds 8 free bytes for the
+    // chunk header, the data, and room up to getAVIFrameSize(); otherwise just the data.
+    bool writeFrame(char* buffer, uint32_t bufferSize, uint32_t dataSize);
+    // The next frame: unbuffered, its chunk header in the first 8 bytes and the data behind;
+    // otherwise the data at the start. The rest of the buffer behind the data is zeroed. After
+    // the last frame the first comes again.
+    bool readFrame(char* buffer, uint32_t bufferSize, uint32_t* dataSize);
+    // The next readFrame reads frame n modulo the frame count.
+    void seekFrame(uint32_t n);
+    // Appends the frames of a raw ".dv" or ".diff" file (frames back to back) to a file being
+    // written through the cache.
+    bool importRaw(const char* name);
+
+    uint32_t frames() const { return _frames; }
+    uint32_t frame() const { return _frame; }
+    uint32_t dataFrameSize() const { return _dataFrameSize; }
+    uint32_t aviFrameSize() const { return _aviFrameSize; }
+    uint32_t sectorSize() const { return _handle && _sectorSize ? _sectorSize : 1; }
+    uint32_t dataRate() const { return _dataRate; }
+    bool opened() const { return _handle != nullptr; }
+    // Why the last create or open failed.
+    const char* lastError() const { return _lastError; }
+
+private:
+    struct frameEntry {
+        uint64_t offset; // of the data
+        uint32_t size;
+    };
+    struct sizeRecord {
+        uint64_t position; // of a RIFF's or movi list's size field
+        uint32_t size;
+    };
+
+    // The whole object back to closed.
+    void _reset();
+    bool _fail(const char* text);
+    bool _failSystem(const char* what);
+    bool _openHandle(const char* name, bool write, bool unbuffered);
+    void _closeHandle();
+    bool _learnSectorSize(const char* name);
+    // The room a frame takes in the file, chunk header and filler included.
+    uint64_t _slotFor(uint64_t dataSize) const;
+
+    // Writing (FileIOAVI_write.cpp); these throw the failure's text.
+    bool _writeFrame(char* buffer, uint32_t bufferSize, uint32_t dataSize);
+    void _write(const void* data, uint32_t n, const char* what);
+    uint64_t _filePosition();
+    void _writeStdIndex();
+    void _endFirstRiff();
+    void _beginRiff();
+    void _finishWriting();
+    void _patchSizes();
+
+    // Reading (FileIOAVI_read.cpp).
+    bool _readFrame(char* buffer, uint32_t bufferSize, uint32_t* dataSize);
+    bool _readAt(uint64_t offset, void* out, uint32_t n);
+    bool _parseRiff(uint64_t begin, uint64_t end);
+    bool _parseHeaderList(uint64_t begin, uint64_t end);
+    void _parseStreamList(uint64_t begin, uint64_t end);
+    void _buildFrameTable();
+    bool _addChunkIndex(uint32_t bytes);
+    void _addOldIndex();
+    bool _addEntry(uint64_t offset, uint32_t size);
+
+    void* _handle = nullptr;
+    bool _unbuffered = false;
+    char _name[260] = {};
+    uint32_t _sectorSize = 0;
+    uint64_t _sectorMask = 0;
+    char _lastError[81] = {};
+
+    std::vector<sizeRecord> _riffSizes;
+    std::vector<sizeRecord> _moviSizes;
+    uint64_t _riffField = 0; // the size fields of the RIFF and movi list being written
+    uint64_t _moviField = 0;
+    bool _firstRiff = true;
+    bool _moviSizeSet = false;
+
+    std::vector<frameEntry> _table;
+    uint32_t _frames = 0;
+    uint32_t _frame = 0;
+    uint32_t _dataFrameSize = 0;
+    uint32_t _aviFrameSize = 0;
+    uint32_t _entries = 0;
+    uint64_t _baseOffset = 0;
+    uint64_t _chunkPosition = 0;
+    uint64_t _relativePosition = 0;
+    uint64_t _position = 0;
+
+    int _standard = 0;
+    int _sampling = 0;
+    int _width = 0;
+    int _height = 0;
+    uint32_t _dataRate = 0;
+    bool _reading = false;
+    bool _writing = false;
+
+    // Reading: the file's size, where the movi list and the idx1 chunk are, what the index
+    // images hold, and the sectors read for the headers.
+    uint64_t _fileSize = 0;
+    uint64_t _moviPosition = 0;
+    uint64_t _oldIndexPosition = 0;
+    uint64_t _oldIndexSize = 0;
+    bool _haveOldIndex = false;
+    uint32_t _superBytes = 0;
+    uint32_t _stdBytes = 0;
+    int _videoStream = -1;
+    bool _tableComplete = false;
+    internal::alignedBuffer _scratch;
+};
+
+} // namespace vvideo

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "platform/dshow/samples.h"
+
+#include <cstdint>
+
+namespace vvideo {
+
+// A holder of the system memory allocator, from which the playback source takes the samples it
+// sends: a fixed number of buffers of one size, committed by init.
+class dvAlloc {
+public:
+    // Creates the allocator on the calling thread, which must have joined COM.
+    dvAlloc();
+    ~dvAlloc();
+    dvAlloc(const dvAlloc&) = delete;
+    dvAlloc& operator=(const dvAlloc&) = delete;
+
+    // `count` buffers of `size` bytes; true only when the allocator committed them.
+    bool init(uint32_t size, uint32_t count, uint32_t prefix, uint32_t align);
+    // A new allocator for the calling thread in place of the one held.
+    bool create();
+    // Decommits; no samples until init again.
+    void done();
+    // A free buffer, waiting until one is free; a negative time is none. False before init, and
+    // then the allocator is not asked.
+    bool getSample(IMediaSample** out, int64_t start, int64_t stop);
+
+private:
+    IMemAllocator* _allocator = nullptr;
+    uint32_t _count = 0;
+    uint32_t _thread = 0xFFFFFFFF;
+};
+
+} // namespace vvideo

@@ -1,0 +1,219 @@
+// Files the writer never makes: cut, with indexes and totals that lie, and classic AVI files
+// with only a legacy index. Nothing may be read past the file or past a buffer.
+#include "fenrow/dv/FileIOAVI.h"
+#include "fenrow/dv/dvAVIFile.h"
+#include "fenrow/dv/internal/alignedBuffer.h"
+#include "fenrow/dv/tests/dvTestFiles.h"
+#include "tests/support/fakeVolumeFacts.h"
+#include "tests/support/tempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+
+using dvtest::get32;
+using dvtest::get64;
+using dvtest::numberedFrame;
+using dvtest::put32;
+using vvideo::dvAVIFile;
+using vvideo::FileIOAVI;
+using vvideo::internal::alignedBuffer;
+
+namespace {
+
+constexpr uint32_t kHeader = 16896;
+constexpr uint32_t kSlot = 144384;
+constexpr uint64_t kIndexAt = kHeader + 10ULL * kSlot;
+
+// Ten PAL frames on 512-byte sectors, as the library records them.
+std::string tenFrames()
+{
+    vtest::FakeVolumeFacts volume(512);
+    dvAVIFile avi;
+    if (!avi.create(u"source.avi", 144000))
+        return "";
+    alignedBuffer buffer(avi.getAVIFrameSize());
+    for (uint32_t k = 0; k < 10; ++k) {
+        const std::string frame = numberedFrame(144000, k);
+        std::memcpy(buffer.data() + 8, frame.data(), frame.size());
+        avi.writeFrame(reinterpret_cast<char*>(buffer.data()), 144000, static_cast<uint32_t>(buffer.size()));
+    }
+    avi.close();
+    return vtest::readFile("source.avi");
+}
+
+std::string chunk(const char* fcc, const std::string& body)
+{
+    std::string c(fcc, 4);
+    c += std::string(4, '\0');
+    put32(c, 4, static_cast<uint32_t>(body.size()));
+    return c + body;
+}
+
+std::string list(const char* fcc, const char* type, const std::string& body)
+{
+    return chunk(fcc, std::string(type, 4) + body);
+}
+
+std::string words(std::initializer_list<uint32_t> values)
+{
+    std::string out(values.size() * 4, '\0');
+    size_t at = 0;
+    for (uint32_t v : values) {
+        put32(out, at, v);
+        at += 4;
+    }
+    return out;
+}
+
+uint32_t code(const char* fcc)
+{
+    return get32(std::string(fcc, 4), 0);
+}
+
+// A classic AVI file: an audio stream first, then video; three 100-byte frames with an audio
+// chunk before each, and an idx1 with offsets from the movi list and one entry that is no key
+// frame. `lastOffset` replaces the idx1 offset of the last frame when not 0.
+std::string classicAvi(uint32_t lastOffset)
+{
+    std::string avih = words({40000, 0, 0, 0x10, 3, 0, 2, 100, 64, 48, 0, 0, 0, 0});
+    std::string audio = list("LIST", "strl",
+                             chunk("strh", words({code("auds"), 0, 0, 0, 0, 1, 8000, 0, 0, 0, 0, 0, 0, 0})) +
+                                 chunk("strf", std::string(18, '\0')));
+    std::string video = list("LIST", "strl",
+                             chunk("strh", words({code("vids"), code("dvsd"), 0, 0, 0, 100, 2500, 0, 3, 100, 0, 0,
+                                                  0, 0})) +
+                                 chunk("strf", words({40, 64, 48, 1 | 24 << 16, code("dvsd"), 100, 0, 0, 0, 0})));
+    const std::string hdrl = list("LIST", "hdrl", chunk("avih", avih) + audio + video);
+    std::string movi;
+    std::string idx1;
+    for (uint32_t k = 0; k < 3; ++k) {
+        const uint32_t audioAt = static_cast<uint32_t>(4 + movi.size());
+        movi += chunk("01wb", std::string(6, 'a'));
+        const uint32_t videoAt = static_cast<uint32_t>(4 + movi.size());
+        movi += chunk("00dc", numberedFrame(100, k));
+        idx1 += words({code("01wb"), 0x10, audioAt, 6});
+        idx1 += words({code("00dc"), 0x10, k == 2 && lastOffset ? lastOffset : videoAt, 100});
+        if (k == 0)
+            idx1 += words({code("00dc"), 0x00, videoAt, 100}); // a delta frame: skipped
+    }
+    return list("RIFF", "AVI ", hdrl + list("LIST", "movi", movi) + chunk("idx1", idx1));
+}
+
+struct ReadRow {
+    const char* name;
+    std::function<void(std::string&)> change;
+    bool opens;
+    uint32_t frames;
+};
+
+} // namespace
+
+TEST(FileIOAVIRead, DamagedFiles)
+{
+    const std::string good = tenFrames();
+    ASSERT_FALSE(good.empty());
+    const uint64_t super = 244; // the super index's first entry
+    ASSERT_EQ(get64(good, super), kIndexAt);
+    const ReadRow rows[] = {
+        {"Intact", [](std::string&) {}, true, 10},
+        {"CutBeforeTheIndex", [](std::string& f) { f.resize(kHeader + 7 * kSlot); }, true, 0},
+        {"CutInTheHeader", [](std::string& f) { f.resize(10000); }, false, 0},
+        {"CutToNothing", [](std::string& f) { f.resize(11); }, false, 0},
+        {"IndexEntryPastTheEnd", [](std::string& f) { put32(f, kIndexAt + 32 + 8 * 6, 0x7FFFFFF0); }, true, 6},
+        {"FrameSizePastTheEnd", [](std::string& f) { put32(f, kIndexAt + 36 + 8 * 9, 0x7FFFFFFF); }, true, 9},
+        {"OversizeTotals",
+         [](std::string& f) {
+             put32(f, 48, 0xFFFFFFFF);
+             put32(f, 16616, 0xFFFFFFFF);
+         },
+         true, 10},
+        {"TotalsBelowTheIndex",
+         [](std::string& f) {
+             put32(f, 48, 4);
+             put32(f, 16616, 3);
+         },
+         true, 3},
+        {"SuperIndexClaimsTooMany", [](std::string& f) { put32(f, 224, 5000); }, true, 10},
+        {"StandardIndexClaimsTooMany", [](std::string& f) { put32(f, kIndexAt + 12, 0xFFFFFFFF); }, true, 10},
+        {"SuperIndexPointsPastTheEnd", [](std::string& f) { dvtest::put64(f, super, 0xFFFFFFFFFFF0ULL); }, true, 0},
+        {"NoVideoStream", [](std::string& f) { f.replace(108, 4, "auds"); }, false, 0},
+        {"NoRiff", [](std::string& f) { f[0] = 'X'; }, false, 0},
+        {"NoMoviList", [](std::string& f) { f.replace(kHeader - 4, 4, "junk"); }, false, 0},
+        {"HugeHeaderList", [](std::string& f) { put32(f, 16, 0xFFFFFFF0); }, false, 0},
+        {"HugeChunkInTheStreamList", [](std::string& f) { put32(f, 104, 0xFFFFFFF0); }, false, 0},
+    };
+    for (const ReadRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::string damaged = good;
+        row.change(damaged);
+        ASSERT_TRUE(vtest::writeFile("damaged.avi", damaged));
+        vtest::FakeVolumeFacts volume(512);
+        FileIOAVI avi;
+        ASSERT_EQ(avi.open("damaged.avi", true), row.opens);
+        if (!row.opens) {
+            EXPECT_FALSE(avi.opened());
+            continue;
+        }
+        EXPECT_EQ(avi.frames(), row.frames);
+        alignedBuffer buffer(kSlot);
+        uint32_t size = 0;
+        testing::internal::CaptureStdout();
+        for (uint32_t k = 0; k < row.frames + 1; ++k) {
+            ASSERT_EQ(avi.readFrame(reinterpret_cast<char*>(buffer.data()), kSlot, &size), row.frames > 0);
+            if (row.frames) {
+                EXPECT_TRUE(std::string(reinterpret_cast<char*>(buffer.data()) + 8, 144000) ==
+                            numberedFrame(144000, k % row.frames))
+                    << k;
+            }
+        }
+        testing::internal::GetCapturedStdout();
+    }
+}
+
+TEST(FileIOAVIRead, FramesOffTheSectorsAreReadThroughTheCache)
+{
+    std::string f = tenFrames();
+    ASSERT_FALSE(f.empty());
+    // Every frame 2 bytes further on: no chunk header on a sector boundary any more.
+    dvtest::put64(f, kIndexAt + 20, kHeader + 2);
+    ASSERT_TRUE(vtest::writeFile("shifted.avi", f));
+    vtest::FakeVolumeFacts volume(512);
+    FileIOAVI avi;
+    ASSERT_TRUE(avi.open("shifted.avi", true));
+    EXPECT_EQ(avi.aviFrameSize(), 144000u) << "read through the cache";
+    std::string frame(144000, '\0');
+    uint32_t size = 0;
+    avi.seekFrame(4);
+    ASSERT_TRUE(avi.readFrame(frame.data(), 144000, &size));
+    EXPECT_TRUE(frame == f.substr(kHeader + 2 + 4 * kSlot + 8, 144000));
+}
+
+TEST(FileIOAVIRead, ClassicFileWithALegacyIndex)
+{
+    struct Row {
+        const char* name;
+        uint32_t lastOffset;
+        uint32_t frames;
+    };
+    const Row rows[] = {{"Intact", 0, 3}, {"LastEntryPastTheEnd", 0x7FFFFF00, 2}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_TRUE(vtest::writeFile("classic.avi", classicAvi(row.lastOffset)));
+        vtest::FakeVolumeFacts volume(512);
+        FileIOAVI avi;
+        ASSERT_TRUE(avi.open("classic.avi", true));
+        EXPECT_EQ(avi.frames(), row.frames);
+        EXPECT_EQ(avi.dataFrameSize(), 100u);
+        std::string frame(120, '\x77');
+        uint32_t size = 0;
+        for (uint32_t k = 0; k < row.frames; ++k) {
+            ASSERT_TRUE(avi.readFrame(frame.data(), static_cast<uint32_t>(frame.size()), &size)) << k;
+            EXPECT_EQ(size, 100u);
+            EXPECT_TRUE(frame.substr(0, 100) == numberedFrame(100, k)) << k;
+            EXPECT_EQ(frame.substr(108), std::string(12, '\0')) << "the rest behind the data is cleared";
+        }
+    }
+}
