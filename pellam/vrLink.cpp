@@ -2,26 +2,13 @@
 
 #include "framework/win/vWidget.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace {
 
-// Everything the port has now, in the order it came.
-std::vector<uint8_t> readPending(vcore::ioport& port)
-{
-    std::vector<uint8_t> bytes;
-    for (uint64_t left = port.remain(); left > 0; left = port.remain()) {
-        const size_t start = bytes.size();
-        bytes.resize(start + static_cast<size_t>(left));
-        uint32_t done = 0;
-        if (!port.read(bytes.data() + start, static_cast<uint32_t>(left), &done) || done == 0) {
-            bytes.resize(start);
-            break;
-        }
-        bytes.resize(start + done);
-    }
-    return bytes;
-}
+// The most read at once; whatever is left is read in the next turn.
+constexpr uint64_t kChunk = 4096;
 
 } // namespace
 
@@ -70,8 +57,15 @@ bool vrLink::vClose(vcore::ioport&)
 
 bool vrLink::vData(vcore::ioport& port)
 {
-    const std::vector<uint8_t> bytes = readPending(port);
-    m_reader.add(bytes.data(), bytes.size(),
-                 [this](const vcore::str& line) { handOver(linePosted, new vcore::str(line)); });
+    // Everything there now is read, or no further data report comes.
+    std::vector<uint8_t> chunk;
+    for (uint64_t left = port.remain(); left > 0; left = port.remain()) {
+        chunk.resize(static_cast<size_t>(std::min(left, kChunk)));
+        uint32_t done = 0;
+        if (!port.read(chunk.data(), static_cast<uint32_t>(chunk.size()), &done) || done == 0)
+            break;
+        m_reader.add(chunk.data(), done,
+                     [this](const vcore::str& line) { handOver(linePosted, new vcore::str(line)); });
+    }
     return true;
 }

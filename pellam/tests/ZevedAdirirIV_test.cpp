@@ -125,23 +125,26 @@ protected:
     ZevedAdirirIV& engine() { return *host->engine; }
     bool fake() const { return !GetParam().camera; }
 
-    // A recording "x" that a replay can play: for Halsted two seconds of the camera.
+    // A recording "x" that a replay can play: for Halsted more than two seconds of the camera,
+    // with its length (the live picture's number when it stopped) past the replays' ranges.
     void makeRecording()
     {
         host->repliesTo([&] { ASSERT_TRUE(engine().record(vcore::str(u"x"))); });
         if (!fake()) {
-            ASSERT_TRUE(pumpUntil([] { return pellamtest::indexEntries("x.idx") >= 30; }));
+            ASSERT_TRUE(
+                pumpUntil([&] { return pellamtest::indexEntries("x.idx") >= 30 && engine().getposition() >= 2.0; }));
         }
         host->repliesTo([&] { ASSERT_TRUE(engine().stopRecord()); });
     }
-    // A replay of the first second of "x", once its first picture came: Halsted's live pictures
-    // count beyond it by then.
+    // A replay of the first second of "x". For Halsted, once one of its pictures in the range's
+    // first half came: a step from there stays inside the range.
     void startReplay()
     {
         makeRecording();
         host->repliesTo([&] { ASSERT_TRUE(engine().play(vcore::str(u"x"), 0.0, 1.0)); });
         if (!fake()) {
-            ASSERT_TRUE(pumpUntil([&] { return engine().getposition() <= 1.0; }));
+            // The live position that stood before the replay lies beyond the range.
+            ASSERT_TRUE(pumpUntil([&] { return engine().getposition() >= 0.2 && engine().getposition() <= 0.6; }));
         }
     }
 

@@ -53,6 +53,9 @@ protected:
         pellam.setEnvironment("PELLAM_LINK_PORT", std::to_string(controller.port()));
         ASSERT_TRUE(pellam.start());
         ASSERT_TRUE(vtest::waitFor([&] { return controller.connected(); }, kStreamWait)) << pellam.output();
+        // Halsted's source is there at once: the first report says so.
+        ASSERT_TRUE(vtest::waitFor([&] { return !controller.lines().empty(); }, kStreamWait));
+        ASSERT_EQ(controller.lines().at(0), "plugged in");
     }
 
     // The lines Pellam sends after `lines` up to its reply to an "offset" sent after them, its
@@ -124,9 +127,6 @@ private:
 
 TEST_F(PellamProcess, ConnectsAndObeysTheWindowCommands)
 {
-    // Halsted's source is there at once.
-    EXPECT_TRUE(vtest::waitFor([&] { return !controller.lines().empty(); }, kStreamWait));
-    EXPECT_EQ(controller.lines().at(0), "plugged in");
     const Lines window = {"window_geometry;10;20;300;200",
                           "window_geometry;0x10;5;0;0",
                           "window_show;1",

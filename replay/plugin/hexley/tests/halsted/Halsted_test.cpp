@@ -57,10 +57,13 @@ protected:
         ASSERT_TRUE(waitForLive());
     }
 
-    // Records `name` until its index has `entries` entries.
+    // Records `name` until its index has `entries` entries and the live picture's number (the
+    // length the recording gets, which lags behind the index on a busy machine) is as far.
     bool recordFor(const char* name, const std::string& index, uint64_t entries)
     {
-        return replay_record(name) == 1 && pumpUntil([&] { return indexEntries(index) >= entries; });
+        return replay_record(name) == 1 && pumpUntil([&] {
+                   return indexEntries(index) >= entries && position() * 25 >= static_cast<double>(entries);
+               });
     }
 };
 
