@@ -20,8 +20,10 @@ ClipListWidget::ClipListWidget(QWidget* parent) : QWidget(parent)
     for (int id = 1; id <= kRows; ++id) {
         auto* item = new ClipListItem(this, id);
         verticalLayout->addWidget(item);
-        connect(item, &ClipListItem::selected, this, &ClipListWidget::selected);
+        // The row is marked before the click is reported, so a receiver may put the mark back
+        // (the window does while recording, when a click selects nothing).
         connect(item, &ClipListItem::selected, this, &ClipListWidget::setSelected);
+        connect(item, &ClipListItem::selected, this, &ClipListWidget::selected);
         rows.push_back(item);
     }
 }

@@ -3,7 +3,9 @@
 #include "corvane/RtspClient.h"
 #include "tests/support/waitFor.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QWidget>
 
 void PrintTo(const QString& text, std::ostream* out)
 {
@@ -70,6 +72,21 @@ bool ClientSignals::hasMessage(const QString& text) const
             return true;
     }
     return false;
+}
+
+} // namespace corvanetest
+
+namespace corvanetest {
+
+void pressKey(QWidget* widget, Qt::Key key, Qt::KeyboardModifiers modifiers)
+{
+    const QString text = key >= Qt::Key_Space && key <= Qt::Key_AsciiTilde
+                             ? QString(QChar(static_cast<ushort>(key)))
+                             : QString();
+    QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
+    QApplication::sendEvent(widget, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
+    QApplication::sendEvent(widget, &release);
 }
 
 } // namespace corvanetest

@@ -8,6 +8,7 @@
 #include "corvane/MonotonicClock.h"
 
 #include <QObject>
+#include <Qt>
 #include <QString>
 #include <QStringList>
 
@@ -18,6 +19,7 @@
 #include <mutex>
 #include <vector>
 
+class QWidget;
 class RtspClient;
 
 // GoogleTest shows texts and lists of texts as text.
@@ -87,5 +89,13 @@ private:
     std::vector<Message> m_messages;
     QStringList m_times;
 };
+
+} // namespace corvanetest
+
+namespace corvanetest {
+
+// A key press and release sent to `widget` as the window system would deliver them; also for
+// keys Qt Test cannot type (the keyboard's Yes and No keys).
+void pressKey(QWidget* widget, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 
 } // namespace corvanetest

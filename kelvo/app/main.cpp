@@ -4,6 +4,7 @@
 #include "framework/win/app.h"
 #include "kelvo/app/KelvoStartup.h"
 #include "kelvo/app/ZAVFront.h"
+#include "kelvo/app/kelvoClasses.h"
 #include "platform/sys/osText.h"
 
 #include <memory>
@@ -11,6 +12,7 @@
 
 int main(int argc, char** argv)
 {
+    kelvoUseClassTable();
     KelvoStartup startup;
     const std::u16string argument = argc > 1 ? platform::fromOsText(argv[1]) : std::u16string();
     const vcore::str layout = kelvoLayoutFile(kelvoLayoutName(argc > 1 ? argument.c_str() : nullptr));

@@ -24,10 +24,19 @@ bool uiAddClass(const char16_t* name, uiCreator creator);
 // working directory now: a later change has no effect until the next start.
 bool uiAddClassByFile(const char16_t* name, const char16_t* fileName, uiCreator whenPresent,
                       uiCreator whenAbsent);
-// Registers the rows the program adds at start-up, before its entry function and before
-// uiRegisterClasses, so that they are found first.
+// The program's table of rows. It names the classes of every part of the client, so it belongs
+// to the program, which installs it before anything registers; the registry only runs it.
+struct uiClassTable {
+    // The rows added at start-up, before the program's entry function: found first.
+    void (*startupRows)() = nullptr;
+    // The client's own rows, in the order they are looked up.
+    void (*rows)() = nullptr;
+};
+// Replaces the installed table; the rows already added stay.
+void uiSetClassTable(const uiClassTable& table);
+// Runs the installed table's start-up rows; nothing without a table.
 void uiRegisterStartupClasses();
-// Registers the element names of the client's own classes. Called once, by the main window
+// Runs the installed table's own rows; nothing without a table. Called once, by the main window
 // before it reads the layout.
 void uiRegisterClasses();
 // The first row whose name equals `name` without regard to case, or null.

@@ -3,6 +3,7 @@
 #include "platform/dshow/internal/classes.h"
 
 #include "platform/dshow/devices.h"
+#include "platform/dshow/internal/dvDevices.h"
 #include "platform/dshow/graph.h"
 #include "platform/internal/systemClasses.h"
 
@@ -16,6 +17,7 @@ void addSystemClasses()
     addSystemClass(CLSID_SystemClock, createSystemClock);
     addSystemClass(CLSID_SystemDeviceEnum, createDeviceEnum);
     addSystemClass(CLSID_CaptureGraphBuilder2, createCaptureGraphBuilder);
+    dv::addDvClasses();
 }
 
 } // namespace platform::dshow

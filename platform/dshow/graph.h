@@ -61,7 +61,8 @@ struct IGraphBuilder : IFilterGraph {
     // some pin on the way found no acceptor, VFW_E_CANNOT_RENDER when the pin itself found none.
     virtual HRESULT Render(IPin* out) = 0;
     // A source filter for the file, added under `name` (the file name when null).
-    // VFW_E_UNSUPPORTED_STREAM for a file no source filter here reads.
+    // VFW_E_UNSUPPORTED_STREAM for a file no source filter here reads; 0x80070002 (file not
+    // found) for a file that cannot be opened.
     virtual HRESULT AddSourceFilter(LPCWSTR file, LPCWSTR name, IBaseFilter** filter) = 0;
     virtual HRESULT Abort() = 0;
 

@@ -227,12 +227,14 @@ public:
         return S_OK;
     }
 
-    HRESULT GetBuffer(IMediaSample** sample, REFERENCE_TIME*, REFERENCE_TIME*, DWORD) override
+    HRESULT GetBuffer(IMediaSample** sample, REFERENCE_TIME*, REFERENCE_TIME*, DWORD flags) override
     {
         if (!sample)
             return E_POINTER;
         *sample = nullptr;
         std::unique_lock<std::mutex> guard(lock_);
+        if ((flags & AM_GBF_NOWAIT) && committed_ && free_.empty())
+            return VFW_E_TIMEOUT;
         freed_.wait(guard, [this] { return !committed_ || !free_.empty(); });
         if (!committed_)
             return VFW_E_NOT_COMMITTED;

@@ -53,8 +53,9 @@ struct IMemAllocator : IUnknown {
     // Stops handing out buffers: every blocked GetBuffer returns VFW_E_NOT_COMMITTED. The
     // memory goes when the last sample out comes back.
     virtual HRESULT Decommit() = 0;
-    // A free buffer as a sample with one reference, waiting until one is free; the times are
-    // ignored. VFW_E_NOT_COMMITTED while decommitted.
+    // A free buffer as a sample with one reference, waiting until one is free unless `flags`
+    // hold AM_GBF_NOWAIT (then VFW_E_TIMEOUT at once); the times are ignored.
+    // VFW_E_NOT_COMMITTED while decommitted.
     virtual HRESULT GetBuffer(IMediaSample** sample, REFERENCE_TIME* start, REFERENCE_TIME* end, DWORD flags) = 0;
     // Takes a sample back; called by the sample on its last Release.
     virtual HRESULT ReleaseBuffer(IMediaSample* sample) = 0;
@@ -63,6 +64,8 @@ protected:
     ~IMemAllocator() = default;
 };
 PLATFORM_INTERFACE_ID(IMemAllocator)
+
+constexpr DWORD AM_GBF_NOWAIT = 4;
 
 // The system memory allocator.
 extern PLATFORM_API const CLSID CLSID_MemoryAllocator;

@@ -1,5 +1,6 @@
 #include "kelvo/app/KelvoLog.h"
 
+#include "kelvo/app/kelvoClasses.h"
 #include "kelvo/app/tests/probe.h"
 #include "kelvo/app/uiClasses.h"
 #include "kelvo/app/uiCmd.h"
@@ -138,7 +139,7 @@ TEST_F(MessageLog, UnopenableFileLosesLinesButNotCommands)
 
 TEST_F(MessageLog, RegistryRowMakesTheLog)
 {
-    static const bool registered = (uiRegisterStartupClasses(), true);
+    static const bool registered = (kelvoUseClassTable(), uiRegisterStartupClasses(), true);
     (void)registered;
     std::unique_ptr<uiObject> made(uiCreateObject(u"kelvolog", nullptr, u""));
     ASSERT_NE(made, nullptr);

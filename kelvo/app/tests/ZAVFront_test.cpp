@@ -1,6 +1,7 @@
 #include "kelvo/app/ZAVFront.h"
 
 #include "kelvo/app/KelvoStartup.h"
+#include "kelvo/app/kelvoClasses.h"
 #include "kelvo/app/tests/probe.h"
 #include "kelvo/app/tests/screenInput.h"
 #include "kelvo/app/uiClasses.h"
@@ -87,6 +88,7 @@ class MainWindow : public testing::Test {
 protected:
     static void SetUpTestSuite()
     {
+        kelvoUseClassTable();
         uiAddClass(u"testRecorder", makeRecorder);
         uiAddClass(u"testCloseKeeper", makeCloseKeeper);
     }

@@ -1,5 +1,6 @@
 #include "kelvo/app/uiClasses.h"
 
+#include "kelvo/app/kelvoClasses.h"
 #include "kelvo/app/tests/probe.h"
 #include "kelvo/app/uiObject.h"
 #include "kelvo/app/uiUpdate.h"
@@ -172,7 +173,7 @@ TEST(UiClasses, FileInTheWorkingDirectoryAndLaterChanges)
 
 TEST(UiClasses, LinksOutliveTheirParentAndHubsDoNot)
 {
-    static const bool registered = (uiRegisterClasses(), true);
+    static const bool registered = (kelvoUseClassTable(), uiRegisterClasses(), true);
     (void)registered;
     auto parent = std::make_unique<Probe>(nullptr);
     uiObject* link = uiCreateObject(u"zavcommclient", parent.get(), u"type=\"calc\"");

@@ -1,6 +1,7 @@
 #include "kelvo/app/uiCommInfo.h"
 
 #include "framework/win/vPixmap.h"
+#include "kelvo/app/kelvoClasses.h"
 #include "kelvo/app/tests/pixels.h"
 #include "kelvo/app/tests/probe.h"
 #include "kelvo/app/uiClasses.h"
@@ -39,7 +40,7 @@ class CommInfo : public testing::Test {
 protected:
     void SetUp() override
     {
-        static const bool registered = (uiRegisterClasses(), true);
+        static const bool registered = (kelvoUseClassTable(), uiRegisterClasses(), true);
         (void)registered;
         uiInitFonts(u"Arial", 80, 75, 100);
     }

@@ -1,6 +1,7 @@
 #include "kelvo/app/uiJudgesInfo.h"
 
 #include "framework/win/vPixmap.h"
+#include "kelvo/app/kelvoClasses.h"
 #include "kelvo/app/tests/pixels.h"
 #include "kelvo/app/tests/probe.h"
 #include "kelvo/app/uiClasses.h"
@@ -27,7 +28,7 @@ class JudgesInfo : public testing::Test {
 protected:
     void SetUp() override
     {
-        static const bool registered = (uiRegisterClasses(), true);
+        static const bool registered = (kelvoUseClassTable(), uiRegisterClasses(), true);
         (void)registered;
         uiInitFonts(u"Arial", 80, 75, 100);
         root = std::make_unique<Probe>(nullptr, u"x=\"0\" y=\"0\" width=\"390\" height=\"20\"");

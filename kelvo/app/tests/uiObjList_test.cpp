@@ -3,6 +3,7 @@
 #include "framework/extras/vLineEdit.h"
 #include "kelvo/app/KelvoStartup.h"
 #include "kelvo/app/ZAVFront.h"
+#include "kelvo/app/kelvoClasses.h"
 #include "kelvo/app/tests/screenInput.h"
 #include "kelvo/app/uiObjProps.h"
 #include "kelvo/app/uiWidget.h"
@@ -48,6 +49,7 @@ void typeLetters(const char* text)
 // The main window of a layout whose root asks for the inspector.
 class Inspector : public testing::Test {
 protected:
+    static void SetUpTestSuite() { kelvoUseClassTable(); }
     void open(const std::string& layout)
     {
         ASSERT_TRUE(vtest::writeFile("layout.xml", layout));

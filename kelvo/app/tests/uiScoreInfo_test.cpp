@@ -2,6 +2,7 @@
 
 #include "framework/win/app.h"
 #include "framework/win/vPixmap.h"
+#include "kelvo/app/kelvoClasses.h"
 #include "kelvo/app/tests/bmpFile.h"
 #include "kelvo/app/tests/pixels.h"
 #include "kelvo/app/tests/probe.h"
@@ -53,7 +54,7 @@ class ScoreInfo : public testing::Test {
 protected:
     void SetUp() override
     {
-        static const bool registered = (uiRegisterClasses(), true);
+        static const bool registered = (kelvoUseClassTable(), uiRegisterClasses(), true);
         (void)registered;
         uiInitFonts(u"Arial", 80, 75, 100);
         root = std::make_unique<Probe>(nullptr, u"x=\"0\" y=\"0\" width=\"200\" height=\"40\"");

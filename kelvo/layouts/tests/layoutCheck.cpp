@@ -1,5 +1,6 @@
 #include "kelvo/layouts/tests/layoutCheck.h"
 
+#include "kelvo/app/kelvoClasses.h"
 #include "kelvo/app/uiClasses.h"
 #include "kelvo/app/uiCmd.h"
 #include "kelvo/app/xmlNode.h"
@@ -58,6 +59,7 @@ void registerClasses()
 {
     static std::once_flag once;
     std::call_once(once, [] {
+        kelvoUseClassTable();
         uiRegisterStartupClasses();
         uiRegisterClasses();
     });

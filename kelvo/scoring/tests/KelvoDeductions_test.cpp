@@ -1,5 +1,6 @@
 #include "kelvo/scoring/KelvoDeductions.h"
 
+#include "kelvo/app/kelvoClasses.h"
 #include "kelvo/app/uiClasses.h"
 #include "kelvo/app/uiCmd.h"
 #include "kelvo/app/uiUpdate.h"
@@ -309,7 +310,7 @@ TEST_F(KelvoDeductionsModel, ModelWithoutAParentSendsToItself)
 
 TEST(KelvoDeductionsLayout, RegistryRowsMakeTheModelFromALayout)
 {
-    static const bool registered = (uiRegisterClasses(), true);
+    static const bool registered = (kelvoUseClassTable(), uiRegisterClasses(), true);
     (void)registered;
     const char* layout =
         "<KelvoDeductions name=\"deductions\">\n"

@@ -6,6 +6,7 @@
 // through the window system's inbound path, as a user's would.
 
 #include "framework/win/vPixmap.h"
+#include "kelvo/app/kelvoClasses.h"
 #include "kelvo/app/tests/screenInput.h"
 #include "kelvo/app/uiClasses.h"
 #include "kelvo/app/uiCmd.h"
@@ -77,8 +78,10 @@ class ScoringScreen {
 public:
     explicit ScoringScreen(int w = 800, int h = 600) : width(w), height(h)
     {
-        if (!uiFindClass(u"uiScoreElements"))
+        if (!uiFindClass(u"uiScoreElements")) {
+            kelvoUseClassTable();
             uiRegisterClasses();
+        }
         root = std::make_unique<ControllerStandIn>();
         root->setGeometry(100, 100, w, h);
         root->show();

@@ -173,7 +173,7 @@ void OutputPin::inactive()
         allocator->Decommit();
 }
 
-HRESULT OutputPin::getBuffer(IMediaSample** sample)
+HRESULT OutputPin::getBuffer(IMediaSample** sample, DWORD flags)
 {
     if (!sample)
         return E_POINTER;
@@ -185,7 +185,7 @@ HRESULT OutputPin::getBuffer(IMediaSample** sample)
     }
     if (!allocator)
         return VFW_E_NOT_CONNECTED;
-    return allocator->GetBuffer(sample, nullptr, nullptr, 0);
+    return allocator->GetBuffer(sample, nullptr, nullptr, flags);
 }
 
 HRESULT OutputPin::deliver(IMediaSample* sample)

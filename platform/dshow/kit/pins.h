@@ -135,8 +135,9 @@ public:
     // Commit and decommit the allocator, with the filter's state.
     void active();
     void inactive();
-    // A free sample (blocking until one is); VFW_E_NOT_CONNECTED when unconnected.
-    HRESULT getBuffer(IMediaSample** sample);
+    // A free sample, blocking until one is unless `flags` hold AM_GBF_NOWAIT;
+    // VFW_E_NOT_CONNECTED when unconnected.
+    HRESULT getBuffer(IMediaSample** sample, DWORD flags = 0);
     // To the receiver's sample input; the caller keeps its reference.
     HRESULT deliver(IMediaSample* sample);
     HRESULT deliverEndOfStream();

@@ -3,11 +3,14 @@
 #include "platform/com/oleauto.h"
 #include "platform/dshow/devices.h"
 #include "platform/dshow/kit/comPtr.h"
+#include "platform/dshow/tests/dvSupport.h"
 #include "platform/dshow/tests/filters/testDevice.h"
+#include "platform/dshow/video.h"
 #include "platform/dshow/tests/filters/testSource.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -80,9 +83,10 @@ TEST_F(Devices, ListsTheDevicesOfACategoryInTheirOrder)
         EXPECT_EQ(cameras[0].friendlyName, u"Front camera");
         EXPECT_EQ(cameras[1].displayName, u"@device:test:usb-2");
         EXPECT_EQ(cameras[1].friendlyName, u"USB Camera");
+        // The test's filter comes after the system's own.
         const std::vector<Listed> filters = list(CLSID_LegacyAmFilterCategory);
-        ASSERT_EQ(filters.size(), 1u);
-        EXPECT_EQ(filters[0].friendlyName, u"Pass");
+        ASSERT_FALSE(filters.empty());
+        EXPECT_EQ(filters.back().friendlyName, u"Pass");
     }
     EXPECT_TRUE(list(CLSID_VideoInputDeviceCategory).empty()) << "the devices went with their registrations";
 }
@@ -123,6 +127,62 @@ TEST_F(Devices, MonikerBindsToANewFilterOfTheDevice)
         << "a device that cannot make its filter";
     EXPECT_FALSE(a);
     EXPECT_EQ(devices->Next(1, device.out(), &fetched), S_FALSE);
+}
+
+TEST_F(Devices, SystemFiltersAreListedByTheirFriendlyNames)
+{
+    const struct {
+        const char16_t* friendlyName;
+        CLSID clsid;
+    } rows[] = {{u"DV Splitter", CLSID_DVSplitter},
+                {u"DV Video Decoder", CLSID_DVVideoCodec},
+                {u"Video Renderer", CLSID_VideoRenderer},
+                {u"Video Mixing Renderer 9", CLSID_VideoMixingRenderer9}};
+    const std::vector<Listed> filters = list(CLSID_LegacyAmFilterCategory);
+    for (const auto& row : rows) {
+        const std::u16string name(row.friendlyName);
+        SCOPED_TRACE(std::string(name.begin(), name.end()));
+        char16_t clsid[40] = {};
+        StringFromGUID2(row.clsid, clsid, 40);
+        const auto found = std::find_if(filters.begin(), filters.end(),
+                                        [&](const Listed& l) { return l.friendlyName == row.friendlyName; });
+        ASSERT_NE(found, filters.end());
+        EXPECT_EQ(found->displayName, u"@device:sw:" + std::u16string(clsid));
+        ComPtr<IBaseFilter> filter;
+        ASSERT_EQ(CoCreateInstance(row.clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, filter.outVoid()),
+                  S_OK);
+        CLSID reported{};
+        EXPECT_EQ(filter->GetClassID(&reported), S_OK);
+        EXPECT_EQ(reported, row.clsid);
+    }
+}
+
+TEST_F(Devices, CamerasComeAttachedFirstThenFromTheEnvironmentThenFromTests)
+{
+    vtest::DvDevicesGuard devices(
+        "synthetic:ntsc;;nonsense;file:/nowhere/take one.dv;synthetic:pal;synthetic:silent");
+    TestDevice test(CLSID_VideoInputDeviceCategory, u"test", u"cam", u"Test camera",
+                    [] { return TestSource::create(); });
+    const std::vector<Listed> cameras = list(CLSID_VideoInputDeviceCategory);
+    const std::vector<std::pair<std::u16string, std::u16string>> expected = {
+        {u"@device:synthetic:ntsc", u"Synthetic DV camera (NTSC)"},
+        {u"@device:file:/nowhere/take one.dv", u"DV file camera (take one.dv)"},
+        {u"@device:synthetic:pal", u"Synthetic DV camera (PAL)"},
+        {u"@device:synthetic:silent", u"Synthetic DV camera (silent)"},
+        {u"@device:test:cam", u"Test camera"},
+    };
+    // IEEE 1394 cameras, when any are attached, come before all of these.
+    ASSERT_GE(cameras.size(), expected.size());
+    const size_t attached = cameras.size() - expected.size();
+    for (size_t i = 0; i < attached; ++i)
+        EXPECT_EQ(cameras[i].displayName.rfind(u"@device:1394:", 0), 0u);
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(cameras[attached + i].displayName, expected[i].first);
+        EXPECT_EQ(cameras[attached + i].friendlyName, expected[i].second);
+    }
+    // A camera whose file is not there is listed, but cannot be bound.
+    ComPtr<IBaseFilter> none = vtest::bindDevice(CLSID_VideoInputDeviceCategory, u"@device:file:/nowhere/take one.dv");
+    EXPECT_FALSE(none);
 }
 
 } // namespace

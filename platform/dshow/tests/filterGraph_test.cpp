@@ -322,11 +322,16 @@ TEST_F(FilterGraph, WithoutSeekingFiltersThePositionIsTheRunningTime)
     EXPECT_EQ(seeking->SetTimeFormat(&other), E_INVALIDARG);
 }
 
-TEST_F(FilterGraph, AddSourceFilterReadsNoFileYet)
+TEST_F(FilterGraph, AddSourceFilterOfAMissingFileAddsNothing)
 {
     ComPtr<IBaseFilter> source;
-    EXPECT_EQ(graph->AddSourceFilter(u"clip.dv", nullptr, source.out()), VFW_E_UNSUPPORTED_STREAM);
+    EXPECT_EQ(graph->AddSourceFilter(u"clip.dv", nullptr, source.out()), static_cast<HRESULT>(0x80070002u));
     EXPECT_FALSE(source);
+    ComPtr<IEnumFilters> filters;
+    ASSERT_EQ(graph->EnumFilters(filters.out()), S_OK);
+    IBaseFilter* any = nullptr;
+    ULONG fetched = 0;
+    EXPECT_EQ(filters->Next(1, &any, &fetched), S_FALSE);
     EXPECT_EQ(graph->Abort(), S_OK);
 }
 

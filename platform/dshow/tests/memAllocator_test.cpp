@@ -144,6 +144,18 @@ TEST_F(MemAllocator, GetBufferWaitsForAReturnedSample)
     got.load()->Release();
 }
 
+TEST_F(MemAllocator, NoWaitAnswersAtOnceWhenEveryBufferIsOut)
+{
+    commit(1, 16);
+    ComPtr<IMediaSample> held;
+    ASSERT_EQ(allocator->GetBuffer(held.out(), nullptr, nullptr, AM_GBF_NOWAIT), S_OK);
+    ComPtr<IMediaSample> second;
+    EXPECT_EQ(allocator->GetBuffer(second.out(), nullptr, nullptr, AM_GBF_NOWAIT), VFW_E_TIMEOUT);
+    EXPECT_FALSE(second);
+    held.reset();
+    EXPECT_EQ(allocator->GetBuffer(second.out(), nullptr, nullptr, AM_GBF_NOWAIT), S_OK);
+}
+
 TEST_F(MemAllocator, DecommitWakesEveryBlockedCaller)
 {
     commit(1, 16);

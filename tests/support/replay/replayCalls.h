@@ -1,7 +1,7 @@
 #pragma once
 
-// The hosts' side of the recording fake plug-in "vtestreplay.so": the calls it noted in the
-// working directory, and the answers a test gives it.
+// The hosts' side of the recording fake plug-ins "vtestreplay.so" and "vtestreplaydv.so": the
+// calls they noted in the working directory, and the answers a test gives them.
 
 #include "tests/support/tempDir.h"
 

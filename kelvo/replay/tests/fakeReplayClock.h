@@ -1,0 +1,26 @@
+#pragma once
+
+// The replay objects' monotonic clock as the test sets it; installed for its lifetime.
+
+#include "kelvo/replay/replayClock.h"
+
+#include <cstdint>
+
+namespace vtest {
+
+class FakeReplayClock : public replayClock {
+public:
+    explicit FakeReplayClock(uint64_t now = 100000) : _now(now), _previous(replayClock::install(this)) {}
+    ~FakeReplayClock() override { replayClock::install(_previous); }
+    FakeReplayClock(const FakeReplayClock&) = delete;
+    FakeReplayClock& operator=(const FakeReplayClock&) = delete;
+
+    uint64_t now() override { return _now; }
+    void advance(uint64_t ms) { _now += ms; }
+
+private:
+    uint64_t _now;
+    replayClock* _previous;
+};
+
+} // namespace vtest
