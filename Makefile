@@ -1,7 +1,7 @@
 # The two commands of the README: `make run` and `make test`.
 JOBS ?= $(shell nproc)
 
-.PHONY: run test deps release testbuild clean
+.PHONY: run test bench deps release testbuild clean
 
 deps:
 	scripts/install-deps
@@ -30,6 +30,12 @@ test: testbuild release
 	cd build/release && setpriv --bounding-set=-sys_time --inh-caps=-sys_time \
 	  env QT_QPA_PLATFORM=offscreen \
 	  ctest --output-on-failure -j $(JOBS) --timeout 300
+
+# The benchmarks on the release tree, one program per figure; not part of the tests.
+bench: release
+	cd build/release/bin && for figure in relay idle memory startup; do \
+	  setpriv --bounding-set=-sys_time --inh-caps=-sys_time ./bench_$$figure || exit 1; \
+	done
 
 clean:
 	rm -rf build

@@ -1,6 +1,7 @@
 #include "strelka/CFFMPEG.h"
 
 #include "platform/sys/debugLog.h"
+#include "platform/sys/threads.h"
 #include "strelka/CLogHandler.h"
 #include "strelka/CPictureConverter.h"
 #include "strelka/internal/timerResolution.h"
@@ -89,6 +90,10 @@ int CFFMPEG::initCodec()
 
 void CFFMPEG::threadDecode()
 {
+    // As high as the system lets it: a late picture is a dropped one. Without the privilege to
+    // raise it the thread decodes at the normal priority all the same.
+    SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_HIGHEST);
+    m_decoderPriority = GetThreadPriority(GetCurrentThread());
     while (m_running) {
         Packet packet;
         {

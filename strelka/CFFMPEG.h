@@ -65,6 +65,8 @@ public:
                         uint64_t length);
 
     unsigned picturePublisherPeriod() const { return m_PicturePublisherPeriod; }
+    // The priority the decoder thread asked for (THREAD_PRIORITY_*), once it runs; 0 before.
+    int decoderPriority() const { return m_decoderPriority; }
     // Decoded pictures waiting for publication.
     size_t queuedPictures() const;
 
@@ -105,6 +107,7 @@ private:
 
     std::atomic<bool> m_running{true};
     std::thread m_decoderThread;
+    std::atomic<int> m_decoderPriority{0};
 
     // Used by the decoding thread alone.
     CH264Decoder m_decoder;

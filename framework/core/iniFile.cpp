@@ -6,6 +6,7 @@
 #include "platform/sys/files.h"
 #include "platform/sys/kernel.h"
 #include "platform/sys/modules.h"
+#include "platform/sys/systemTime.h"
 
 #include <string>
 #include <vector>
@@ -80,6 +81,50 @@ str defaultPath()
         p.resize(dot);
     p += u".ini";
     return str(p.c_str());
+}
+
+// A save writes "<file>.<8 hex digits>.tmp" beside the file and renames it into place; one that
+// was killed in between left that file behind. Such a file a minute old is nobody's any more: a
+// save takes milliseconds. Only names of exactly that form beside `target` are touched.
+constexpr uint64_t kLeftoverAge = 60ull * 10'000'000; // 100-ns ticks
+
+bool isHexDigit(char16_t c)
+{
+    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f');
+}
+
+bool isLeftoverOf(const std::u16string& base, const char16_t* name)
+{
+    const std::u16string n(name);
+    const size_t stem = base.size() + 1;
+    if (n.size() != stem + 8 + 4 || n.compare(0, base.size(), base) != 0 || n[base.size()] != u'.' ||
+        n.compare(stem + 8, 4, u".tmp") != 0)
+        return false;
+    for (size_t i = stem; i < stem + 8; ++i)
+        if (!isHexDigit(n[i]))
+            return false;
+    return true;
+}
+
+void removeLeftovers(const str& target)
+{
+    const std::u16string path(target.getWCStr());
+    const size_t slash = path.find_last_of(u"/\\");
+    const std::u16string folder = slash == std::u16string::npos ? std::u16string() : path.substr(0, slash + 1);
+    const std::u16string base = path.substr(folder.size());
+    FILETIME now{};
+    GetSystemTimeAsFileTime(&now);
+    const uint64_t ticksNow = (uint64_t{now.dwHighDateTime} << 32) | now.dwLowDateTime;
+    WIN32_FIND_DATAW found{};
+    HANDLE search = FindFirstFileW((path + u".*.tmp").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return;
+    do {
+        const uint64_t written = (uint64_t{found.ftLastWriteTime.dwHighDateTime} << 32) | found.ftLastWriteTime.dwLowDateTime;
+        if (isLeftoverOf(base, found.cFileName) && written + kLeftoverAge < ticksNow)
+            DeleteFileW((folder + found.cFileName).c_str());
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
 }
 
 } // namespace
@@ -234,6 +279,7 @@ bool iniFile::save(const char16_t* path)
     }
 
     // A new file beside the target, written and synced before it takes the target's place.
+    removeLeftovers(target);
     file temp(nullptr, file::createNew);
     temp.access() = GENERIC_WRITE;
     str tempName;

@@ -76,7 +76,19 @@ bool ioport::vData(ioport&)
 
 bool ioport::vTimeOut(ioport&)
 {
+    _baseTimeOutHook = true;
     return false;
+}
+
+bool ioport::timeOutHeard()
+{
+    return !_baseTimeOutHook || getCallback() != nullptr || hasLinks(u"onTimeOut");
+}
+
+void ioport::listenersChanged()
+{
+    if (_onListenersChanged)
+        _onListenersChanged(*this);
 }
 
 // A lock without time limit is always taken, also while the thread is being stopped: its

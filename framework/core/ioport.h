@@ -45,7 +45,40 @@ public:
     virtual bool vOpen(ioport& port);
     virtual bool vClose(ioport& port);
     virtual bool vData(ioport& port);
+    // The base hook handles nothing, and notes that it ran: a port whose class leaves its
+    // time-outs to it, with no listener and no slot of "onTimeOut", has nobody who hears them.
     virtual bool vTimeOut(ioport& port);
+
+    // Slots connected and the listener set through the port are told to its service thread,
+    // which may be waiting without a time-out that nobody heard.
+    template <typename C, typename F>
+    bool connect(const char16_t* name, C* object, const vObject* receiver, F slot)
+    {
+        const bool done = vObject::connect(name, object, receiver, slot);
+        listenersChanged();
+        return done;
+    }
+    template <typename C, typename F>
+    bool connectSignal(const char16_t* name, C* object, const vObject* receiver, F slot)
+    {
+        const bool done = vObject::connectSignal(name, object, receiver, slot);
+        listenersChanged();
+        return done;
+    }
+    template <typename F>
+    bool connectFunc(const char16_t* name, F function)
+    {
+        const bool done = vObject::connectFunc(name, function);
+        listenersChanged();
+        return done;
+    }
+    void setCallback(eCallback* listener)
+    {
+        eCaller::setCallback(listener);
+        listenersChanged();
+    }
+    // Whether anyone would hear a time-out now (see vTimeOut).
+    bool timeOutHeard();
 
     // A free name of the peer, set by the port's users.
     str& opponentName() { return _opponentName; }
@@ -59,6 +92,9 @@ public:
     uint32_t& timeout() { return _timeout; }
 
 protected:
+    // Tells the concrete port that its listeners changed (through _onListenersChanged).
+    void listenersChanged();
+
     // Takes the lock of the derived class's data without time limit.
     void LOCK();
     void UNLOCK();
@@ -82,6 +118,10 @@ protected:
     str _opponentName;
     bool _async;
     uint32_t _timeout = 1000;
+    // Set by the concrete port, which wakes its service thread there; not owned.
+    void (*_onListenersChanged)(ioport& port) = nullptr;
+    // The base vTimeOut ran: the class takes no time-outs itself.
+    std::atomic<bool> _baseTimeOutHook{false};
 };
 
 } // namespace vcore

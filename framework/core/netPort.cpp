@@ -31,6 +31,8 @@ netPort::netPort(const char16_t* name, uint32_t port, uint32_t conntype, uint32_
     : ioport(name, port, true), _waker(std::make_unique<internal::netWaker>()), _conntype(conntype),
       _porttype(porttype), _protocol(protocol)
 {
+    // A new listener may want the time-outs the service thread stopped waiting for.
+    _onListenersChanged = [](vcore::ioport& self) { static_cast<netPort&>(self)._waker->wake(); };
     if (_conntype & connDatagram) {
         _porttype = dgram;
         _protocol = udp;
@@ -387,10 +389,12 @@ bool netPort::read(void* data, uint32_t n, uint32_t* done)
     socketPtr s = _sock();
     if (!s)
         return false;
-    const uint32_t take = _async ? std::min<uint32_t>(n, s->pending().value_or(0)) : n;
-    if (take == 0)
+    if (n == 0)
         return false;
-    const int64_t got = s->receive(data, take, !_async);
+    // An asynchronous port takes what is there without waiting: no need to ask how much first.
+    const int64_t got = s->receive(data, n, !_async);
+    if (_async && got <= 0)
+        return false;
     _rearmRead();
     if (got < 0)
         return false;

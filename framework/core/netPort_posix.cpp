@@ -236,7 +236,7 @@ int64_t netSocket::receive(void* data, uint32_t n, bool all)
 {
     ssize_t r;
     do {
-        r = ::recv(_fd, data, n, all ? MSG_WAITALL : 0);
+        r = ::recv(_fd, data, n, all ? MSG_WAITALL : MSG_DONTWAIT);
     } while (r < 0 && errno == EINTR);
     if (r < 0)
         lastError = errno;

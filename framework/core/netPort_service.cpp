@@ -74,7 +74,9 @@ bool netPort::_servePass(const socketPtr& s)
         }
     }
 
-    const uint64_t deadline = GetTickCount64() + _timeout;
+    // A time-out that nobody would hear is not waited for: the thread sleeps until something
+    // happens on the socket or a listener comes.
+    std::optional<uint64_t> deadline;
     internal::socketEvents wanted;
     std::optional<internal::socketEvents> found;
     for (;;) {
@@ -88,7 +90,9 @@ bool netPort::_servePass(const socketPtr& s)
         wanted.hangup = _isStream() && _connected && !listening && !_closeReported;
 
         const uint64_t now = GetTickCount64();
-        const int left = now < deadline ? static_cast<int>(deadline - now) : 0;
+        if (!deadline && timeOutHeard())
+            deadline = now + _timeout;
+        const int left = !deadline ? -1 : now < *deadline ? static_cast<int>(*deadline - now) : 0;
         bool woken = false;
         found = _waker->wait(s.get(), wanted, left, woken);
         if (!found)
@@ -98,8 +102,9 @@ bool netPort::_servePass(const socketPtr& s)
         const bool any = found->read || found->connect || found->hangup || found->error;
         if (any)
             break;
-        // A wake-up that only re-armed reading or came from a reader: wait on for the rest.
-        if (woken && GetTickCount64() < deadline)
+        // A wake-up that only re-armed reading, came from a reader or brought a listener: wait
+        // on for the rest.
+        if (woken && (!deadline || GetTickCount64() < *deadline))
             continue;
         if (!vTimeOut(*this))
             onTimeOut(*this);
@@ -118,8 +123,10 @@ bool netPort::_servePass(const socketPtr& s)
 
     bool peerClosed = false;
     if (_isStream() && !listening && !_closeReported) {
+        // A watched hang-up is reported as one; only without that watch does readable with
+        // nothing waiting mean the peer has gone.
         peerClosed = found->hangup || found->error ||
-                     (found->read && s->pending().value_or(0) == 0);
+                     (found->read && !wanted.hangup && s->pending().value_or(0) == 0);
         if (peerClosed)
             _closeEvent();
     }

@@ -51,6 +51,18 @@ size_t vObject::linkCount()
     return n;
 }
 
+bool vObject::hasLinks(const char16_t* name)
+{
+    if (!name)
+        return false;
+    objLock();
+    bool found = false;
+    for (const auto& link : _links)
+        found = found || link->name == name;
+    objUnlock();
+    return found;
+}
+
 bool vObject::_add(const char16_t* name, void* object, void* self, const vObject* receiver,
                    std::shared_ptr<const slotBase> function, bool unique)
 {

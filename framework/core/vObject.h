@@ -190,6 +190,8 @@ public:
 
     // The number of links held, for inspection.
     size_t linkCount();
+    // Whether a link of that name is held.
+    bool hasLinks(const char16_t* name);
 
 private:
     template <typename C, typename F>

@@ -22,6 +22,9 @@ uint32_t flagsFor(vWidget* parent, uint32_t flags)
 
 vView::vView(vWidget* parent, uint32_t flags) : vWidget(parent, u"", flagsFor(parent, flags))
 {
+#ifdef V_FRAMEWORK_CUTTER
+    setContentsChild(new vContents(this));
+#endif
     resizeContents(0, 0, true);
     scrollTo(0, 0);
 }
@@ -270,5 +273,30 @@ void vView::setFitHeight(bool on)
     _fitHeight = on;
     updateScrollBars();
 }
+
+#ifdef V_FRAMEWORK_CUTTER
+
+vView::vContents::vContents(vView* view) : vWidget(view, u"contents", widgetFlag::visible), _view(view)
+{
+}
+
+void vView::vContents::paintEvent(vPainter& painter)
+{
+    _view->drawContents(painter);
+}
+
+void vView::vContents::wheelEvent(vWheelEvent& e)
+{
+    _view->wheelEvent(e);
+}
+
+void vView::vContents::mouseEvent(vMouseEvent& e)
+{
+    if (e.action() == vMouseEvent::actionPress && e.button() == 1)
+        setFocus();
+    _view->contentsMouseEvent(e);
+}
+
+#endif
 
 } // namespace vwin

@@ -18,6 +18,25 @@ class vWheelEvent;
 // see the scroll position; the view keeps the content size, the position and the bar policy.
 class V_EXPORT vView : public vWidget {
 public:
+#ifdef V_FRAMEWORK_CUTTER
+    // The cutter's build draws the content into a child window of its own, kept at the content's
+    // place and size: it hands its paint and wheel to the view, and a left press takes the
+    // keyboard focus before the view gets it.
+    class V_EXPORT vContents : public vWidget {
+    public:
+        // A visible child of `view` (borrowed), which owns it.
+        explicit vContents(vView* view);
+
+        // The child lies at the content's origin: its points are content points already.
+        void paintEvent(vPainter& painter) override;
+        void wheelEvent(vWheelEvent& e) override;
+        void mouseEvent(vMouseEvent& e) override;
+
+    private:
+        vView* _view;
+    };
+
+#endif
     // A flag word of 0: a tab stop for a child, a sizable framed window without a parent.
     // `parent` is borrowed, as for every widget.
     vView(vWidget* parent, uint32_t flags);

@@ -287,7 +287,11 @@ bool iDispatch::methodArgs(iDispatchFunc* f, vcore::var* result, va_list ap)
                                static_cast<unsigned>(reinterpret_cast<uintptr_t>(v)));
             std::abort();
         }
-        list.add(v);
+        vcore::var& copy = list.add(v);
+        // A text reached through a by-reference variant becomes a text of the call's own, as a
+        // text variant does: the called object never writes through to the caller's variable.
+        if (v->vt == (VT_BYREF | VT_VARIANT) && v->pvarVal && v->pvarVal->vt == VT_BSTR)
+            copy.setS(v->pvarVal->bstrVal);
     }
     return method(f, result, &list);
 }

@@ -1,9 +1,10 @@
-// TGA files: true-colour pictures of 24 or 32 bits, plain or run-length, are read; plain 32-bit
-// pictures with the top row first are written. Little-endian, an 18-byte header:
+// TGA files: true-colour pictures of 24 bits a pixel or more, plain or run-length, are read; plain
+// 32-bit pictures with the top row first are written. Little-endian, an 18-byte header:
 //   0 image-ID length, 1 colour-map type, 2 image type (2 plain, 10 run-length true-colour),
 //   3-7 colour-map description, 8-11 origin, 12 width, 14 height, 16 bits per pixel,
 //   17 descriptor (bit 5: the first stored row is the top row).
-// Pixels are stored blue, green, red and, with 4 bytes, alpha.
+// A pixel takes depth / 8 bytes, stored blue, green, red and, at a depth of 32, alpha; at any
+// other depth the bytes after the first three are passed over and alpha is 255.
 
 #include "framework/win/vPixmap.h"
 
@@ -26,9 +27,11 @@ constexpr uint8_t kTopRowFirst = 0x20;
 // What this reader writes: top row first, 8 bits of alpha.
 constexpr uint8_t kWrittenDescriptor = 0x28;
 
-uint32_t pixelOf(const uint8_t* p, int bytes)
+constexpr int kDepthWithAlpha = 32;
+
+uint32_t pixelOf(const uint8_t* p, bool withAlpha)
 {
-    const uint32_t alpha = bytes == 4 ? p[3] : 0xFF;
+    const uint32_t alpha = withAlpha ? p[3] : 0xFF;
     return (alpha << 24) | (uint32_t{p[2]} << 16) | (uint32_t{p[1]} << 8) | p[0];
 }
 
@@ -47,7 +50,7 @@ size_t readSome(vcore::file& f, uint8_t* out, size_t n)
 
 // Decodes run-length packets into `row` until it holds `width` pixels or the data ends. A
 // packet running past the end of the row is cut there: what is left of it is skipped.
-void decodeRow(const std::vector<uint8_t>& data, size_t& at, uint32_t* row, int width, int bytes)
+void decodeRow(const std::vector<uint8_t>& data, size_t& at, uint32_t* row, int width, int bytes, bool withAlpha)
 {
     int x = 0;
     while (x < width && at < data.size()) {
@@ -58,7 +61,7 @@ void decodeRow(const std::vector<uint8_t>& data, size_t& at, uint32_t* row, int 
                 at = data.size();
                 return;
             }
-            const uint32_t pixel = pixelOf(&data[at], bytes);
+            const uint32_t pixel = pixelOf(&data[at], withAlpha);
             at += bytes;
             const int n = std::min(count, width - x);
             std::fill(row + x, row + x + n, pixel);
@@ -71,7 +74,7 @@ void decodeRow(const std::vector<uint8_t>& data, size_t& at, uint32_t* row, int 
                 return;
             }
             if (x < width)
-                row[x++] = pixelOf(&data[at], bytes);
+                row[x++] = pixelOf(&data[at], withAlpha);
             at += bytes;
         }
     }
@@ -95,10 +98,11 @@ bool vPixmap::load_tga(const char16_t* path)
     const int width = header[12] | (header[13] << 8);
     const int height = header[14] | (header[15] << 8);
     const int depth = header[16];
-    // True-colour pictures with pixels only; other depths are no pictures this reader could place.
-    if ((type != kPlain && type != kRunLength) || (depth != 24 && depth != 32) || width == 0 || height == 0)
+    // True-colour pictures with pixels only; below 24 bits a pixel holds no three colour bytes.
+    if ((type != kPlain && type != kRunLength) || depth < 24 || width == 0 || height == 0)
         return false;
     const int bytes = depth / 8;
+    const bool withAlpha = depth == kDepthWithAlpha;
     if (!f.seek(kHeaderSize + header[0]))
         return false;
     // The bitmap's limits on the size hold here.
@@ -116,7 +120,7 @@ bool vPixmap::load_tga(const char16_t* path)
             uint32_t* row = rowAt(i);
             const size_t whole = got / bytes;
             for (size_t k = 0; k < whole; ++k)
-                row[k] = pixelOf(&stored[k * bytes], bytes);
+                row[k] = pixelOf(&stored[k * bytes], withAlpha);
             if (got < stored.size())
                 break;
         }
@@ -136,7 +140,7 @@ bool vPixmap::load_tga(const char16_t* path)
     data.resize(readSome(f, data.data(), data.size()));
     size_t at = 0;
     for (int i = 0; i < height && at < data.size(); ++i)
-        decodeRow(data, at, rowAt(i), width, bytes);
+        decodeRow(data, at, rowAt(i), width, bytes, withAlpha);
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include "kelvo/app/KelvoLog.h"
 
 #include "kelvo/app/uiCmd.h"
+#include "kelvo/app/uiOutputBatch.h"
 #include "platform/sys/systemTime.h"
 
 #include <cstring>
@@ -15,7 +16,11 @@ KelvoLog::KelvoLog(uiObject* parent, const char16_t* attributes)
     writeHeader();
 }
 
-KelvoLog::~KelvoLog() = default;
+KelvoLog::~KelvoLog()
+{
+    // Nothing of this log may stay held in a batch that outlives it.
+    uiOutputBatch::flushNow();
+}
 
 bool KelvoLog::isA(const char16_t* name) const
 {
@@ -33,6 +38,8 @@ bool KelvoLog::command(uiCmd* cmd)
     if (cmd->is(u"zav_message_raw")) {
         writeLine(*cmd);
     } else if (cmd->is(u"log_clear")) {
+        // What is held was written before the clearing, and goes with it.
+        writeHeld(this);
         _file.seek(0);
         _file.truncate();
         writeHeader();
@@ -64,15 +71,35 @@ void KelvoLog::writeLine(const uiCmd& raw)
     write(line);
 }
 
-// A short or failed write is let go: the log must never hold up the lines it records.
+// A short or failed write is let go: the log must never hold up the lines it records. The lines
+// of one posted command go out in one write.
 void KelvoLog::write(const vcore::str& text)
 {
-    uint32_t done = 0;
+    const char* p;
+    size_t n;
+    vcore::str bytes;
     if (_file.unicode()) {
-        _file.write(text.getWCStr(), text.len() * sizeof(char16_t), &done);
+        p = reinterpret_cast<const char*>(text.getWCStr());
+        n = text.len() * sizeof(char16_t);
+    } else {
+        bytes = text;
+        p = bytes.getStr();
+        n = std::strlen(p);
+    }
+    if (uiOutputBatch::hold(this, writeHeld)) {
+        _held.append(p, n);
         return;
     }
-    vcore::str bytes(text);
-    const char* p = bytes.getStr();
-    _file.write(p, static_cast<uint32_t>(std::strlen(p)), &done);
+    uint32_t done = 0;
+    _file.write(p, static_cast<uint32_t>(n), &done);
+}
+
+void KelvoLog::writeHeld(void* log)
+{
+    auto* self = static_cast<KelvoLog*>(log);
+    if (self->_held.empty())
+        return;
+    uint32_t done = 0;
+    self->_file.write(self->_held.data(), static_cast<uint32_t>(self->_held.size()), &done);
+    self->_held.clear();
 }

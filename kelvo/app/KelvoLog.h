@@ -3,6 +3,8 @@
 #include "framework/core/file.h"
 #include "kelvo/app/uiObject.h"
 
+#include <string>
+
 // The station's message log "Kelvo.log" in the working directory: every line the links receive,
 // one line each, stamped with the local time to the millisecond and labelled with its sender.
 // It sees the raw lines because the main window offers each of them as "zav_message_raw"
@@ -28,6 +30,9 @@ private:
     void writeHeader();
     void writeLine(const uiCmd& raw);
     void write(const vcore::str& text);
+    // Writes the bytes held for the command being run (uiOutputBatch).
+    static void writeHeld(void* log);
 
     vcore::file _file;
+    std::string _held;
 };

@@ -8,6 +8,7 @@
 #include "kelvo/app/internal/numbers.h"
 #include "kelvo/app/uiCmd.h"
 #include "kelvo/app/uiMainThread.h"
+#include "kelvo/app/uiOutputBatch.h"
 #include "kelvo/app/uiUpdate.h"
 
 #include <cstdio>
@@ -49,19 +50,24 @@ bool ZAVCommClient::isA(const char16_t* name) const
     return vcore::str::compareI(name ? name : u"", u"ZAVCommClient") == 0 || uiObject::isA(name);
 }
 
-void ZAVCommClient::_refreshSettings()
+void ZAVCommClient::_refreshSettings(bool always)
 {
-    settings s;
-    s.type = attrText(u"type");
-    s.index.sprintf(u"%d", attrInt(u"index"));
-    s.mode = attrText(u"mode");
-    s.q7 = attrText(u"q7");
-    s.log = attrInt(u"log");
+    if (!always && _copied && _copiedVersion == attrVersion())
+        return;
+    auto s = std::make_shared<settings>();
+    s->type = attrText(u"type");
+    s->indexNumber = attrInt(u"index");
+    s->index.sprintf(u"%d", s->indexNumber);
+    s->mode = attrText(u"mode");
+    s->q7 = attrText(u"q7");
+    s->backup = attrText(u"backup");
+    s->log = attrInt(u"log");
+    _copiedVersion = attrVersion();
     std::lock_guard<std::mutex> guard(_settingsLock);
-    _copied = s;
+    _copied = std::move(s);
 }
 
-ZAVCommClient::settings ZAVCommClient::_settings()
+std::shared_ptr<const ZAVCommClient::settings> ZAVCommClient::_settings()
 {
     std::lock_guard<std::mutex> guard(_settingsLock);
     return _copied;
@@ -69,7 +75,8 @@ ZAVCommClient::settings ZAVCommClient::_settings()
 
 void ZAVCommClient::update(const uiUpdate& u)
 {
-    _refreshSettings();
+    // Also after the object inspector wrote an attribute in place.
+    _refreshSettings(true);
     if (u.compareI(u"completed") == 0)
         _start();
     uiObject::update(u);
@@ -77,7 +84,8 @@ void ZAVCommClient::update(const uiUpdate& u)
 
 void ZAVCommClient::_start()
 {
-    const settings s = _settings();
+    const std::shared_ptr<const settings> held = _settings();
+    const settings& s = *held;
     if (s.log > 3)
         _log.start(attrInt(u"port"));
     const int32_t logPort = attrInt(u"logport");
@@ -160,25 +168,24 @@ bool ZAVCommClient::command(uiCmd* cmd)
 // True when a send addressed to this link's index was written here: that send is handled.
 bool ZAVCommClient::_route(uiCmd* cmd, bool fromCalc)
 {
-    const settings s = _settings();
+    const std::shared_ptr<const settings> held = _settings();
+    const settings& s = *held;
     const int32_t n = cmd->argInt(1);
-    if (n != 0 && n != attrInt(u"index"))
+    if (n != 0 && n != s.indexNumber)
         return false;
-    vcore::str target(cmd->arg(0));
+    const vcore::str& target = cmd->arg(0);
     const vcore::str& text = cmd->arg(2);
     bool sent = false;
-    const char16_t* backup = attrText(u"backup");
-    if (backup && *backup) {
+    if (s.backup.len()) {
         // A mirror writes what is sent to the link it mirrors.
-        if (sameText(target, backup) && !(fromCalc && sameText(s.mode, u"expertonly")))
+        if (sameText(target, s.backup.getWCStr()) && !(fromCalc && sameText(s.mode, u"expertonly")))
             sent = send(text, false);
     } else if (!sameText(s.mode, u"readonly")) {
         const bool negated = target.len() > 0 && target[0] == u'!';
-        if (negated)
-            target.remove(0, 1);
-        const bool match = sameText(target, s.type.getWCStr());
+        const char16_t* name = target.getWCStr() + (negated ? 1 : 0);
+        const bool match = vcore::str::compareI(name, s.type.getWCStr()) == 0;
         if (match != negated)
-            sent = send(text, !sameText(target, u"calc"));
+            sent = send(text, vcore::str::compareI(name, u"calc") != 0);
     }
     return n != 0 && sent;
 }
@@ -186,23 +193,24 @@ bool ZAVCommClient::_route(uiCmd* cmd, bool fromCalc)
 // The backup mirror repeats every line received from the link of its "backup" type.
 void ZAVCommClient::_mirror(uiCmd* cmd)
 {
-    const char16_t* backup = attrText(u"backup");
-    if (!backup || !*backup || sameText(_settings().mode, u"expertonly"))
+    const std::shared_ptr<const settings> held = _settings();
+    if (!held->backup.len() || sameText(held->mode, u"expertonly"))
         return;
     const ZAVMessage* message = cmd->message();
-    if (message && sameText(cmd->arg(0), backup))
+    if (message && sameText(cmd->arg(0), held->backup.getWCStr()))
         send(*message, false);
 }
 
 bool ZAVCommClient::send(const vcore::str& text, bool notCalc)
 {
-    const settings s = _settings();
+    const std::shared_ptr<const settings> held = _settings();
+    const settings& s = *held;
     ZAVMessage framed(notCalc ? 1 : 2, u"%s", text.getWCStr());
     if (s.log > 1) {
         vcore::str type(s.type);
         vcore::str shown(text);
         std::printf("<out[%6s %2d] %s\n", type.getStr(), kelvo::app::readInt(s.index.getWCStr()), shown.getStr());
-        std::fflush(stdout);
+        uiFlushStdout();
         _log.entry(u"out", text);
     }
     vcore::str bytes(framed);
@@ -239,7 +247,8 @@ void ZAVCommClient::_closeMain()
 
 void ZAVCommClient::_postConnection(bool up)
 {
-    const settings s = _settings();
+    const std::shared_ptr<const settings> held = _settings();
+    const settings& s = *held;
     uiPostToMain(uiPostedCommand, nullptr,
                  new uiCmd(u"info", u"zav_connection", up ? u"1" : u"0", s.type.getWCStr(), s.index.getWCStr()));
 }

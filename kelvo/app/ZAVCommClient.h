@@ -69,13 +69,17 @@ public:
     void setMonitorIdle(uint32_t ms) { _monitorIdle = ms; }
 
 private:
-    // The attributes the service threads need, copied on the main thread: they never read the
-    // attribute list while the main thread may change it.
+    // The attributes the link acts on, read on the main thread whenever one of them may have
+    // changed: the service threads never read the attribute list while the main thread may
+    // change it, and the sends of the main thread do not read it for every command. A reading is
+    // never changed once made; a new one replaces it.
     struct settings {
         vcore::str type;
         vcore::str index;
+        int32_t indexNumber = 0;
         vcore::str mode;
         vcore::str q7;
+        vcore::str backup;
         int log = 0;
     };
     // The handlers of one kind of connection, each its own object, so that the handlers of one
@@ -93,8 +97,9 @@ private:
     };
     struct monitorConnection;
 
-    void _refreshSettings();
-    settings _settings();
+    // Reads the attributes again when one changed since the last reading, or always.
+    void _refreshSettings(bool always = false);
+    std::shared_ptr<const settings> _settings();
     void _start();
     bool _openMain(int32_t port, const vcore::str& host);
     void _closeMain();
@@ -137,7 +142,8 @@ private:
 
     std::mutex _portLock; // opening, closing and writing the main port
     std::mutex _settingsLock;
-    settings _copied;
+    std::shared_ptr<const settings> _copied;
+    uint32_t _copiedVersion = 0; // main thread only
     // One line buffer per connection of the main port, so two peers' bytes never mix.
     std::mutex _buffersLock;
     std::map<vcore::ioport*, std::shared_ptr<kelvo::app::lineBuffer>> _buffers;

@@ -6,6 +6,7 @@
 #include "framework/extras/regKey.h"
 #include "kelvo/app/internal/numbers.h"
 #include "kelvo/app/uiConnectDialog.h"
+#include "kelvo/app/uiOutputBatch.h"
 
 #include <cstdio>
 
@@ -35,7 +36,7 @@ void ZAVCommClient::onQ7Command(const vcore::str& text, vcore::ioport* broker)
 void ZAVCommClient::_connectThroughBroker()
 {
     // On the broker's thread too: the name comes from the copied settings, never the attributes.
-    const vcore::str wanted = _settings().q7;
+    const vcore::str wanted = _settings()->q7;
     for (const Q7Server& s : _broker.services()) {
         if (s.compareI(wanted.getWCStr()) != 0)
             continue;
@@ -74,6 +75,8 @@ void ZAVCommClient::_connectDialog()
         key.getValue(preset);
     key.close();
 
+    // What the running command wrote goes out before the official may take long to answer.
+    uiOutputBatch::flushNow();
     const uiDialogAnswer answer = uiAskExpertConnection(preset);
     if (answer.result != 0)
         return;

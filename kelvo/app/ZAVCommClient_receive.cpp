@@ -104,28 +104,36 @@ void ZAVCommClient::_onMainData(vcore::ioport* port)
     }
     // Each connection's data comes on that connection's thread only: its buffer needs no lock.
     buffer->add(bytes.data(), static_cast<uint32_t>(bytes.size()));
-    const settings s = _settings();
+    const std::shared_ptr<const settings> held = _settings();
+    const settings& s = *held;
     if (const uint32_t dropped = buffer->takeDropped()) {
         std::printf("[%s %s] %u received line(s) over %u characters dropped\n", vcore::str(s.type).getStr(),
                     vcore::str(s.index).getStr(), dropped, buffer->cap());
         std::fflush(stdout);
     }
-    _log.entry(u" in", buffer->text());
+    // The port log gets what came and every line in one piece, before any line is handed on:
+    // nothing the main thread answers can come before it.
+    vcore::str entries;
+    _log.entry(u" in", buffer->text(), entries);
 
     const bool handOn = s.mode.compareI(u"writeonly") != 0;
+    std::vector<uiCmd*> lines;
     vcore::str line;
     while (buffer->takeLine(line)) {
         // A write-only link takes its lines out all the same, so its buffer holds only what is
         // unfinished.
         if (!handOn)
             continue;
-        _log.entry(u"cmd", line);
+        _log.entry(u"cmd", line, entries);
         auto* raw = new uiCmd(vcore::str(u"zav_message_raw"));
         raw->addArg(s.type.getWCStr());
         raw->addArg(s.index.getWCStr());
         raw->addArg(line.getWCStr());
-        uiPostToMain(s.log != 0 ? uiPostedLoggedCommand : uiPostedCommand, nullptr, raw);
+        lines.push_back(raw);
     }
+    _log.write(entries);
+    for (uiCmd* raw : lines)
+        uiPostToMain(s.log != 0 ? uiPostedLoggedCommand : uiPostedCommand, nullptr, raw);
 }
 
 void ZAVCommClient::_onUdpData(vcore::ioport* port)

@@ -38,17 +38,20 @@ bool ZAVCommMapper::isA(const char16_t* name) const
     return vcore::str::compareI(name ? name : u"", u"ZAVCommMapper") == 0 || uiObject::isA(name);
 }
 
-void ZAVCommMapper::_refreshSettings()
+void ZAVCommMapper::_refreshSettings(bool always)
 {
-    settings s;
-    s.type = attrText(u"type");
-    s.index.sprintf(u"%d", attrInt(u"index"));
-    s.log = attrInt(u"log");
+    if (!always && _copied && _copiedVersion == attrVersion())
+        return;
+    auto s = std::make_shared<settings>();
+    s->type = attrText(u"type");
+    s->index.sprintf(u"%d", attrInt(u"index"));
+    s->log = attrInt(u"log");
+    _copiedVersion = attrVersion();
     std::lock_guard<std::mutex> guard(_settingsLock);
-    _copied = s;
+    _copied = std::move(s);
 }
 
-ZAVCommMapper::settings ZAVCommMapper::_settings()
+std::shared_ptr<const ZAVCommMapper::settings> ZAVCommMapper::_settings()
 {
     std::lock_guard<std::mutex> guard(_settingsLock);
     return _copied;
@@ -56,7 +59,8 @@ ZAVCommMapper::settings ZAVCommMapper::_settings()
 
 void ZAVCommMapper::update(const uiUpdate& u)
 {
-    _refreshSettings();
+    // Also after the object inspector wrote an attribute in place.
+    _refreshSettings(true);
     uiObject::update(u);
     if (u.compareI(u"completed") != 0)
         return;

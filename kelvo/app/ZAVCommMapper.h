@@ -72,8 +72,10 @@ private:
         void closed(vcore::ioport* port) { hub->onJudgeDisconnected(port); }
     };
 
-    void _refreshSettings();
-    settings _settings();
+    // Reads the attributes again when one changed since the last reading, or always. A reading
+    // is never changed once made; the judges' threads share it.
+    void _refreshSettings(bool always = false);
+    std::shared_ptr<const settings> _settings();
     void _select(const vcore::str& name);
     int32_t _portOf(const vcore::str& name, int32_t preferred);
     int32_t _freePort();
@@ -92,7 +94,8 @@ private:
     std::mutex _buffersLock;
     std::map<vcore::ioport*, std::shared_ptr<kelvo::app::lineBuffer>> _buffers;
     std::mutex _settingsLock;
-    settings _copied;
+    std::shared_ptr<const settings> _copied;
+    uint32_t _copiedVersion = 0; // main thread only
 
     judgeSlots _judgeSlots{this};
     // The receiver of every signal link: closing it first in the destructor ends every handler.

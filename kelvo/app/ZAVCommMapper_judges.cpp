@@ -6,6 +6,7 @@
 #include "kelvo/app/internal/numbers.h"
 #include "kelvo/app/uiCmd.h"
 #include "kelvo/app/uiMainThread.h"
+#include "kelvo/app/uiOutputBatch.h"
 
 #include <cstdio>
 #include <cstring>
@@ -49,7 +50,8 @@ void ZAVCommMapper::onJudgeData(vcore::ioport* connection)
             break;
         buffer->add(bytes.data(), done);
     }
-    const settings s = _settings();
+    const std::shared_ptr<const settings> held = _settings();
+    const settings& s = *held;
     if (const uint32_t dropped = buffer->takeDropped()) {
         std::printf("q7: %u line(s) over %u characters from a judge dropped\n", dropped, buffer->cap());
         std::fflush(stdout);
@@ -161,7 +163,8 @@ bool ZAVCommMapper::_send(uiCmd* cmd)
     const bool one = target.compareI(u"judge") == 0;
     if (!all && !one)
         return false;
-    const settings s = _settings();
+    const std::shared_ptr<const settings> held = _settings();
+    const settings& s = *held;
     const vcore::str& text = cmd->arg(2);
     ZAVMessage framed(1, u"%s", text.getWCStr());
     vcore::str bytes(framed);
@@ -183,6 +186,6 @@ bool ZAVCommMapper::_send(uiCmd* cmd)
             std::printf("<out[JUDGE %2d] %s\n", n, shown.getStr());
     }
     if (s.log > 1)
-        std::fflush(stdout);
+        uiFlushStdout();
     return taken;
 }

@@ -26,25 +26,35 @@ void uiButton::resized(bool sizeChanged)
     uiObject::resized(sizeChanged);
     if (!sizeChanged)
         return;
+    _normal.done();
+    _held.done();
+    _normalDrawn = false;
+    _heldDrawn = false;
+}
+
+const vwin::vPixmap& uiButton::picture(bool held) const
+{
+    vwin::vPixmap& face = held ? _held : _normal;
+    bool& drawn = held ? _heldDrawn : _normalDrawn;
+    if (drawn)
+        return face;
+    drawn = true;
     const int w = right - left;
     const int h = bottom - top;
     const auto color = static_cast<uint32_t>(attrInt(u"color"));
-    if (_normal.create(w, h, 32)) {
-        _normal.drawGradient(0, 0, w, h, color, 120.0f, 90.0f, kGradientFlags);
-        kelvo::app::drawObjectText(*this, _normal, w, h);
+    if (face.create(w, h, 32)) {
+        face.drawGradient(0, 0, w, h, color, held ? 80.0f : 120.0f, held ? 100.0f : 90.0f, kGradientFlags);
+        kelvo::app::drawObjectText(*this, face, w, h);
     }
-    if (_held.create(w, h, 32)) {
-        _held.drawGradient(0, 0, w, h, color, 80.0f, 100.0f, kGradientFlags);
-        kelvo::app::drawObjectText(*this, _held, w, h);
-    }
+    return face;
 }
 
 int uiButton::paint(vwin::vPainter& painter)
 {
-    vwin::vPixmap& picture = active ? _held : _normal;
-    if (picture.pixels()) {
-        const BITMAPINFOHEADER& size = picture.bitmapInfo().bmiHeader;
-        painter.blit(left, top, size.biWidth, size.biHeight, picture, 0, 0);
+    const vwin::vPixmap& face = picture(active != 0);
+    if (face.pixels()) {
+        const BITMAPINFOHEADER& size = face.bitmapInfo().bmiHeader;
+        painter.blit(left, top, size.biWidth, size.biHeight, face, 0, 0);
     }
     return uiObject::paint(painter);
 }

@@ -19,17 +19,22 @@ public:
     // Takes every event it is given: a press holds the button, a release of a held button
     // clicks it.
     bool onMouse(float fx, float fy, int type, int buttons) override;
-    // A new size redraws both pictures.
+    // A new size draws both pictures again, each when it is next shown.
     void resized(bool sizeChanged) override;
     const char16_t* className() const override { return u"uiButton"; }
     bool isA(const char16_t* name) const override;
 
-    const vwin::vPixmap& normalPicture() const { return _normal; }
-    const vwin::vPixmap& heldPicture() const { return _held; }
+    // Drawn when first asked for at the button's size: a button never shown, or never held,
+    // keeps no such picture.
+    const vwin::vPixmap& normalPicture() const { return picture(false); }
+    const vwin::vPixmap& heldPicture() const { return picture(true); }
 
 private:
     void click();
+    const vwin::vPixmap& picture(bool held) const;
 
-    vwin::vPixmap _normal;
-    vwin::vPixmap _held;
+    mutable vwin::vPixmap _normal;
+    mutable vwin::vPixmap _held;
+    mutable bool _normalDrawn = false;
+    mutable bool _heldDrawn = false;
 };

@@ -8,6 +8,11 @@
 
 namespace {
 
+char16_t foldedAscii(char16_t c)
+{
+    return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c;
+}
+
 vcore::str& emptyText()
 {
     thread_local vcore::str empty;
@@ -19,6 +24,11 @@ vcore::str& emptyText()
 
 uiCmd::uiCmd(const vcore::str& text) : args(16, true)
 {
+    // A name alone, as the code builds its commands, needs no tokenizer.
+    if (text.findChar(u" ") < 0) {
+        vcore::str::operator=(text);
+        return;
+    }
     vcore::strtokens_var words(u" ");
     const int n = words.splitStr(text);
     if (n > 0)
@@ -89,5 +99,11 @@ double uiCmd::argDouble(uint32_t i) const
 
 bool uiCmd::is(const char16_t* name) const
 {
-    return compareI(name ? name : u"") == 0;
+    const char16_t* wanted = name ? name : u"";
+    // Every object of the tree asks every command several names: most differ in their first
+    // letter, which is settled here.
+    const char16_t first = len() ? getWCStr()[0] : u'\0';
+    if (foldedAscii(first) != foldedAscii(wanted[0]))
+        return false;
+    return compareI(wanted) == 0;
 }

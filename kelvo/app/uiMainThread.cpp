@@ -3,6 +3,7 @@
 #include "kelvo/app/ZAVMessage.h"
 #include "kelvo/app/uiCmd.h"
 #include "kelvo/app/uiObject.h"
+#include "kelvo/app/uiOutputBatch.h"
 #include "platform/sys/kernel.h"
 #include "platform/user/messages.h"
 #include "platform/user/window.h"
@@ -57,6 +58,8 @@ bool uiRunPosted(uiObject* root, UINT n, WPARAM wParam, LPARAM lParam)
     uiObject* target = wParam ? reinterpret_cast<uiObject*>(wParam) : root;
     if (!target || !cmd)
         return true;
+    // What the command writes to the logs and standard output goes out once, when it is done.
+    uiOutputBatch batch;
     if (!cmd->is(u"zav_message_raw")) {
         target->command(cmd.get());
         return true;
@@ -73,7 +76,7 @@ bool uiRunPosted(uiObject* root, UINT n, WPARAM wParam, LPARAM lParam)
         vcore::str text(*message);
         std::printf(">in [%6s %2d] %s (%d msec)\n", sender.getStr(), message->index, text.getStr(),
                     static_cast<int>(took));
-        std::fflush(stdout);
+        uiFlushStdout();
     }
     return true;
 }

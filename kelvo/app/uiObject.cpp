@@ -63,7 +63,7 @@ void uiObject::update(const uiUpdate& u)
     const bool builded = u.compareI(u"builded") == 0;
     if (!builded) {
         for (uint32_t i = 0; i < children.count(); ++i)
-            if (auto* child = dynamic_cast<uiObject*>(children[i]))
+            if (uiObject* child = children[i] ? children[i]->asObject() : nullptr)
                 child->update(u);
     }
 
@@ -79,7 +79,7 @@ int uiObject::paint(vwin::vPainter& painter)
 {
     const uint32_t n = children.count();
     for (uint32_t i = 0; i < children.count(); ++i) {
-        auto* child = dynamic_cast<uiObject*>(children[i]);
+        uiObject* child = children[i] ? children[i]->asObject() : nullptr;
         if (child && child->isVisible())
             child->paint(painter);
     }
@@ -134,12 +134,13 @@ void uiObject::invalidate()
 
 uiObject* uiObject::parentObject() const
 {
-    return dynamic_cast<uiObject*>(parent);
+    return parent ? parent->asObject() : nullptr;
 }
 
 uiObject* uiObject::rootObject()
 {
-    return dynamic_cast<uiObject*>(root());
+    xmlNode* top = root();
+    return top ? top->asObject() : nullptr;
 }
 
 RECT uiObject::rect() const

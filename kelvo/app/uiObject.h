@@ -45,6 +45,7 @@ public:
     // Recomputes the pixel rectangle; a new size also ends a press.
     virtual void resized(bool sizeChanged);
     virtual const char16_t* className() const { return u"uiObject"; }
+    uiObject* asObject() override { return this; }
     // The class itself or one of its layout bases, without regard to case.
     virtual bool isA(const char16_t* name) const;
     virtual bool isVisible() const { return visible; }
@@ -99,4 +100,5 @@ private:
     bool showHideRaise(uiCmd* cmd);
     void showGroup(const vcore::str& group, const vcore::str& name);
     bool offerToChildren(uiCmd* cmd);
+    bool offerToChildrenHere(uiCmd* cmd);
 };

@@ -4,6 +4,14 @@
 #include "kelvo/app/uiMainThread.h"
 #include "kelvo/app/uiUpdate.h"
 
+namespace {
+
+// Set while this thread offers a command to the children of an object that found the thread
+// allowed to run commands: the children's own look at the thread would give the same answer.
+thread_local bool offeringHere = false;
+
+} // namespace
+
 // Commands travel depth-first in document order and stop at the first object that handles them,
 // so the order of the layout is the order in which objects are asked. An object that only
 // observes a command handles it and answers what the base offering answers.
@@ -29,7 +37,7 @@ bool uiObject::command(uiCmd* cmd)
 
 bool uiObject::handedOff(uiCmd* cmd)
 {
-    if (uiOnMainThread())
+    if (offeringHere || uiOnMainThread())
         return false;
     if (cmd)
         uiPostToMain(uiPostedCommand, this, new uiCmd(*cmd));
@@ -78,9 +86,27 @@ void uiObject::showGroup(const vcore::str& group, const vcore::str& name)
 
 bool uiObject::offerToChildren(uiCmd* cmd)
 {
+    // Only reached past handedOff: this thread may run the command.
+    const bool outer = offeringHere;
+    offeringHere = true;
+    const bool handled = offerToChildrenHere(cmd);
+    offeringHere = outer;
+    return handled;
+}
+
+bool uiObject::offerToChildrenHere(uiCmd* cmd)
+{
+    // Every command visits every object of a layout, and the objects lie all over the heap: all
+    // the children are asked for at once, so the memory fetches them side by side instead of one
+    // after another.
+    for (uint32_t i = 0; i < children.count(); ++i) {
+        const char* child = reinterpret_cast<const char*>(children[i]);
+        __builtin_prefetch(child);
+        __builtin_prefetch(child + 64);
+    }
     // A handler may change the tree; the count is read again on every turn.
     for (uint32_t i = 0; i < children.count(); ++i) {
-        auto* child = dynamic_cast<uiObject*>(children[i]);
+        uiObject* child = children[i] ? children[i]->asObject() : nullptr;
         if (!child)
             continue;
         try {

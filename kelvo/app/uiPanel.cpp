@@ -1,5 +1,8 @@
 #include "kelvo/app/uiPanel.h"
 
+#include "framework/win/vPainter.h"
+#include "framework/win/vRect.h"
+
 uiPanel::uiPanel(uiObject* parent, const char16_t* attributes) : uiObject(parent, attributes)
 {
 }
@@ -16,28 +19,37 @@ void uiPanel::resized(bool sizeChanged)
     uiObject::resized(sizeChanged);
     if (!sizeChanged)
         return;
-    const int w = right - left;
-    const int h = bottom - top;
+    _background.done();
+    _stale = true;
+}
+
+bool uiPanel::loadImage()
+{
     const char16_t* img = attrText(u"img");
-    if (img && *img && _background.load(img)) {
-        _background.scaleSmooth(w, h);
-        return;
-    }
-    // An image that cannot be loaded falls back to the colour.
-    const char16_t* color = attrText(u"color");
-    if (!color || !*color) {
+    if (!img || !*img || !_background.load(img)) {
         _background.done();
-        return;
+        return false;
     }
-    if (_background.create(w, h, 32))
-        _background.fillRect(0, 0, w, h, static_cast<uint32_t>(attrInt(u"color")));
+    _background.scaleSmooth(right - left, bottom - top);
+    return true;
 }
 
 int uiPanel::paint(vwin::vPainter& painter)
 {
+    if (_stale) {
+        _stale = false;
+        loadImage();
+    }
+    const int w = right - left;
+    const int h = bottom - top;
     if (_background.pixels()) {
         const BITMAPINFOHEADER& size = _background.bitmapInfo().bmiHeader;
         painter.blit(left, top, size.biWidth, size.biHeight, _background, 0, 0);
+    } else if (w > 0 && h > 0) {
+        // An image that cannot be loaded falls back to the colour.
+        const char16_t* color = attrText(u"color");
+        if (color && *color)
+            painter.fillRect(vwin::vRect(RECT{left, top, right, bottom}), static_cast<uint32_t>(attrInt(u"color")));
     }
     return uiObject::paint(painter);
 }

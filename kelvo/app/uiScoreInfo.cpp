@@ -85,11 +85,12 @@ bool uiScoreInfo::apply(uiCmd& cmd)
             const uint32_t seconds = (now() - _counter) / 1000;
             vcore::str clock;
             clock.sprintf(u"%d:%02d", static_cast<int>(seconds / 60), static_cast<int>(seconds % 60));
-            if (_text.compare(clock.getWCStr()) != 0)
+            if (_text.compare(clock.getWCStr()) != 0) {
                 _text = clock;
+                // Only a clock that moved is drawn again: the tick alone changes nothing shown.
+                invalidate();
+            }
         }
-        // The clock is redrawn on every tick of the controller.
-        invalidate();
     }
     return false;
 }
@@ -214,8 +215,15 @@ void uiScoreInfo::update(const uiUpdate& u)
 void uiScoreInfo::resized(bool sizeChanged)
 {
     uiObject::resized(sizeChanged);
-    if (!sizeChanged)
-        return;
+    if (sizeChanged)
+        _backgroundDrawn = false;
+}
+
+const vwin::vPixmap& uiScoreInfo::background() const
+{
+    if (_backgroundDrawn)
+        return _background;
+    _backgroundDrawn = true;
     const int w = right - left;
     const int h = bottom - top;
     const char16_t* img = attrText(u"img");
@@ -225,9 +233,10 @@ void uiScoreInfo::resized(bool sizeChanged)
         _background.fill(static_cast<uint32_t>(attrInt(u"color")));
     if (_position >= 0.0 && _background.pixels())
         drawBar(w, h);
+    return _background;
 }
 
-void uiScoreInfo::drawBar(int w, int h)
+void uiScoreInfo::drawBar(int w, int h) const
 {
     const uint32_t color = static_cast<uint32_t>(attrInt(u"textcolor"));
     const int h10 = h / 10;
@@ -238,9 +247,10 @@ void uiScoreInfo::drawBar(int w, int h)
 
 int uiScoreInfo::paint(vwin::vPainter& painter)
 {
-    if (_background.pixels()) {
-        const BITMAPINFOHEADER& size = _background.bitmapInfo().bmiHeader;
-        painter.blit(left, top, size.biWidth, size.biHeight, _background, 0, 0);
+    const vwin::vPixmap& picture = background();
+    if (picture.pixels()) {
+        const BITMAPINFOHEADER& size = picture.bitmapInfo().bmiHeader;
+        painter.blit(left, top, size.biWidth, size.biHeight, picture, 0, 0);
     }
     painter.setColor(static_cast<uint32_t>(attrInt(u"textcolor")));
     const char16_t* fixed = attrText(u"text");

@@ -28,7 +28,8 @@ public:
     int paint(vwin::vPainter& painter) override;
     // A video time field seeks on a press, and on a move with a button held. Never handled.
     bool onMouse(float fx, float fy, int type, int buttons) override;
-    // A new size (and every change a command made) draws the background and the bar again.
+    // A new size (and every change a command made) draws the background and the bar again when
+    // the field is next shown.
     void resized(bool sizeChanged) override;
     const char16_t* className() const override { return u"uiScoreInfo"; }
     bool isA(const char16_t* name) const override;
@@ -39,7 +40,8 @@ public:
     // 0 to 1; negative while there is no bar.
     double position() const { return _position; }
     bool running() const { return _running; }
-    const vwin::vPixmap& background() const { return _background; }
+    // Drawn when first asked for after a change: a field never shown keeps no picture.
+    const vwin::vPixmap& background() const;
 
 protected:
     // Milliseconds since boot; the review clock counts from it.
@@ -53,9 +55,10 @@ private:
     bool applyMessage(uiCmd& cmd);
     void showDeduction(const char16_t* value);
     void setColors(const char16_t* color, const char16_t* textColor);
-    void drawBar(int w, int h);
+    void drawBar(int w, int h) const;
 
-    vwin::vPixmap _background;
+    mutable vwin::vPixmap _background;
+    mutable bool _backgroundDrawn = false;
     vcore::str _text;
     uint32_t _counter = 0;
     double _position = -1.0;

@@ -36,15 +36,32 @@ void uiText::resized(bool sizeChanged)
             right = kelvo::app::addClamped(left, w);
         }
         _picture.scaleSmooth(w, h);
-    } else if (_picture.create(w, h, 32)) {
-        _picture.fill(static_cast<uint32_t>(attrInt(u"color")));
+        _colourPending = false;
+        if (_picture.pixels())
+            kelvo::app::drawObjectText(*this, _picture, w, h);
+        return;
     }
-    if (_picture.pixels())
+    _picture.done();
+    _colourPending = true;
+}
+
+const vwin::vPixmap& uiText::picture() const
+{
+    if (!_colourPending)
+        return _picture;
+    _colourPending = false;
+    const int w = right - left;
+    const int h = bottom - top;
+    if (_picture.create(w, h, 32)) {
+        _picture.fill(static_cast<uint32_t>(attrInt(u"color")));
         kelvo::app::drawObjectText(*this, _picture, w, h);
+    }
+    return _picture;
 }
 
 int uiText::paint(vwin::vPainter& painter)
 {
+    picture();
     if (_picture.pixels()) {
         const BITMAPINFOHEADER& size = _picture.bitmapInfo().bmiHeader;
         if (_overlay)

@@ -16,15 +16,19 @@ public:
     ~uiText() override;
 
     int paint(vwin::vPainter& painter) override;
-    // A new size redraws the picture.
+    // A new size draws the picture again: an image at once, since it may size the box; a
+    // colour when the text is next shown.
     void resized(bool sizeChanged) override;
     const char16_t* className() const override { return u"uiText"; }
     bool isA(const char16_t* name) const override;
 
-    const vwin::vPixmap& picture() const { return _picture; }
+    // A picture on a colour is drawn when first asked for after a new size.
+    const vwin::vPixmap& picture() const;
     bool overlay() const { return _overlay; }
 
 private:
-    vwin::vPixmap _picture;
+    mutable vwin::vPixmap _picture;
+    // The text on a colour waits to be drawn at the box's size.
+    mutable bool _colourPending = false;
     bool _overlay = false;
 };

@@ -36,6 +36,7 @@ bool xmlNode::addAttr(const vcore::str& name, const char16_t* value)
         return false;
     }
     changed = true;
+    ++_attrVersion;
     return true;
 }
 
@@ -51,6 +52,7 @@ bool xmlNode::setAttr(const char16_t* name, const char16_t* value)
     if (vcore::str::compare(attr->value.getS(), value) != 0) {
         attr->value = value;
         changed = true;
+        ++_attrVersion;
     }
     return true;
 }

@@ -4,6 +4,10 @@
 #include "framework/core/str.h"
 #include "framework/core/var.h"
 
+#include <cstdint>
+
+class uiObject;
+
 // One attribute of a layout element: its name and its value as text.
 struct xmlAttr {
     vcore::str name;
@@ -38,6 +42,9 @@ public:
     virtual bool getAttr(const char16_t* name, vcore::str& out);
     // True keeps the node alive when its parent is destroyed.
     virtual bool noAutoDelete() { return false; }
+    // The node as a layout object, null for a plain element: the tree's walks ask every node
+    // this, far more cheaply than a dynamic cast.
+    virtual uiObject* asObject() { return nullptr; }
 
     // The first attribute of that name; a null name finds the one with the empty name, which
     // holds the element's text.
@@ -63,4 +70,11 @@ public:
     vcore::alist<xmlAttr> attributes;
     // Set by every change of an attribute; layout objects clear it on each update.
     bool changed = false;
+
+    // Counts the changes of the attributes through addAttr and setAttr, never cleared: what was
+    // read from the attributes at one count holds until the count moves on.
+    uint32_t attrVersion() const { return _attrVersion; }
+
+private:
+    uint32_t _attrVersion = 0;
 };

@@ -1,5 +1,6 @@
 // The command log "Kelvo.logx": one line for every command the controller receives, and the
-// clean-up of the working directory's logs and recordings.
+// clean-up of the working directory's logs and recordings. The lines of one posted command are
+// written together.
 //
 // The file holds one day: the first run of a day starts it afresh, later runs append. The rule
 // is applied when the log is opened, so a day change while the program runs keeps the file.
@@ -10,11 +11,13 @@
 #include "framework/core/file.h"
 #include "framework/extras/dir.h"
 #include "kelvo/app/uiCmd.h"
+#include "kelvo/app/uiOutputBatch.h"
 #include "kelvo/scoring/internal/openFiles.h"
 #include "kelvo/scoring/internal/warningDialog.h"
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -25,6 +28,24 @@ vcore::file& logFile()
     return *log;
 }
 
+// The lines of the command being run, written in one piece when it is done (uiOutputBatch).
+std::string& heldLines()
+{
+    static auto* held = new std::string;
+    return *held;
+}
+
+void writeHeld(void*)
+{
+    std::string& held = heldLines();
+    vcore::file& log = logFile();
+    if (!held.empty() && log.opened()) {
+        uint32_t done = 0;
+        log.write(held.data(), static_cast<uint32_t>(held.size()), &done);
+    }
+    held.clear();
+}
+
 void write(const vcore::str& text)
 {
     vcore::file& log = logFile();
@@ -32,6 +53,10 @@ void write(const vcore::str& text)
         return;
     vcore::str bytes(text);
     const char* p = bytes.getStr();
+    if (uiOutputBatch::hold(&heldLines(), writeHeld)) {
+        heldLines().append(p);
+        return;
+    }
     uint32_t done = 0;
     log.write(p, static_cast<uint32_t>(std::strlen(p)), &done);
 }
@@ -54,6 +79,8 @@ bool uiScoreBase::logOpen()
 
 void uiScoreBase::openLog()
 {
+    // Held lines belong to the file that was open.
+    writeHeld(nullptr);
     const vcore::daytime now;
     vcore::file& log = logFile();
     log.close();
@@ -88,7 +115,9 @@ void uiScoreBase::closeLog()
     vcore::file& log = logFile();
     if (!log.opened())
         return;
+    writeHeld(nullptr);
     write(vcore::str(u" -----------End-----------\r\n\r\n"));
+    writeHeld(nullptr);
     log.flush();
     log.close();
 }

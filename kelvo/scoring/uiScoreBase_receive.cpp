@@ -4,13 +4,12 @@
 
 #include "kelvo/scoring/uiScoreBase.h"
 
-#include "framework/core/daytime.h"
 #include "kelvo/app/ZAVMessage.h"
 #include "kelvo/app/uiCmd.h"
-#include "kelvo/scoring/internal/clockMessage.h"
+#include "kelvo/app/uiOutputBatch.h"
+#include "kelvo/scoring/clockMessage.h"
 #include "kelvo/scoring/internal/integers.h"
 
-#include <cmath>
 #include <cstdio>
 
 namespace {
@@ -68,7 +67,7 @@ void uiScoreBase::receive(const char16_t* senderType, int index, const ZAVMessag
         vcore::str shown(sender);
         vcore::str text(m);
         std::printf("msg [%6s %2d] %s\n", shown.getStr(), index, text.getStr());
-        std::fflush(stdout);
+        uiFlushStdout();
     }
     const bool expert = expertStation();
     const bool judge = judgeStation();
@@ -188,7 +187,7 @@ void uiScoreBase::receive(const char16_t* senderType, int index, const ZAVMessag
         case 'M': {
             vcore::str text(m.len() > 2 ? m.getWCStr() + 2 : u"");
             std::printf("got message: %s\n", text.getStr());
-            std::fflush(stdout);
+            uiFlushStdout();
             if (text == u"Judges panel is unlocked.")
                 panelLocked = false;
             else if (text == u"Judges panel is locked.")
@@ -340,23 +339,7 @@ void uiScoreBase::participantChange(const ZAVMessage& m)
 // is not read: the stations run on the rink's local time.
 void uiScoreBase::setClock(const ZAVMessage& m)
 {
-    const vcore::str text(m.len() > 2 ? m.getWCStr() + 2 : u"");
-    const std::optional<SYSTEMTIME> wanted = kelvo::scoring::readClockMessage(text);
-    if (!wanted)
-        return;
-    const vcore::daytime reference;
-    vcore::daytime next;
-    static_cast<SYSTEMTIME&>(next) = *wanted;
-    if (!next.updateFileTime())
-        return;
-    const double d = vcore::daytime::diff_secs(reference, next);
-    if (std::fabs(d) <= 1.0)
-        return;
-    if (!next.toUTC() || !next.setSystemTime())
-        return;
-    vcore::str shown(m);
-    std::printf("sync system time: %s diff: %.1fs\n", shown.getStr(), d);
-    std::fflush(stdout);
+    kelvo::scoring::syncClock(vcore::str(m));
 }
 
 void uiScoreBase::answerInitialRequest(const char16_t* senderType)

@@ -120,7 +120,7 @@ void uiScoreButton::updateText(const uiCmd& cmd)
         return;
     }
     _initialised = true;
-    drawFaces();
+    _facesDrawn = false;
     invalidate();
 }
 
@@ -131,11 +131,19 @@ void uiScoreButton::resized(bool sizeChanged)
         return;
     if (!_initialised)
         initialState();
-    drawFaces();
+    _facesDrawn = false;
 }
 
-void uiScoreButton::drawFaces()
+const vwin::vPixmap& uiScoreButton::face(int i) const
 {
+    if (!_facesDrawn)
+        drawFaces();
+    return _faces[i ? 1 : 0];
+}
+
+void uiScoreButton::drawFaces() const
+{
+    _facesDrawn = true;
     const int w = right - left;
     const int h = bottom - top;
     const double fontsize = kelvo::internal::attrReal(*this, u"fontsize");
@@ -154,7 +162,7 @@ void uiScoreButton::drawFaces()
 int uiScoreButton::paint(vwin::vPainter& painter)
 {
     const int shown = _blinking ? _blinkPhase : (active ? 1 : 0);
-    const vwin::vPixmap& face = _faces[shown];
+    const vwin::vPixmap& face = this->face(shown);
     if (face.pixels()) {
         const BITMAPINFOHEADER& size = face.bitmapInfo().bmiHeader;
         painter.blit(left, top, size.biWidth, size.biHeight, face, 0, 0);

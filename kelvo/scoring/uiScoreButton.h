@@ -29,7 +29,8 @@ public:
     // Takes every event: a release after a press sends the command, unless the connection the
     // button shows is up.
     bool onMouse(float fx, float fy, int type, int buttons) override;
-    // A new size applies the initial state first when none came yet, then redraws both faces.
+    // A new size applies the initial state first when none came yet; both faces are drawn again
+    // when the button is next shown.
     void resized(bool sizeChanged) override;
     const char16_t* className() const override { return u"uiScoreButton"; }
     bool isA(const char16_t* name) const override;
@@ -38,7 +39,8 @@ public:
     // "zav_deduction" arguments 1 to 3 the name, count and remark). Nothing for another type.
     virtual void updateText(const uiCmd& cmd);
 
-    const vwin::vPixmap& face(int i) const { return _faces[i ? 1 : 0]; }
+    // Both are drawn when one is first asked for after a change of size or state.
+    const vwin::vPixmap& face(int i) const;
     const vcore::str& caption() const { return _caption; }
     bool blinking() const { return _blinking; }
     int blinkPhase() const { return _blinkPhase; }
@@ -46,11 +48,12 @@ public:
 
 private:
     void initialState();
-    void drawFaces();
+    void drawFaces() const;
     void sendCommand();
 
     bool _initialised = false;
-    vwin::vPixmap _faces[2];
+    mutable vwin::vPixmap _faces[2];
+    mutable bool _facesDrawn = false;
     vcore::str _caption;
     uint32_t _faceColor[2] = {0, 0};
     uint32_t _textColor[2] = {0, 0};

@@ -69,8 +69,38 @@ void uiScoreComponent::layout()
 {
     const int w = right - left;
     const int h = bottom - top;
-    if (!_backBuffer.create(w, h, 32))
+    // A box without pixels keeps the areas it had.
+    if (w < 1 || h < 1) {
+        _backBuffer.done();
+        _backBufferDrawn = true;
         return;
+    }
+    _backBufferDrawn = false;
+    const int q = w / 13;
+    const int r6 = h / 6;
+    const int lower = h - r6;
+    const int upper = h - 2 * r6 - r6 / 2;
+    for (int i = 0; i <= 10; ++i) {
+        Area& a = _areas[i];
+        a = Area{(i + 1) * q, lower, w / 15, r6, kKeyFill, 0x000000, str()};
+        a.caption.sprintf(u"%d", i);
+    }
+    _areas[kClear] = Area{2 * q, upper, w / 8, r6, 0xF02020, 0x000000, str(u" CLEAR ")};
+    _areas[kValueField] = Area{4 * q + q / 2, upper, w / 8, r6, 0x303008, kKeyFill, str()};
+    _areas[kQuarter] = Area{7 * q, upper, w / 12, r6, kKeyFill, 0x000000, str(u" 0.25 ")};
+    _areas[kQuarter + 1] = Area{8 * q + q / 2, upper, w / 12, r6, kKeyFill, 0x000000, str(u"  0.5  ")};
+    _areas[kQuarter + 2] = Area{10 * q, upper, w / 12, r6, kKeyFill, 0x000000, str(u" 0.75 ")};
+}
+
+const vwin::vPixmap& uiScoreComponent::backBuffer() const
+{
+    if (_backBufferDrawn)
+        return _backBuffer;
+    _backBufferDrawn = true;
+    const int w = right - left;
+    const int h = bottom - top;
+    if (!_backBuffer.create(w, h, 32))
+        return _backBuffer;
     _backBuffer.fill(static_cast<uint32_t>(attrInt(u"color")));
 
     const int usable = pixelAt(w, 0.95);
@@ -86,32 +116,18 @@ void uiScoreComponent::layout()
                vwin::vRect(RECT{gap, l5 + l6, gap + usable, 2 * l5 + l6}));
     drawCriteria(gap, usable, l5 + 2 * l6, l6);
 
-    const int q = w / 13;
-    const int r6 = h / 6;
-    const int lower = h - r6;
-    const int upper = h - 2 * r6 - r6 / 2;
-    for (int i = 0; i <= 10; ++i) {
-        Area& a = _areas[i];
-        a = Area{(i + 1) * q, lower, w / 15, r6, kKeyFill, 0x000000, str()};
-        a.caption.sprintf(u"%d", i);
-    }
-    _areas[kClear] = Area{2 * q, upper, w / 8, r6, 0xF02020, 0x000000, str(u" CLEAR ")};
-    _areas[kValueField] = Area{4 * q + q / 2, upper, w / 8, r6, 0x303008, kKeyFill, str()};
-    _areas[kQuarter] = Area{7 * q, upper, w / 12, r6, kKeyFill, 0x000000, str(u" 0.25 ")};
-    _areas[kQuarter + 1] = Area{8 * q + q / 2, upper, w / 12, r6, kKeyFill, 0x000000, str(u"  0.5  ")};
-    _areas[kQuarter + 2] = Area{10 * q, upper, w / 12, r6, kKeyFill, 0x000000, str(u" 0.75 ")};
-
     for (const Area& a : _areas) {
         _backBuffer.drawGradient(a.x, a.y, a.width, a.height, a.fill, 120.0f, 100.0f, 3);
         _backBuffer.setColor(a.textColor);
         uiDrawTextScaled(_backBuffer, vwin::vRect(a.x, a.y, a.width, a.height), DT_CENTER | DT_VCENTER,
                          a.caption.getWCStr(), kKeyTextFactor);
     }
+    return _backBuffer;
 }
 
 // One shaded box per criterion, in the title's colour, with the text in black or white,
 // whichever reads better on it.
-void uiScoreComponent::drawCriteria(int gap, int usable, int top, int rowHeight)
+void uiScoreComponent::drawCriteria(int gap, int usable, int top, int rowHeight) const
 {
     const char16_t* content = attrText(nullptr);
     if (!content || !*content)
@@ -142,9 +158,10 @@ void uiScoreComponent::drawCriteria(int gap, int usable, int top, int rowHeight)
 
 int uiScoreComponent::paint(vwin::vPainter& painter)
 {
-    if (_backBuffer.pixels()) {
-        const BITMAPINFOHEADER& size = _backBuffer.bitmapInfo().bmiHeader;
-        painter.blit(left, top, size.biWidth, size.biHeight, _backBuffer, 0, 0);
+    const vwin::vPixmap& picture = backBuffer();
+    if (picture.pixels()) {
+        const BITMAPINFOHEADER& size = picture.bitmapInfo().bmiHeader;
+        painter.blit(left, top, size.biWidth, size.biHeight, picture, 0, 0);
         const Area& field = _areas[kValueField];
         painter.setColor(field.textColor);
         uiDrawTextScaled(painter, vwin::vRect(left + field.x, top + field.y, field.width, field.height),

@@ -41,7 +41,7 @@ public:
     int paint(vwin::vPainter& painter) override;
     // Takes every event; a release after a press on the row acts on the keys under the pointer.
     bool onMouse(float fx, float fy, int type, int buttons) override;
-    // A new size lays out and draws the row again; a move keeps it.
+    // A new size lays out the row again, and draws it when it is next shown; a move keeps it.
     void resized(bool sizeChanged) override;
     const char16_t* className() const override { return u"uiScoreComponent"; }
     bool isA(const char16_t* name) const override;
@@ -49,16 +49,18 @@ public:
     const vcore::str& value() const { return _value; }
     // Pixels from the row's top left corner; empty before the first layout.
     const Area& area(int i) const { return _areas[i]; }
-    const vwin::vPixmap& backBuffer() const { return _backBuffer; }
+    // Drawn when first asked for after a new layout: a row never shown keeps no picture.
+    const vwin::vPixmap& backBuffer() const;
 
 private:
     void layout();
-    void drawCriteria(int gap, int usable, int top, int rowHeight);
+    void drawCriteria(int gap, int usable, int top, int rowHeight) const;
     // Applies the key of area i to the value; false for the value field itself.
     void applyArea(int i);
     void setValue(const vcore::str& value);
 
-    vwin::vPixmap _backBuffer;
+    mutable vwin::vPixmap _backBuffer;
+    mutable bool _backBufferDrawn = false;
     vcore::str _value;
     Area _areas[kAreaCount];
 };

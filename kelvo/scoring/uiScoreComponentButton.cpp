@@ -88,11 +88,22 @@ void uiScoreComponentButton::resized(bool sizeChanged)
     const int t = w / 5;
     const int p = h - (4 * h) / 10;
     _valueBox = RECT{left + t, top + p, left + w - t, top + h};
-    drawFace(0, w, h);
-    drawFace(1, w, h);
+    _faces[0].done();
+    _faces[1].done();
+    _facesDrawn = false;
 }
 
-void uiScoreComponentButton::drawFace(int i, int w, int h)
+const vwin::vPixmap& uiScoreComponentButton::face(int i) const
+{
+    if (!_facesDrawn) {
+        _facesDrawn = true;
+        drawFace(0, right - left, bottom - top);
+        drawFace(1, right - left, bottom - top);
+    }
+    return _faces[i ? 1 : 0];
+}
+
+void uiScoreComponentButton::drawFace(int i, int w, int h) const
 {
     vwin::vPixmap& face = _faces[i];
     if (!face.create(w, h, 32))
@@ -115,7 +126,7 @@ void uiScoreComponentButton::drawFace(int i, int w, int h)
 
 int uiScoreComponentButton::paint(vwin::vPainter& painter)
 {
-    const vwin::vPixmap& face = _faces[active ? 1 : 0];
+    const vwin::vPixmap& face = this->face(active ? 1 : 0);
     if (face.pixels()) {
         const BITMAPINFOHEADER& size = face.bitmapInfo().bmiHeader;
         painter.blit(left, top, size.biWidth, size.biHeight, face, 0, 0);

@@ -27,7 +27,7 @@ public:
     int paint(vwin::vPainter& painter) override;
     // Takes every event; a release after a press sends "cmd".
     bool onMouse(float fx, float fy, int type, int buttons) override;
-    // A new size draws both faces again.
+    // A new size draws both faces again when the button is next shown.
     void resized(bool sizeChanged) override;
     const char16_t* className() const override { return u"uiScoreComponentButton"; }
     bool isA(const char16_t* name) const override;
@@ -35,14 +35,16 @@ public:
     const vcore::str& value() const { return _value; }
     // Window pixels.
     const RECT& valueBox() const { return _valueBox; }
-    const vwin::vPixmap& face(int i) const { return _faces[i ? 1 : 0]; }
+    // Both are drawn when one is first asked for at the button's size.
+    const vwin::vPixmap& face(int i) const;
 
 private:
-    void drawFace(int i, int w, int h);
+    void drawFace(int i, int w, int h) const;
     void filterSegment(const vcore::str& segmentName);
     void setValue(const vcore::str& value);
 
-    vwin::vPixmap _faces[2];
+    mutable vwin::vPixmap _faces[2];
+    mutable bool _facesDrawn = false;
     RECT _valueBox{0, 0, 0, 0};
     vcore::str _value;
 };

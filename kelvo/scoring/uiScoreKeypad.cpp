@@ -66,7 +66,7 @@ void uiScoreKeypad::update(const uiUpdate& u)
     if (u.compareI(u"builded") != 0)
         return;
     rebuildKeys();
-    drawBackground();
+    _backBufferDrawn = false;
     placeKeys();
 }
 
@@ -245,26 +245,30 @@ void uiScoreKeypad::resized(bool sizeChanged)
 {
     uiObject::resized(sizeChanged);
     if (sizeChanged)
-        drawBackground();
+        _backBufferDrawn = false;
     // The keys lie in window pixels, so a move takes them along.
     placeKeys();
 }
 
-void uiScoreKeypad::drawBackground()
+const vwin::vPixmap& uiScoreKeypad::backBuffer() const
 {
+    if (_backBufferDrawn)
+        return _backBuffer;
+    _backBufferDrawn = true;
     const int w = right - left;
     const int h = bottom - top;
     if (!_backBuffer.create(w, h, 32))
-        return;
+        return _backBuffer;
     const uint32_t color = static_cast<uint32_t>(attrInt(findAttr(u"bgcolor") ? u"bgcolor" : u"color"));
     _backBuffer.drawGradient(0, 0, w, h, color, 100.0f, 92.0f, 3);
     if (_labelWidth > 0)
         drawLabel(w, h);
+    return _backBuffer;
 }
 
 // An arrow-shaped shadow, full width in the middle and three quarters at the top and bottom,
 // with the keypad's type on it in white.
-void uiScoreKeypad::drawLabel(int w, int h)
+void uiScoreKeypad::drawLabel(int w, int h) const
 {
     const double ew = 0.2 * w;
     const double eh = 0.8 * h;
@@ -306,22 +310,32 @@ void uiScoreKeypad::placeKeys()
         const int t = top + toInt32(h * k->y + 0.5);
         const int r = l + toInt32(w * std::fabs(k->width));
         const int b = t + toInt32(h * std::fabs(k->height));
-        const bool sizeChanged = r - l != k->right - k->left || b - t != k->bottom - k->top || !k->faces[0].pixels();
+        // As when faces were drawn at once: again for a new size, or while none could be made.
+        const bool sizeChanged = r - l != k->right - k->left || b - t != k->bottom - k->top || !k->placed ||
+                                 k->right <= k->left || k->bottom <= k->top;
         k->left = l;
         k->top = t;
         k->right = r;
         k->bottom = b;
-        if (sizeChanged)
-            drawKeyFaces(*k, h);
+        if (sizeChanged) {
+            // Both faces are drawn again when the key is next painted.
+            k->placed = true;
+            k->keypadHeight = h;
+            k->faces[0].done();
+            k->faces[1].done();
+            k->drawn = false;
+            k->dirty = true;
+        }
     }
 }
 
-void uiScoreKeypad::drawKeyFaces(uiScoreKey& k, int keypadHeight)
+void uiScoreKeypad::drawKeyFaces(uiScoreKey& k)
 {
+    k.drawn = true;
     const int w = k.right - k.left;
     const int h = k.bottom - k.top;
     const int flags = k.code.len() ? 0x103 : 0x102;
-    const int index = uiFontIndex(toInt32(keypadHeight * captionShare(k.caption)));
+    const int index = uiFontIndex(toInt32(k.keypadHeight * captionShare(k.caption)));
     for (int f = 0; f < 2; ++f) {
         vwin::vPixmap& face = k.faces[f];
         if (!face.create(w, h, 32))
@@ -332,16 +346,18 @@ void uiScoreKeypad::drawKeyFaces(uiScoreKey& k, int keypadHeight)
         uiDrawText(face, DT_CENTER | DT_VCENTER | DT_WORDBREAK, k.caption.getWCStr(), index, false,
                    vwin::vRect(0, 0, w, h));
     }
-    k.dirty = true;
 }
 
 int uiScoreKeypad::paint(vwin::vPainter& painter)
 {
-    if (_backBuffer.pixels()) {
-        const BITMAPINFOHEADER& size = _backBuffer.bitmapInfo().bmiHeader;
-        painter.blit(left, top, size.biWidth, size.biHeight, _backBuffer, 0, 0);
+    const vwin::vPixmap& background = backBuffer();
+    if (background.pixels()) {
+        const BITMAPINFOHEADER& size = background.bitmapInfo().bmiHeader;
+        painter.blit(left, top, size.biWidth, size.biHeight, background, 0, 0);
     }
     for (auto& k : _keys) {
+        if (!k->drawn)
+            drawKeyFaces(*k);
         const vwin::vPixmap& face = k->faces[k->held ? 1 : 0];
         if (face.pixels()) {
             const BITMAPINFOHEADER& size = face.bitmapInfo().bmiHeader;

@@ -9,7 +9,8 @@
 #include <vector>
 
 // One key of an element keypad: the code it sends, its caption ("|" breaks the line), its box as
-// fractions of the keypad and in window pixels, and its two faces.
+// fractions of the keypad and in window pixels, and its two faces, drawn when the key is first
+// painted at its size.
 struct uiScoreKey {
     bool dirty = false;
     vcore::str code;
@@ -27,6 +28,10 @@ struct uiScoreKey {
     uint32_t textColor = 0;
     uint32_t background = 0;
     vwin::vPixmap faces[2];
+    bool drawn = false;
+    // The keypad's height when the key was placed at its size: it sizes the caption.
+    bool placed = false;
+    int keypadHeight = 0;
 };
 
 // The common part of the one-row element keypads: the keys a "layout" text switches on, their
@@ -63,7 +68,8 @@ public:
     // The label area as fractions of the width; left -1 and width 0 without one.
     float labelLeft() const { return _labelLeft; }
     float labelWidth() const { return _labelWidth; }
-    const vwin::vPixmap& backBuffer() const { return _backBuffer; }
+    // Drawn when first asked for after a change: a keypad never shown keeps no picture.
+    const vwin::vPixmap& backBuffer() const;
 
     // More numbered keys than this never fit a row: each would be narrower than the gap.
     static constexpr int kMaxNumbered = 100;
@@ -133,13 +139,13 @@ protected:
 private:
     Design readDesign() const;
     void rebuildKeys();
-    void drawBackground();
-    void drawLabel(int w, int h);
+    void drawLabel(int w, int h) const;
     void placeKeys();
-    void drawKeyFaces(uiScoreKey& k, int keypadHeight);
+    static void drawKeyFaces(uiScoreKey& k);
     void sendKey(const uiScoreKey& k);
 
-    vwin::vPixmap _backBuffer;
+    mutable vwin::vPixmap _backBuffer;
+    mutable bool _backBufferDrawn = false;
     std::vector<std::unique_ptr<uiScoreKey>> _keys;
     float _labelLeft = -1.0f;
     float _labelWidth = 0.0f;

@@ -52,6 +52,9 @@ struct SurfaceState {
     bool tool = false;
     bool topmost = false;
     std::vector<RECT> mask; // the window's shape, surface coordinates; empty: all of it
+    // False while a window shown for the first time paints: the desktop may map it, but shows
+    // none of its pixels until a state with its painting done comes.
+    bool painted = true;
 };
 
 // Creates, changes or hides the surface. A hidden window that never showed starts nothing.

@@ -2,6 +2,7 @@
 
 #include "platform/backend/composer.h"
 #include "platform/backend/keyMap.h"
+#include "platform/sys/debugLog.h"
 #include "platform/user/inbound.h"
 #include "platform/user/input.h"
 
@@ -14,6 +15,8 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 
 namespace platform::backend {
 
@@ -55,6 +58,25 @@ bool is32Bit(QImage::Format f)
     return f == QImage::Format_RGB32 || f == QImage::Format_ARGB32 || f == QImage::Format_ARGB32_Premultiplied;
 }
 
+// With VDEBUG=present every presentation is reported with the monotonic time it was made at and
+// whether the window shows more than one colour: the benchmarks time the start-up by it.
+void reportPresent(const internal::Surface& shown)
+{
+    if (!debugEnabled("present"))
+        return;
+    static std::atomic<int> frames{0};
+    bool content = false;
+    for (uint32_t p : shown.pixels) {
+        if (((p ^ shown.pixels.front()) & 0x00FFFFFFu) != 0) {
+            content = true;
+            break;
+        }
+    }
+    const auto now = std::chrono::steady_clock::now().time_since_epoch();
+    debugLog("present", "frame %d content %d at %lld", ++frames, content ? 1 : 0,
+             static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));
+}
+
 } // namespace
 
 SurfaceWindow::SurfaceWindow(HWND window, bool managed) : handle_(window), managed_(managed), store_(this)
@@ -68,6 +90,7 @@ void SurfaceWindow::apply(const SurfaceState& s)
         return;
     serial_ = s.serial;
     pixels_ = s.pixels;
+    painted_ = s.painted;
 
     // The frame is in the pixels, drawn by the window system.
     Qt::WindowFlags flags = Qt::Window | Qt::FramelessWindowHint;
@@ -109,7 +132,8 @@ void SurfaceWindow::apply(const SurfaceState& s)
 
 void SurfaceWindow::present(const QRect& dirty)
 {
-    if (!isExposed() || !pixels_)
+    // Pixels that are still being painted for the first time are not shown.
+    if (!isExposed() || !pixels_ || !painted_)
         return;
     std::lock_guard<std::mutex> lock(pixels_->lock);
     const QSize size(std::max(pixels_->width, 1), std::max(pixels_->height, 1));
@@ -137,6 +161,7 @@ void SurfaceWindow::present(const QRect& dirty)
     }
     store_.endPaint();
     store_.flush(QRegion(area));
+    reportPresent(*pixels_);
 }
 
 void SurfaceWindow::requestActivation()

@@ -48,6 +48,7 @@ private:
     QBackingStore store_;
     std::shared_ptr<internal::Surface> pixels_;
     uint64_t serial_ = 0;
+    bool painted_ = true; // the pixels hold the window's painting
     QRect requested_;      // the geometry the window system last set
     bool quietActivation_ = false;
 };

@@ -35,7 +35,7 @@ void Waitable::removeWaiter(Waiter* w)
 void Waitable::signalWaiters()
 {
     for (Waiter* w : waiters_)
-        w->cv.notify_all();
+        w->cv.notify_one();
 }
 
 namespace {

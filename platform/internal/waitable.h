@@ -24,7 +24,7 @@ using SystemGuard = std::unique_lock<std::mutex>;
 
 // One blocked thread.
 struct Waiter {
-    std::condition_variable cv; // waited on with systemLock()
+    std::condition_variable cv; // waited on with systemLock(), by its one thread only
 };
 
 class Waitable {
@@ -45,7 +45,8 @@ public:
     // Under systemLock().
     void addWaiter(Waiter* w) { waiters_.push_back(w); }
     void removeWaiter(Waiter* w);
-    // Under systemLock(): wakes every thread blocked on the object; each looks again.
+    // Under systemLock(): wakes every thread blocked on the object; each looks again. A waiter
+    // is one thread, so each is woken alone, not broadcast to.
     void signalWaiters();
 
 private:

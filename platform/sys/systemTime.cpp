@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <ctime>
 
 namespace {
@@ -244,10 +245,30 @@ void GetLocalTime(LPSYSTEMTIME local)
 {
     if (!local)
         return;
-    const FILETIME now = fromTicks(wallClock().now());
-    FILETIME localNow{};
-    if (!FileTimeToLocalFileTime(&now, &localNow))
-        localNow = now;
+    const ULONGLONG now = wallClock().now();
+    int64_t second = 0;
+    int64_t fraction = 0;
+    splitTicks(now, second, fraction);
+    // The zone's offset holds for a whole second: the logs stamp many lines within one, and the
+    // zone's rules need not be looked up for each. A new TZ value is a new zone.
+    thread_local struct {
+        bool known = false;
+        int64_t second = 0;
+        const char* zone = nullptr;
+        int64_t offsetTicks = 0;
+    } cached;
+    const char* zone = std::getenv("TZ");
+    if (!cached.known || cached.second != second || cached.zone != zone) {
+        const FILETIME utc = fromTicks(now);
+        FILETIME localNow{};
+        cached.known = true;
+        cached.second = second;
+        cached.zone = zone;
+        cached.offsetTicks = FileTimeToLocalFileTime(&utc, &localNow)
+                                 ? static_cast<int64_t>(toTicks(localNow) - now)
+                                 : 0;
+    }
+    const FILETIME localNow = fromTicks(now + static_cast<ULONGLONG>(cached.offsetTicks));
     FileTimeToSystemTime(&localNow, local);
 }
 

@@ -15,6 +15,7 @@ struct Applied {
     bool visible = false;
     bool hidden = false; // it was visible and is not any more
     bool raised = false;
+    bool firstShown = false; // a top-level window the desktop has never shown
     std::optional<platform::backend::SurfaceState> surface;
 };
 
@@ -110,8 +111,10 @@ Applied applyLocked(WindowRecord& w, WINDOWPOS& pos, const std::optional<RECT>& 
             }
         }
     }
-    if (w.topLevel)
+    if (w.topLevel) {
+        a.firstShown = visible && !w.surfaceKnown;
         a.surface = surfaceStateLocked(w);
+    }
     return a;
 }
 
@@ -162,12 +165,23 @@ BOOL SetWindowPos(HWND window, HWND insertAfter, int x, int y, int width, int he
         }
         a = applyLocked(*w, pos, client);
     }
-    if (a.surface)
+    // A window shown for the first time is presented with its content: on its own thread it
+    // paints everything at once, and the desktop, which maps it meanwhile, shows its pixels only
+    // when that is done.
+    const bool paintFirst = a.firstShown && callerOwns(window);
+    if (a.surface) {
+        a.surface->painted = !paintFirst;
         platform::backend::syncSurface(window, *a.surface);
+    }
     if (a.raised && a.visible)
         platform::backend::raiseSurface(window);
 
     sendMessage(window, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&pos));
+
+    if (paintFirst) {
+        RedrawWindow(window, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+        syncSurfaceOf(window);
+    }
 
     if (a.topLevel && a.visible && !(pos.flags & SWP_NOACTIVATE) && callerOwns(window))
         SetActiveWindow(window);

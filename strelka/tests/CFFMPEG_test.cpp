@@ -1,9 +1,11 @@
 #include "strelka/CFFMPEG.h"
 
+#include "platform/sys/threads.h"
 #include "strelka/CIndexFile.h"
-#include "tests/support/rtsp/h264TestStream.h"
 #include "strelka/tests/strelkaTestSupport.h"
+#include "tests/support/rtsp/h264TestStream.h"
 #include "tests/support/tempDir.h"
+#include "tests/support/waitFor.h"
 
 #include <gtest/gtest.h>
 
@@ -331,4 +333,12 @@ TEST_F(LiveDecoderTest, ATimingChangeRestartsThePublisherWithoutDrops)
     EXPECT_EQ(frames.frameNumbers(), (std::vector<uint64_t>{1, 2, 3}));
     for (const auto& line : log.lines())
         EXPECT_EQ(line.text.find("### Picture discard"), std::string::npos) << line.text;
+}
+
+TEST(LiveDecoder, DecoderThreadAsksForTheHighestPriority)
+{
+    LogCapture log;
+    FakeClock clock;
+    CFFMPEG decoder(log.handler(), false, clock);
+    EXPECT_TRUE(vtest::waitFor([&] { return decoder.decoderPriority() == THREAD_PRIORITY_HIGHEST; }));
 }

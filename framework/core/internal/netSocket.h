@@ -46,7 +46,8 @@ public:
     bool sendTo(const void* data, uint32_t n, uint32_t ip, uint32_t port, int stallMs, uint32_t source = 0);
     // The bytes waiting (on a datagram socket: the size of the next datagram).
     std::optional<uint32_t> pending() const;
-    // -1 on failure (nothing waiting included). With `all`, waits for all n bytes.
+    // -1 on failure (nothing waiting included). With `all`, waits for all n bytes; without, takes
+    // what is waiting and never waits.
     int64_t receive(void* data, uint32_t n, bool all);
     int64_t receiveFrom(void* data, uint32_t n, uint32_t& ip, uint32_t& port);
     void shutdownSend();

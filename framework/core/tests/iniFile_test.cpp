@@ -3,10 +3,14 @@
 
 #include <gtest/gtest.h>
 
-#include <dirent.h>
+#include <algorithm>
+#include <ctime>
 #include <string>
-#include <sys/stat.h>
 #include <vector>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 using vcore::iniFile;
 using vcore::str;
@@ -286,6 +290,46 @@ TEST(IniFile, SavingReplacesTheFileWholeAndLeavesNothingBehind)
     EXPECT_EQ(text(ini.getS(u"new")), "2");
     iniFile unnamed;
     EXPECT_FALSE(unnamed.save());
+}
+
+TEST(IniFile, SavingRemovesWhatKilledSavesOfThatFileLeftBehind)
+{
+    // A save killed between writing its temporary file and the rename leaves that file behind;
+    // one a minute old is nobody's any more. Every other name stays, and so does a fresh one,
+    // which may be another save's at work.
+    struct Row {
+        const char* name;
+        bool old;
+        bool removed;
+    };
+    const Row rows[] = {
+        {"s.ini.0a1b2c3d.tmp", true, true},
+        {"s.ini.ffffffff.tmp", true, true},
+        {"s.ini.0a1b2c3d.tmp.bak", true, false},
+        {"s.ini.0A1B2C3D.tmp", true, false},
+        {"s.ini.0a1b2c3.tmp", true, false},
+        {"s.ini.tmp", true, false},
+        {"t.ini.0a1b2c3d.tmp", true, false},
+        {"s.ini.12345678.tmp", false, false},
+    };
+    for (const Row& row : rows) {
+        writeFile(row.name, "left over");
+        if (row.old) {
+            const timespec twoMinutesAgo[2] = {{::time(nullptr) - 120, 0}, {::time(nullptr) - 120, 0}};
+            ASSERT_EQ(::utimensat(AT_FDCWD, row.name, twoMinutesAgo, 0), 0);
+        }
+    }
+    iniFile ini;
+    ini.set(u"kept", u"1");
+    ASSERT_TRUE(ini.save(u"s.ini"));
+    std::vector<std::string> expected{"s.ini"};
+    for (const Row& row : rows)
+        if (!row.removed)
+            expected.push_back(row.name);
+    std::sort(expected.begin(), expected.end());
+    std::vector<std::string> present = filesHere();
+    std::sort(present.begin(), present.end());
+    EXPECT_EQ(present, expected);
 }
 
 TEST(IniFile, RemoveByPrefixSortAndClear)

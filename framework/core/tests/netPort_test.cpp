@@ -7,9 +7,9 @@
 
 #include <algorithm>
 #include <atomic>
-#include <mutex>
 #include <chrono>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -554,6 +554,36 @@ TEST(NetPort, OpeningSetsTheConnectionKind)
     netPort byAddress(nullptr, 80, netPort::connDatagram);
     EXPECT_EQ(byAddress.porttype(), 2u);
     EXPECT_EQ(byAddress.protocol(), 17u);
+}
+
+TEST(NetPort, TimeOutsReachListenersThatComeWhileThePortSleeps)
+{
+    // Nobody hears the time-outs at first, so the port stops waiting for them; a slot or a
+    // listener that comes later wakes it, and the time-outs follow.
+    struct Row {
+        const char* name;
+        bool bySignal;
+        const char* entry;
+    };
+    const Row rows[] = {{"a slot of onTimeOut", true, "S:onTimeOut"}, {"a listener", false, "L:onTimeOut"}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        netPort server;
+        server.timeout() = 20;
+        server.bindAddress() = kLocalHost;
+        ASSERT_TRUE(server.open(u"", false, true, 0, false, false));
+        // Not a wait for anything: time for several unheard time-outs to pass, after which the
+        // port waits without one.
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        PortRecorder seen;
+        if (row.bySignal)
+            seen.watchSignals(server);
+        else
+            server.setCallback(&seen);
+        EXPECT_TRUE(seen.waitCount(row.entry, 3));
+        server.close();
+        server.setCallback(nullptr);
+    }
 }
 
 TEST(NetPort, TimeOutsAreReportedWhileNothingHappens)

@@ -123,6 +123,25 @@ TEST_F(IDispatchClient, VariadicArgumentsAreCopiedIntoAList)
     var counter(1);
     EXPECT_TRUE(client.method(client.find(u"Increment"), nullptr, &counter, static_cast<var*>(nullptr)));
     EXPECT_EQ(counter.getI(), 1) << "the callee changed only the copy";
+
+    // Texts, also those reached through a by-reference variant, go as texts of the call's own.
+    var text(u"Axel");
+    var throughReference;
+    throughReference.vt = VT_BYREF | VT_VARIANT;
+    throughReference.pvarVal = &text;
+    struct Row {
+        const char* name;
+        var* argument;
+    };
+    const Row rows[] = {{"a text", &text}, {"a text by reference", &throughReference}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_TRUE(client.method(u"Add", &result, row.argument, static_cast<var*>(nullptr)));
+        const VARIANT& received = server.state().lastArgs[0];
+        EXPECT_EQ(received.vt, VT_BSTR);
+        EXPECT_NE(received.bstrVal, text.bstrVal) << "a copy, never the caller's text";
+    }
+    EXPECT_EQ(textOf(text), u"Axel");
 }
 
 TEST_F(IDispatchClient, FailuresAnswerFalseOrEmpty)

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <iterator>
@@ -28,7 +29,7 @@ struct Header {
 
 Bytes tga(const Header& h, const Bytes& data)
 {
-    Bytes b(18, 0);
+    Bytes b(18 + data.size(), 0);
     b[0] = h.idLength;
     b[1] = h.mapType;
     b[2] = h.type;
@@ -38,7 +39,7 @@ Bytes tga(const Header& h, const Bytes& data)
     b[15] = static_cast<uint8_t>(h.height >> 8);
     b[16] = h.depth;
     b[17] = h.descriptor;
-    b.insert(b.end(), data.begin(), data.end());
+    std::copy(data.begin(), data.end(), b.begin() + 18);
     return b;
 }
 
@@ -107,6 +108,10 @@ TEST_F(TgaFiles, PlainFilesPlaceTheirRows)
     Header marked; // begins as a UTF-16 text file would, FF FE, and is still a picture
     marked.idLength = 0xFF;
     marked.mapType = 0xFE;
+    Header wide40;
+    wide40.depth = 40;
+    Header odd33;
+    odd33.depth = 33;
     struct Row {
         const char* name;
         Bytes file;
@@ -119,6 +124,11 @@ TEST_F(TgaFiles, PlainFilesPlaceTheirRows)
          {{0x40030201, 0x50060504}, {0x60090807, 0x000C0B0A}}},
         {"the image ID is skipped", tga(named, join({'x', 'y', 'z'}, kRows24)), kBottomFirst},
         {"a header that looks like a byte-order mark", tga(marked, join(Bytes(255, '#'), kRows24)), kBottomFirst},
+        {"40 bits: five bytes a pixel, the first three its colour",
+         tga(wide40, {1, 2, 3, 0x40, 0x41, 4, 5, 6, 0x50, 0x51, 7, 8, 9, 0x60, 0x61, 10, 11, 12, 0x70, 0x71}),
+         kBottomFirst},
+        {"33 bits: four bytes a pixel, but only 32 bits carry alpha",
+         tga(odd33, {1, 2, 3, 0x40, 4, 5, 6, 0x50, 7, 8, 9, 0x60, 10, 11, 12, 0x70}), kBottomFirst},
     };
     for (const Row& row : table) {
         SCOPED_TRACE(row.name);
@@ -137,6 +147,8 @@ TEST_F(TgaFiles, RunLengthPacketsRepeatOrCopy)
     rle32.depth = 32;
     rle32.width = 2;
     rle32.descriptor = 0x20;
+    Header rle48 = rle32;
+    rle48.depth = 48;
     struct Row {
         const char* name;
         Bytes file;
@@ -151,6 +163,8 @@ TEST_F(TgaFiles, RunLengthPacketsRepeatOrCopy)
          {{C, C, C, C}, {A, A, A, A}}},
         {"32 bits with alpha, top row first", tga(rle32, {0x81, 1, 2, 3, 0x40, 0x01, 4, 5, 6, 0x50, 7, 8, 9, 0x60}),
          {{0x40030201, 0x40030201}, {0x50060504, 0x60090807}}},
+        {"48 bits: six bytes a pixel, opaque",
+         tga(rle48, {0x81, 1, 2, 3, 0x40, 0, 0, 0x01, 4, 5, 6, 0x50, 0, 0, 7, 8, 9, 0x60, 0, 0}), {{A, A}, {B, C}}},
     };
     for (const Row& row : table) {
         SCOPED_TRACE(row.name);
@@ -167,8 +181,8 @@ TEST_F(TgaFiles, BadHeadersAreRefusedAndLeaveThePicture)
     grey.type = 3;
     Header shallow;
     shallow.depth = 16;
-    Header odd;
-    odd.depth = 40;
+    Header almost;
+    almost.depth = 23;
     Header noWidth;
     noWidth.width = 0;
     Header noHeight;
@@ -181,7 +195,7 @@ TEST_F(TgaFiles, BadHeadersAreRefusedAndLeaveThePicture)
         {"colour-mapped", tga(colourMapped, kRows24)},
         {"grey", tga(grey, kRows24)},
         {"16 bits a pixel", tga(shallow, kRows24)},
-        {"40 bits a pixel", tga(odd, kRows24)},
+        {"23 bits a pixel", tga(almost, kRows24)},
         {"no width", tga(noWidth, kRows24)},
         {"no height", tga(noHeight, kRows24)},
         {"shorter than a header", Bytes(17, 0)},

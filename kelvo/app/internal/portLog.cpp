@@ -70,6 +70,13 @@ void portLog::start(int32_t port)
 
 void portLog::entry(const char16_t* tag, const vcore::str& text)
 {
+    vcore::str line;
+    entry(tag, text, line);
+    write(line);
+}
+
+void portLog::entry(const char16_t* tag, const vcore::str& text, vcore::str& entries) const
+{
     if (!_open)
         return;
     SYSTEMTIME t{};
@@ -77,14 +84,21 @@ void portLog::entry(const char16_t* tag, const vcore::str& text)
     vcore::str line;
     line.sprintf(u"%02d:%02d:%02d.%03d %8s: %s\r\n", t.wHour, t.wMinute, t.wSecond, t.wMilliseconds, tag,
                  text.getWCStr());
+    entries.Append(line);
+}
+
+void portLog::write(const vcore::str& entries)
+{
+    if (!_open || !entries.len())
+        return;
     if (!_lock.lock(kLockWait)) {
-        // Another thread has held the log this long: the entry is dropped rather than mixed
-        // into that thread's line.
-        platform::debugLog("kelvo", "port log busy: an entry was dropped");
+        // Another thread has held the log this long: the entries are dropped rather than mixed
+        // into that thread's.
+        platform::debugLog("kelvo", "port log busy: entries were dropped");
         return;
     }
     if (_open)
-        _write(line);
+        _write(entries);
     _lock.unlock();
 }
 

@@ -24,6 +24,10 @@ public:
     void start(int32_t port);
     // "%02d:%02d:%02d.%03d %8s: %s\r\n" in local time; nothing while the log is not open.
     void entry(const char16_t* tag, const vcore::str& text);
+    // The same entry appended to `entries`, for entries made together and written in one piece
+    // by write(); nothing while the log is not open.
+    void entry(const char16_t* tag, const vcore::str& text, vcore::str& entries) const;
+    void write(const vcore::str& entries);
     // The end line, then the file is flushed and closed.
     void end();
     bool opened() const { return _open; }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <string>
 #include <vector>
 
@@ -43,6 +45,34 @@ TEST(XmlNode, SetAttrChangesOnlyOnADifferentText)
     EXPECT_EQ(node.attributes.count(), 1u);
     EXPECT_EQ(std::u16string(node.attrText(u"name")), u"X");
     EXPECT_EQ(text(node.attributes[0u]->name), u"Name") << "the first spelling stays";
+}
+
+TEST(XmlNode, AttributeVersionMovesWithEveryChangeOnly)
+{
+    xmlNode node(nullptr, u"a");
+    uint32_t seen = node.attrVersion();
+    struct Row {
+        const char* name;
+        std::function<void()> act;
+        bool moves;
+    };
+    const Row rows[] = {
+        {"a new attribute", [&] { node.setAttr(u"type", u"calc"); }, true},
+        {"the same text", [&] { node.setAttr(u"TYPE", u"calc"); }, false},
+        {"another text", [&] { node.setAttr(u"type", u"judge"); }, true},
+        {"a number written as the same text", [&] { node.setAttr(u"index", 2); }, true},
+        {"the same number", [&] { node.setAttr(u"index", 2); }, false},
+        {"an added duplicate", [&] { node.addAttr(vcore::str(u"index"), u"3"); }, true},
+        {"reading", [&] { (void)node.attrInt(u"index"); }, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        node.changed = false;
+        row.act();
+        EXPECT_EQ(node.attrVersion() != seen, row.moves);
+        EXPECT_EQ(node.changed, row.moves);
+        seen = node.attrVersion();
+    }
 }
 
 TEST(XmlNode, NumbersAreWrittenInTheirFormats)

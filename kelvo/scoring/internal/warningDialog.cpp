@@ -2,6 +2,7 @@
 
 #include "framework/extras/vDialog.h"
 #include "framework/win/vWidget.h"
+#include "kelvo/app/uiOutputBatch.h"
 
 #include <mutex>
 #include <utility>
@@ -15,6 +16,8 @@ warningDialog replacement;
 
 bool showDialog(HWND owner, const vcore::str& question)
 {
+    // What the running command wrote goes out before the official may take long to answer.
+    uiOutputBatch::flushNow();
     // Escape and the close box answer -1, which is no "Yes" either.
     return vwin::vDialog::warning(vwin::vWidget::widgetOf(owner), question.getWCStr()) == 0;
 }

@@ -4,11 +4,13 @@
 #include "platform/sys/osText.h"
 #include "platform/sys/registry.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/file.h>
@@ -355,8 +357,39 @@ RegistryWriteLock::~RegistryWriteLock()
     }
 }
 
+namespace {
+
+// A temporary store of a save that was killed before its rename: "registry." and the six
+// characters mkostemp chose. Every save holds the write lock, so no such file is in use now.
+bool isLeftover(const char* name)
+{
+    const size_t prefix = std::strlen(kFileName) + 1;
+    if (std::strncmp(name, kFileName, prefix - 1) != 0 || name[prefix - 1] != '.' || std::strlen(name) != prefix + 6)
+        return false;
+    for (const char* c = name + prefix; *c; ++c)
+        if (!std::isalnum(static_cast<unsigned char>(*c)))
+            return false;
+    return true;
+}
+
+void removeLeftovers(const std::string& directory)
+{
+    DIR* dir = ::opendir(directory.c_str());
+    if (!dir)
+        return;
+    while (const dirent* e = ::readdir(dir)) {
+        if (isLeftover(e->d_name) && ::unlink((directory + "/" + e->d_name).c_str()) == 0)
+            debugLog("registry", "removed %s, left by a save that did not finish", e->d_name);
+    }
+    ::closedir(dir);
+}
+
+} // namespace
+
 bool saveRegistry(const std::string& directory, const RegistryKeys& keys)
 {
+    removeLeftovers(directory);
+
     std::string text = "# The registry of the stations: \"key PATH\" and \"value PATH NAME TYPE DATA\" lines.\n";
     for (const auto& entry : keys) {
         const RegistryKey& k = entry.second;

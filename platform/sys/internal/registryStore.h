@@ -58,7 +58,8 @@ private:
 };
 
 // Writes the whole store beside the file and renames it into place; false when that fails (the
-// old file then stays as it was). Call it while holding the lock.
+// old file then stays as it was). Temporary stores that killed saves left behind go first. Call
+// it while holding the lock.
 bool saveRegistry(const std::string& directory, const RegistryKeys& keys);
 
 } // namespace platform::internal

@@ -89,6 +89,32 @@ TEST(Registry, MissingKeyOpensOnlyOnceCreatedWithItsParents)
     EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\ZAV", 0, KEY_READ, &elsewhere.h), ERROR_FILE_NOT_FOUND);
 }
 
+TEST(Registry, SavesRemoveWhatKilledSavesLeftBehind)
+{
+    // Every save holds the write lock, so a temporary store beside the file is one that a killed
+    // save left: the next save removes it. Nothing else in the folder is touched.
+    vtest::ConfigHome home;
+    Key k;
+    ASSERT_EQ(create(HKEY_CURRENT_USER, u"Software\\ZAV\\Kelvo", k), ERROR_SUCCESS);
+    const std::string folder = home.path() + "/zav";
+    const std::set<std::string> leftovers = {"registry.a1B2c3", "registry.ZZZZZZ"};
+    const std::set<std::string> others = {"registry.a1B2c", "registry.a1B2c34", "registry.a1-2c3", "other.a1B2c3",
+                                          "registry"};
+    for (const std::string& name : leftovers) {
+        ASSERT_TRUE(writeFile(folder + "/" + name, "key HKEY_CURRENT_USER\n"));
+    }
+    for (const std::string& name : others) {
+        if (name == "registry")
+            continue; // the store itself, written by the save
+        ASSERT_TRUE(writeFile(folder + "/" + name, "x"));
+    }
+    ASSERT_EQ(setText(k.h, u"connection", u"192.168.1.20:1234"), ERROR_SUCCESS);
+    std::set<std::string> expected = others;
+    expected.insert("registry.lock");
+    EXPECT_EQ(filesIn(folder), expected);
+    EXPECT_EQ(getText(k.h, u"connection"), u"192.168.1.20:1234");
+}
+
 TEST(Registry, ValueReadsBackWithItsTypeAndSize)
 {
     vtest::ConfigHome home;

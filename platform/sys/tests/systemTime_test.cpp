@@ -106,6 +106,31 @@ TEST(SystemTime, LocalTimeFollowsTheZoneOfThatInstant)
     }
 }
 
+TEST(SystemTime, LocalTimeFollowsAZoneChangeWithinTheSameSecond)
+{
+    // The zone's offset is looked up once a second, but a new zone is looked up at once.
+    vtest::FakeSystemClock clock(vtest::FakeSystemClock::ticks(2024, 1, 15, 11, 0, 0, 100));
+    SYSTEMTIME t{};
+    {
+        vtest::TimeZone zone(vtest::kCentralEurope);
+        GetLocalTime(&t);
+        EXPECT_EQ(t.wHour, 12);
+    }
+    {
+        vtest::TimeZone zone("UTC0");
+        clock.setNow(vtest::FakeSystemClock::ticks(2024, 1, 15, 11, 0, 0, 900));
+        GetLocalTime(&t);
+        EXPECT_EQ(t.wHour, 11);
+        EXPECT_EQ(t.wMilliseconds, 900);
+    }
+    vtest::TimeZone zone(vtest::kCentralEurope);
+    GetLocalTime(&t);
+    EXPECT_EQ(t.wHour, 12) << "the first zone again";
+    clock.setNow(vtest::FakeSystemClock::ticks(2024, 7, 15, 11, 0, 1, 0));
+    GetLocalTime(&t);
+    EXPECT_EQ(t.wHour, 13) << "summer time, a second later";
+}
+
 TEST(SystemTime, ReadingsComeFromTheInstalledClock)
 {
     vtest::TimeZone zone(vtest::kCentralEurope);

@@ -129,6 +129,24 @@ TEST(Paint, HiddenWindowIsNotPaintedUntilShown)
     EXPECT_EQ(w.count(WM_PAINT), 1);
 }
 
+TEST(Paint, TopLevelWindowShownForTheFirstTimePaintsBeforeShowWindowReturns)
+{
+    // The desktop is never shown a window that has not painted yet; shown again, it paints
+    // when its thread reads its queue, as every window does.
+    PaintedWindow w({0, 0, 50, 50}, WS_POPUP, kRed);
+    ShowWindow(w.hwnd(), SW_SHOWNA);
+    EXPECT_EQ(w.count(WM_PAINT), 1);
+    EXPECT_TRUE(nothingToPaint());
+    ShowWindow(w.hwnd(), SW_HIDE);
+    vtest::pump();
+    w.clear();
+    InvalidateRect(w.hwnd(), nullptr, FALSE);
+    ShowWindow(w.hwnd(), SW_SHOWNA);
+    EXPECT_EQ(w.count(WM_PAINT), 0);
+    vtest::pump();
+    EXPECT_EQ(w.count(WM_PAINT), 1);
+}
+
 TEST(Paint, UpdateFromAnotherThreadOnlyInvalidates)
 {
     PaintedWindow w({0, 0, 50, 50}, WS_VISIBLE, kRed);

@@ -1,6 +1,10 @@
-#include "kelvo/scoring/internal/clockMessage.h"
+#include "kelvo/scoring/clockMessage.h"
 
+#include "framework/core/daytime.h"
+
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
 
 namespace kelvo::scoring {
 
@@ -54,6 +58,28 @@ std::optional<SYSTEMTIME> readClockMessage(const vcore::str& text)
     if (!SystemTimeToFileTime(&t, &check))
         return std::nullopt;
     return t;
+}
+
+bool syncClock(const vcore::str& message)
+{
+    const vcore::str text(message.len() > 2 ? message.getWCStr() + 2 : u"");
+    const std::optional<SYSTEMTIME> wanted = readClockMessage(text);
+    if (!wanted)
+        return false;
+    const vcore::daytime reference;
+    vcore::daytime next;
+    static_cast<SYSTEMTIME&>(next) = *wanted;
+    if (!next.updateFileTime())
+        return false;
+    const double d = vcore::daytime::diff_secs(reference, next);
+    if (std::fabs(d) <= 1.0)
+        return false;
+    if (!next.toUTC() || !next.setSystemTime())
+        return false;
+    vcore::str shown(message);
+    std::printf("sync system time: %s diff: %.1fs\n", shown.getStr(), d);
+    std::fflush(stdout);
+    return true;
 }
 
 } // namespace kelvo::scoring

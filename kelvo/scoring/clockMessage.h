@@ -1,6 +1,7 @@
 #pragma once
 
-// The date and time of a clock message "XT": an ISO text such as 2021-11-18T16:54:40.123+00:00.
+// The clock message "XT": an ISO date and time such as 2021-11-18T16:54:40.123+00:00. The judges'
+// stations and the DV cutter read it by the same rule and set the machine's clock from it.
 
 #include "framework/core/str.h"
 #include "platform/sys/systemTime.h"
@@ -15,5 +16,11 @@ namespace kelvo::scoring {
 // has); milliseconds may be missing (0) but not out of range; the zone offset is not read.
 // Nothing (nullopt) otherwise: a clock is never set to a guess.
 std::optional<SYSTEMTIME> readClockMessage(const vcore::str& text);
+
+// The whole message, "XT" first: its time, taken as local time, is set through the platform's
+// clock setter when it is more than a second away from the local clock, and then
+// "sync system time: <message> diff: <seconds>s" goes to standard output. True when the clock
+// was set; a refused setting prints nothing.
+bool syncClock(const vcore::str& message);
 
 } // namespace kelvo::scoring

@@ -1,0 +1,101 @@
+#pragma once
+
+// What the benchmarks share: the stations' layouts moved onto loopback, what the kernel knows of
+// a running process (CPU time, wake-ups, memory), the allocation counters, the presentations a
+// station reports, and small statistics. The benchmarks run from the build's bin folder; their
+// stations are processes of that folder (tests/support/rinkStation.h) in a directory of the run.
+
+#include "bench/allocCounters.h"
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <sys/types.h>
+
+namespace bench {
+
+// Nanoseconds of the monotonic clock, the one the stations stamp their presentations with.
+int64_t nowNs();
+
+// A TCP port of 127.0.0.1 that was free a moment ago.
+int freeLoopbackPort();
+
+// A stock layout of the bin folder ("ZAVJudgeGUI.xml", "ZAVExpertGUI.xml") with its network on
+// loopback: the broker on a port of the system's choice that reaches no other station, the
+// servers on 127.0.0.1, and fixed service ports replaced as `ports` says (old value -> new).
+// Nothing that is drawn changes.
+std::string loopbackLayout(const std::string& name, const std::map<std::string, std::string>& ports = {});
+
+// The process and all its threads, as the kernel counts them.
+struct usage {
+    int64_t cpuNs = 0;    // time on a processor
+    int64_t switches = 0; // context switches, voluntary or not: the wake-ups
+};
+usage usageOf(pid_t pid);
+// A "Vm…" line of /proc/<pid>/status in KiB ("VmRSS", "VmHWM"); 0 when missing.
+int64_t statusKiB(pid_t pid, const char* field);
+
+// One presentation a station reported on standard error with VDEBUG=present.
+struct presentation {
+    bool content;
+    int64_t atNs;
+};
+std::vector<presentation> presentations(const std::string& standardError);
+// The first presentation with content: its time and how many came before it without.
+struct firstFrame {
+    int64_t atNs;
+    int emptyBefore;
+};
+std::optional<firstFrame> firstFrameWithContent(const std::string& standardError);
+
+// The allocation counters of a program run with allocCount (bin/libbench_alloc_count.so).
+class allocFile {
+public:
+    explicit allocFile(std::string path);
+    ~allocFile();
+    allocFile(const allocFile&) = delete;
+    allocFile& operator=(const allocFile&) = delete;
+
+    const std::string& path() const { return _path; }
+    // The environment entries that load the counter into a program and name this file.
+    std::vector<std::pair<std::string, std::string>> environment(bool countFromStart) const;
+    // Null until the program has mapped the file.
+    allocCounters* counters();
+
+private:
+    std::string _path;
+    allocCounters* _mapped = nullptr;
+};
+
+// An X server of the benchmark's own (Xvfb on a display number it picks), so the stations and the
+// minimal program present their frames through Qt's xcb platform as on a station's desktop.
+class xServer {
+public:
+    xServer(int width, int height);
+    ~xServer();
+    xServer(const xServer&) = delete;
+    xServer& operator=(const xServer&) = delete;
+
+    bool ready() const { return !_name.empty(); }
+    // ":N".
+    const std::string& name() const { return _name; }
+
+private:
+    pid_t _pid = -1;
+    std::string _name;
+};
+
+// The program of the bin folder beside the running benchmark.
+std::string binFolder();
+
+double median(std::vector<double> values);
+// The q-quantile (0..1) by the nearest rank.
+double quantile(std::vector<double> values, double q);
+
+// A number of the environment, or `fallback`.
+int envInt(const char* name, int fallback);
+
+} // namespace bench

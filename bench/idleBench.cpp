@@ -1,0 +1,97 @@
+// Idle: CPU and wake-ups a second of the judge and expert layouts left alone, against the
+// minimal Qt program, all three side by side on an X server of the benchmark's own (Xvfb) over
+// the same stretch (BENCH_IDLE_SECONDS, 30 by default), once they have shown their first frame
+// and settled. CPU is the time the kernel counted on a processor for all threads; a wake-up is a
+// context switch of any thread.
+//
+//   bench_idle
+
+#include "bench/benchSupport.h"
+#include "tests/support/rinkStation.h"
+#include "tests/support/tempDir.h"
+#include "tests/support/waitFor.h"
+
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+struct subject {
+    const char* name;
+    const char* program;
+    const char* layout;
+};
+
+const subject kSubjects[] = {
+    {"judge layout", "Kelvo", "ZAVJudgeGUI.xml"},
+    {"expert layout", "Kelvo", "ZAVExpertGUI.xml"},
+    {"minimal Qt program", "bench_minimal_window", nullptr},
+};
+
+} // namespace
+
+int main()
+{
+    const int seconds = bench::envInt("BENCH_IDLE_SECONDS", 30);
+    vtest::TempDir dir("bench-idle");
+    if (::chdir(dir.path().c_str()) != 0)
+        return 1;
+    bench::xServer display(1600, 1200);
+    if (!display.ready()) {
+        std::fprintf(stderr, "idle: no X server (Xvfb)\n");
+        return 1;
+    }
+
+    std::vector<std::unique_ptr<vtest::RinkStation>> stations;
+    for (const subject& s : kSubjects) {
+        auto station = std::make_unique<vtest::RinkStation>(s.layout ? s.layout : "minimal", s.program);
+        if (s.layout) {
+            const int calc = bench::freeLoopbackPort();
+            const int cutter = bench::freeLoopbackPort();
+            station->writeFile("station.xml",
+                               bench::loopbackLayout(s.layout, {{"port=\"1008\"", "port=\"" + std::to_string(calc) + "\""},
+                                                                {"port=\"1009\"", "port=\"" + std::to_string(cutter) + "\""}}));
+            station->setArguments({"station.xml"});
+        }
+        station->setEnvironment("VDEBUG", "present");
+        station->setEnvironment("QT_QPA_PLATFORM", "xcb");
+        station->setEnvironment("DISPLAY", display.name());
+        if (!station->start()) {
+            std::fprintf(stderr, "idle: %s did not start\n", s.name);
+            return 1;
+        }
+        stations.push_back(std::move(station));
+    }
+    for (size_t i = 0; i < stations.size(); ++i) {
+        if (!vtest::waitFor([&] { return bench::firstFrameWithContent(stations[i]->file("stderr.txt")).has_value(); },
+                            std::chrono::milliseconds(60000))) {
+            std::fprintf(stderr, "idle: %s showed no frame; it wrote:\n%s\n", kSubjects[i].name,
+                             stations[i]->file("stderr.txt").c_str());
+            return 1;
+        }
+    }
+    // Start-up work that runs on (fonts, the first ticks) is not idling.
+    std::this_thread::sleep_for(std::chrono::seconds(5));
+
+    std::vector<bench::usage> before;
+    for (auto& s : stations)
+        before.push_back(bench::usageOf(s->pid()));
+    const int64_t from = bench::nowNs();
+    std::this_thread::sleep_for(std::chrono::seconds(seconds));
+    const double wall = static_cast<double>(bench::nowNs() - from) / 1e9;
+
+    std::printf("idle over %d s, side by side (Xvfb, Qt's xcb platform):\n", seconds);
+    for (size_t i = 0; i < stations.size(); ++i) {
+        const bench::usage after = bench::usageOf(stations[i]->pid());
+        const double cpu = static_cast<double>(after.cpuNs - before[i].cpuNs) / 1e9 / wall * 100;
+        const double wakeups = static_cast<double>(after.switches - before[i].switches) / wall;
+        std::printf("  %-20s CPU %6.3f %%   wake-ups %6.2f /s\n", kSubjects[i].name, cpu, wakeups);
+    }
+    std::printf("  aim: every layout at most 0.100 %% CPU and 3 wake-ups a second\n");
+    return 0;
+}

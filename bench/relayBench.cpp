@@ -1,0 +1,378 @@
+// Relay: an expert station (the client's test build with the stock expert layout, its network on
+// loopback) relaying the calculation server's lines to N plain judge sockets, against a bare
+// relay in C of the same framing between the same kinds of sockets (bench_bare_relay). The
+// benchmark is the calculation server and the judges: it sends "NT…" lines at a fixed rate, each
+// numbered, and times each line from its write to its arrival at every judge.
+//
+// For 3 and 13 judges and 100 and 1000 lines a second: median and p99 latency and CPU per line,
+// medians of alternating windows of both relays (BENCH_ROUNDS, 5 by default); then system calls
+// per line (strace -c over a window) and allocations per line (allocCount over a window).
+//
+//   bench_relay
+
+#include "bench/benchSupport.h"
+#include "tests/support/rinkStation.h"
+#include "tests/support/tempDir.h"
+#include "tests/support/waitFor.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr char kStx = 0x02;
+constexpr char kEtx = 0x03;
+
+int listenLoopback(int& port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof a;
+    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd, 4) != 0 ||
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &size) != 0)
+        return -1;
+    port = ntohs(a.sin_port);
+    return fd;
+}
+
+int connectLoopback(int port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
+        const int on = 1;
+        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+        return fd;
+    }
+    if (fd >= 0)
+        ::close(fd);
+    return -1;
+}
+
+bool writeAll(int fd, const std::string& bytes)
+{
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+        if (n <= 0)
+            return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// One relay under test with its calculation server and its judges.
+class relay {
+public:
+    relay(std::string name, bool kelvo, int judges) : _name(std::move(name)), _kelvo(kelvo), _judgeCount(judges) {}
+    ~relay()
+    {
+        for (int fd : _judges)
+            ::close(fd);
+        if (_calc >= 0)
+            ::close(_calc);
+        if (_listener >= 0)
+            ::close(_listener);
+    }
+
+    const std::string& name() const { return _name; }
+    pid_t pid() const { return _station ? _station->pid() : -1; }
+    bench::allocFile& counters() { return *_counters; }
+
+    bool start()
+    {
+        int calcPort = 0;
+        _listener = listenLoopback(calcPort);
+        if (_listener < 0)
+            return false;
+        const std::string dir = _name;
+        _station = std::make_unique<vtest::RinkStation>(dir, _kelvo ? "KelvoTouch" : "bench_bare_relay");
+        _counters = std::make_unique<bench::allocFile>(_station->directory() + "/alloc.bin");
+        for (const auto& [key, value] : _counters->environment(false))
+            _station->setEnvironment(key, value);
+        int hubPort = 0;
+        if (_kelvo) {
+            hubPort = bench::freeLoopbackPort();
+            const std::string layout = bench::loopbackLayout(
+                "ZAVExpertGUI.xml",
+                {{"ip=\"\" port=\"1008\"", "ip=\"127.0.0.1\" port=\"" + std::to_string(calcPort) + "\""},
+                 {"port=\"1009\"", "port=\"" + std::to_string(bench::freeLoopbackPort()) + "\""},
+                 {"main=\"0\"", "main=\"" + std::to_string(hubPort) + "\""},
+                 {"cmd=\"zav_expert_comm main\"", "name=\"serve\" cmd=\"zav_expert_comm main\""}});
+            _station->setLayout(layout);
+        } else {
+            _station->setArguments({std::to_string(calcPort)});
+        }
+        if (!_station->start())
+            return false;
+        if (!acceptCalc())
+            return false;
+        if (_kelvo) {
+            if (!_station->touch("serve"))
+                return false;
+        } else if (!vtest::waitFor([&] { return (hubPort = std::atoi(_station->output().c_str())) > 0; },
+                                   std::chrono::milliseconds(30000))) {
+            return false;
+        }
+        for (int j = 1; j <= _judgeCount; ++j) {
+            int fd = -1;
+            if (!vtest::waitFor([&] { return (fd = connectLoopback(hubPort)) >= 0; }, std::chrono::milliseconds(30000)))
+                return false;
+            _judges.push_back(fd);
+            _buffers.emplace_back();
+            char announce[16];
+            std::snprintf(announce, sizeof announce, "%cYJ%02d%c", kStx, j, kEtx);
+            writeAll(fd, announce);
+        }
+        // Every judge is known to the relay once a probe reaches them all.
+        std::vector<bool> reached(_judges.size(), false);
+        const int64_t until = bench::nowNs() + 30'000'000'000;
+        while (bench::nowNs() < until) {
+            sendLine("NTBench probe");
+            receive(200, [&](size_t judge, const std::string& text, int64_t) {
+                if (text == "NTBench probe")
+                    reached[judge] = true;
+            });
+            if (std::find(reached.begin(), reached.end(), false) == reached.end()) {
+                receive(200, [](size_t, const std::string&, int64_t) {});
+                return true;
+            }
+        }
+        return false;
+    }
+
+    bool sendLine(const std::string& line) { return writeAll(_calc, line + "\r\n"); }
+
+    // Reads what the judges got within `ms`; f(judge, text, arrival) for each whole line.
+    template <typename F>
+    void receive(int ms, F&& f)
+    {
+        std::vector<pollfd> fds;
+        for (int fd : _judges)
+            fds.push_back(pollfd{fd, POLLIN, 0});
+        if (::poll(fds.data(), fds.size(), ms) <= 0)
+            return;
+        const int64_t at = bench::nowNs();
+        for (size_t j = 0; j < fds.size(); ++j) {
+            if (!(fds[j].revents & POLLIN))
+                continue;
+            char bytes[65536];
+            const ssize_t n = ::recv(fds[j].fd, bytes, sizeof bytes, MSG_DONTWAIT);
+            if (n <= 0)
+                continue;
+            std::string& held = _buffers[j];
+            held.append(bytes, static_cast<size_t>(n));
+            for (size_t end = held.find(kEtx); end != std::string::npos; end = held.find(kEtx)) {
+                const size_t begin = held.rfind(kStx, end);
+                if (begin != std::string::npos)
+                    f(j, held.substr(begin + 1, end - begin - 1), at);
+                held.erase(0, end + 1);
+            }
+        }
+    }
+
+    size_t judges() const { return _judges.size(); }
+
+private:
+    bool acceptCalc()
+    {
+        pollfd p{_listener, POLLIN, 0};
+        if (::poll(&p, 1, 60000) <= 0)
+            return false;
+        _calc = ::accept4(_listener, nullptr, nullptr, SOCK_CLOEXEC);
+        const int on = 1;
+        ::setsockopt(_calc, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+        return _calc >= 0;
+    }
+
+    std::string _name;
+    bool _kelvo;
+    int _judgeCount;
+    int _listener = -1;
+    int _calc = -1;
+    std::vector<int> _judges;
+    std::vector<std::string> _buffers;
+    std::unique_ptr<vtest::RinkStation> _station;
+    std::unique_ptr<bench::allocFile> _counters;
+};
+
+struct window {
+    std::vector<double> latenciesUs;
+    double cpuUsPerLine = 0;
+    size_t lost = 0;
+};
+
+// Sends `count` numbered lines at `rate` a second and times their arrival at every judge.
+window measure(relay& r, int id, int count, int rate)
+{
+    std::vector<std::atomic<int64_t>> sent(static_cast<size_t>(count));
+    for (auto& s : sent)
+        s = 0;
+    const bench::usage before = bench::usageOf(r.pid());
+    const int64_t start = bench::nowNs() + 20'000'000;
+    std::thread sender([&] {
+        for (int i = 0; i < count; ++i) {
+            const int64_t due = start + static_cast<int64_t>(i) * 1'000'000'000 / rate;
+            const timespec at{static_cast<time_t>(due / 1'000'000'000), static_cast<long>(due % 1'000'000'000)};
+            ::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr);
+            char line[64];
+            std::snprintf(line, sizeof line, "NTBench %03d %08d", id, i);
+            sent[static_cast<size_t>(i)] = bench::nowNs();
+            r.sendLine(line);
+        }
+    });
+    window w;
+    const size_t expected = static_cast<size_t>(count) * r.judges();
+    const int64_t deadline = start + static_cast<int64_t>(count) * 1'000'000'000 / rate + 10'000'000'000;
+    char prefix[32];
+    std::snprintf(prefix, sizeof prefix, "NTBench %03d ", id);
+    const size_t prefixLength = std::strlen(prefix);
+    while (w.latenciesUs.size() < expected && bench::nowNs() < deadline) {
+        r.receive(50, [&](size_t, const std::string& text, int64_t at) {
+            if (text.compare(0, prefixLength, prefix) != 0)
+                return;
+            const int i = std::atoi(text.c_str() + prefixLength);
+            if (i < 0 || i >= count || sent[static_cast<size_t>(i)] == 0)
+                return;
+            w.latenciesUs.push_back(static_cast<double>(at - sent[static_cast<size_t>(i)]) / 1000.0);
+        });
+    }
+    sender.join();
+    const bench::usage after = bench::usageOf(r.pid());
+    w.cpuUsPerLine = static_cast<double>(after.cpuNs - before.cpuNs) / 1000.0 / count;
+    w.lost = expected - w.latenciesUs.size();
+    return w;
+}
+
+// System calls of every thread of the relay over a window, counted by strace.
+double systemCallsPerLine(relay& r, int id, int count)
+{
+    const std::string out = r.name() + "/strace.txt";
+    const std::string pid = std::to_string(r.pid());
+    const pid_t tracer = ::fork();
+    if (tracer == 0) {
+        ::execlp("strace", "strace", "-f", "-c", "-q", "-o", out.c_str(), "-p", pid.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    // strace attaches within a moment; lines sent before that would not count.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    measure(r, id, count, 500);
+    ::kill(tracer, SIGINT);
+    int status = 0;
+    ::waitpid(tracer, &status, 0);
+    std::istringstream lines(vtest::readFile(out));
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream words(line);
+        std::vector<std::string> w;
+        for (std::string word; words >> word;)
+            w.push_back(word);
+        if (!w.empty() && w.back() == "total" && w.size() >= 5)
+            return std::atof(w[3].c_str()) / count;
+    }
+    return -1;
+}
+
+double allocationsPerLine(relay& r, int id, int count)
+{
+    allocCounters* c = r.counters().counters();
+    if (!c)
+        return -1;
+    c->counting = 1;
+    const int64_t before = c->calls.load();
+    measure(r, id, count, 1000);
+    const int64_t after = c->calls.load();
+    c->counting = 0;
+    return static_cast<double>(after - before) / count;
+}
+
+struct figures {
+    std::vector<double> median, p99, cpu;
+    size_t lost = 0;
+};
+
+void add(figures& f, const window& w)
+{
+    f.median.push_back(bench::median(w.latenciesUs));
+    f.p99.push_back(bench::quantile(w.latenciesUs, 0.99));
+    f.cpu.push_back(w.cpuUsPerLine);
+    f.lost += w.lost;
+}
+
+double ratio(double a, double b)
+{
+    return b > 0 ? a / b : 0;
+}
+
+} // namespace
+
+int main()
+{
+    std::signal(SIGPIPE, SIG_IGN);
+    const int rounds = bench::envInt("BENCH_ROUNDS", 5);
+    vtest::TempDir dir("bench-relay");
+    if (::chdir(dir.path().c_str()) != 0)
+        return 1;
+
+    int id = 0;
+    for (int judges : {3, 13}) {
+        relay expert("expert-" + std::to_string(judges), true, judges);
+        relay bare("bare-" + std::to_string(judges), false, judges);
+        if (!expert.start() || !bare.start()) {
+            std::fprintf(stderr, "relay: the relays did not come up for %d judges\n", judges);
+            return 1;
+        }
+        measure(expert, ++id, 300, 1000);
+        measure(bare, ++id, 300, 1000);
+        for (int rate : {100, 1000}) {
+            const int count = rate == 100 ? 300 : 2000;
+            figures k, b;
+            for (int round = 0; round < rounds; ++round) {
+                add(k, measure(expert, ++id, count, rate));
+                add(b, measure(bare, ++id, count, rate));
+            }
+            std::printf("relay to %2d judges, %4d lines/s: median %7.1f us (bare C %6.1f, ratio %.2f)   "
+                        "p99 %7.1f us (bare C %6.1f, ratio %.2f)   CPU %6.1f us/line (bare C %5.1f, ratio %.1f)%s\n",
+                        judges, rate, bench::median(k.median), bench::median(b.median),
+                        ratio(bench::median(k.median), bench::median(b.median)), bench::median(k.p99),
+                        bench::median(b.p99), ratio(bench::median(k.p99), bench::median(b.p99)), bench::median(k.cpu),
+                        bench::median(b.cpu), ratio(bench::median(k.cpu), bench::median(b.cpu)),
+                        k.lost + b.lost ? "   (lines lost!)" : "");
+            std::fflush(stdout);
+        }
+        const double kCalls = systemCallsPerLine(expert, ++id, 500);
+        const double bCalls = systemCallsPerLine(bare, ++id, 500);
+        const double kAlloc = allocationsPerLine(expert, ++id, 1000);
+        const double bAlloc = allocationsPerLine(bare, ++id, 1000);
+        std::printf("relay to %2d judges: system calls %.1f per line (bare C %.1f, ratio %.1f)   "
+                    "allocations %.1f per line (bare C %.1f)\n",
+                    judges, kCalls, bCalls, ratio(kCalls, bCalls), kAlloc, bAlloc);
+        std::fflush(stdout);
+    }
+    std::printf("  aim: median and p99 within 1.20 of the bare C relay\n");
+    return 0;
+}

@@ -1,0 +1,124 @@
+// The expert link's connections, on the ports' service threads: they keep the list of connected
+// expert stations and hand every received line and every change to the main window.
+
+#include "brisco/expertLink.h"
+
+#include "brisco/cutterLineReader.h"
+#include "platform/sys/kernel.h"
+#include "platform/user/messages.h"
+
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+constexpr UINT kLineEvent = WM_USER + 3;
+constexpr UINT kConnectionEvent = WM_USER + 1;
+
+// What the port holds now. Bytes that come later bring a report of their own, since this one was
+// read.
+std::vector<uint8_t> readWaiting(vcore::ioport& port)
+{
+    std::vector<uint8_t> bytes(static_cast<size_t>(port.remain()));
+    uint32_t done = 0;
+    if (bytes.empty() || !port.read(bytes.data(), static_cast<uint32_t>(bytes.size()), &done))
+        done = 0;
+    bytes.resize(done);
+    return bytes;
+}
+
+} // namespace
+
+void expertLink::postConnectionChange()
+{
+    if (!_settings.netInfo)
+        return;
+    if (HWND window = _window.load())
+        PostMessageW(window, kConnectionEvent, 0, 0);
+}
+
+std::shared_ptr<cutterLineReader> expertLink::readerOf(vcore::ioport* port)
+{
+    std::lock_guard<std::mutex> guard(_readersLock);
+    std::shared_ptr<cutterLineReader>& r = _readers[port];
+    if (!r)
+        r = std::make_shared<cutterLineReader>();
+    return r;
+}
+
+void expertLink::opened(vcore::ioport* port)
+{
+    auto* connection = static_cast<vnet::netPort*>(port);
+    if (!connection)
+        return;
+    connection->connect(u"onData", this, this, &expertLink::received);
+    connection->connect(u"onClose", this, this, &expertLink::closed);
+    vcore::str peer;
+    vnet::netPort::ip2str(connection->opponentIP(), peer);
+    {
+        // A connection starts with an empty line, whatever an earlier one left.
+        std::lock_guard<std::mutex> guard(_readersLock);
+        _readers[port] = std::make_shared<cutterLineReader>();
+    }
+    {
+        std::lock_guard<std::mutex> guard(_expertsLock);
+        _experts.push_back({connection, peer});
+    }
+    postConnectionChange();
+}
+
+void expertLink::closed(vcore::ioport* port)
+{
+    forget(static_cast<vnet::netPort*>(port));
+}
+
+// Out of the list before the main window hears of it, so that the label it shows is the new one.
+void expertLink::forget(vnet::netPort* connection)
+{
+    if (!connection)
+        return;
+    connection->disconnect(this);
+    // A client port that reconnects by itself is taken in again when it does.
+    connection->connect(u"onOpen", this, this, &expertLink::opened);
+    bool listed = false;
+    {
+        std::lock_guard<std::mutex> guard(_expertsLock);
+        for (auto it = _experts.begin(); it != _experts.end(); ++it) {
+            if (it->port == connection) {
+                _experts.erase(it);
+                listed = true;
+                break;
+            }
+        }
+    }
+    {
+        std::lock_guard<std::mutex> guard(_readersLock);
+        _readers.erase(connection);
+    }
+    if (listed)
+        postConnectionChange();
+}
+
+void expertLink::received(vcore::ioport* port)
+{
+    if (!port)
+        return;
+    Sleep(1);
+    const std::vector<uint8_t> bytes = readWaiting(*port);
+    const std::shared_ptr<cutterLineReader> reader = readerOf(port);
+    const std::vector<vcore::str> lines = reader->add(bytes.data(), bytes.size());
+    if (const uint32_t dropped = reader->takeDropped()) {
+        vcore::str peer;
+        vnet::netPort::ip2str(static_cast<vnet::netPort*>(port)->opponentIP(), peer);
+        std::printf("%u received line(s) over %u bytes dropped from %s\n", dropped,
+                    static_cast<unsigned>(cutterLineReader::kMaxLine), peer.getStr());
+        std::fflush(stdout);
+    }
+    const HWND window = _window.load();
+    for (const vcore::str& line : lines) {
+        auto* copy = new vcore::str(line);
+        // Belongs to the main window from here on; a window that is gone gets nothing.
+        if (!window || !PostMessageW(window, kLineEvent, 0, reinterpret_cast<LPARAM>(copy)))
+            delete copy;
+    }
+}
