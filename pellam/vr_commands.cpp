@@ -105,10 +105,10 @@ void vr::execute(const vcore::str& line)
         m_to = cmd.real(3);
         if (m_to > m_from && m_from >= 0) {
             // Until the replay's first picture the engine still tells where the live picture
-            // stood: that position is never reported as the replay's.
-            const double before = m_engine->getposition();
+            // stood: the position at the start counts as reported, so the first report is the
+            // replay's own.
             if (m_engine->play(cmd.text(1), m_from, m_to))
-                m_lastPosition = before;
+                m_lastPosition = m_engine->getposition();
         } else {
             m_engine->stopReplay();
         }
