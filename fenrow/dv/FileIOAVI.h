@@ -56,6 +56,9 @@ public:
     uint32_t sectorSize() const { return _handle && _sectorSize ? _sectorSize : 1; }
     uint32_t dataRate() const { return _dataRate; }
     bool opened() const { return _handle != nullptr; }
+    // Where readFrame puts a frame's data in the buffer: behind the chunk header when the file
+    // is read past the cache, at the start when it is read through it.
+    uint32_t dataOffset() const { return _unbuffered ? 8 : 0; }
     // Why the last create or open failed.
     const char* lastError() const { return _lastError; }
 

@@ -81,6 +81,11 @@ uint32_t dvAVIFile::getDataRate() const
     return _impl->dataRate();
 }
 
+uint32_t dvAVIFile::getDataOffset() const
+{
+    return _impl->dataOffset();
+}
+
 bool dvAVIFile::opened() const
 {
     return _impl->opened();

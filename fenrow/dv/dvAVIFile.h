@@ -35,6 +35,9 @@ public:
     uint32_t getAVIFrameSize() const;
     uint32_t getSectorSize() const;
     uint32_t getDataRate() const;
+    // The offset of the frame data in what readFrame delivers: 8, or 0 for a file whose frames
+    // are off the sectors and so read through the cache.
+    uint32_t getDataOffset() const;
     bool opened() const;
 
 private:

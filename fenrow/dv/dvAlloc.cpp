@@ -57,6 +57,12 @@ void dvAlloc::done()
     _count = 0;
 }
 
+void dvAlloc::decommit()
+{
+    if (_allocator)
+        _allocator->Decommit();
+}
+
 bool dvAlloc::getSample(IMediaSample** out, int64_t start, int64_t stop)
 {
     if (_count == 0 || !_allocator || !out)

@@ -22,6 +22,9 @@ public:
     bool create();
     // Decommits; no samples until init again.
     void done();
+    // Decommits and keeps the rest: a getSample that waits for a buffer on another thread
+    // returns false at once, and so does every later one until init.
+    void decommit();
     // A free buffer, waiting until one is free; a negative time is none. False before init, and
     // then the allocator is not asked.
     bool getSample(IMediaSample** out, int64_t start, int64_t stop);

@@ -308,6 +308,11 @@ BOOL AdjustWindowRectEx(LPRECT rect, DWORD style, BOOL, DWORD exStyle)
 HWND WindowFromPoint(POINT point)
 {
     SystemGuard guard(systemLock());
+    // The pointer left our surfaces for something else on the desktop: whatever lies under it
+    // is not ours, though its last point may still be inside one of our windows.
+    const WindowSystem& ws = windowSystemLocked();
+    if (!ws.cursorInside && point.x == ws.cursor.x && point.y == ws.cursor.y)
+        return nullptr;
     WindowRecord* w = windowFromPointLocked(point);
     return w && !(w->style & WS_DISABLED) ? w->handle : nullptr;
 }

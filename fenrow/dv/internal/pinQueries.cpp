@@ -1,8 +1,10 @@
 #include "fenrow/dv/internal/pinQueries.h"
 
+#include "fenrow/dv/dvEnumPins.h"
 #include "platform/com/oleauto.h"
 
 #include <cstring>
+#include <new>
 
 namespace vvideo::internal {
 
@@ -65,6 +67,21 @@ HRESULT pinId(const char16_t (&name)[128], LPWSTR* out)
     if (!*out)
         return E_OUTOFMEMORY;
     std::memcpy(*out, name, sizeof name);
+    return S_OK;
+}
+
+HRESULT enumeratePins(std::initializer_list<IPin*> pins, IEnumPins** out)
+{
+    if (!out)
+        return E_POINTER;
+    auto* e = new (std::nothrow) dvEnumPins;
+    if (!e) {
+        *out = nullptr;
+        return E_OUTOFMEMORY;
+    }
+    for (IPin* pin : pins)
+        e->setPin(pin);
+    *out = e;
     return S_OK;
 }
 

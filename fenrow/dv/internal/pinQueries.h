@@ -5,6 +5,8 @@
 #include "fenrow/dv/dvMediaType.h"
 #include "platform/dshow/filters.h"
 
+#include <initializer_list>
+
 namespace vvideo::internal {
 
 // A pin's name: at most 127 characters and a terminator.
@@ -18,5 +20,7 @@ HRESULT pinInfo(IBaseFilter* filter, PIN_DIRECTION direction, const char16_t (&n
 HRESULT pinDirection(PIN_DIRECTION direction, PIN_DIRECTION* out);
 // The name from the COM task allocator.
 HRESULT pinId(const char16_t (&name)[128], LPWSTR* out);
+// A filter's enumerator over `pins`, in this order; E_POINTER for a null `out`.
+HRESULT enumeratePins(std::initializer_list<IPin*> pins, IEnumPins** out);
 
 } // namespace vvideo::internal

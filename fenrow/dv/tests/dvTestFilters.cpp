@@ -36,9 +36,23 @@ bool sinkFilter::receive(vvideo::dvInputPin*, IMediaSample* sample)
         int32_t n = 0;
         std::memcpy(&n, data, 4);
         lastNumber = n;
+        std::lock_guard<std::mutex> guard(_lock);
+        _numbers.push_back(n);
     }
     ++received;
     return true;
+}
+
+std::vector<int32_t> sinkFilter::numbers()
+{
+    std::lock_guard<std::mutex> guard(_lock);
+    return _numbers;
+}
+
+void sinkFilter::clearNumbers()
+{
+    std::lock_guard<std::mutex> guard(_lock);
+    _numbers.clear();
 }
 
 bool sinkFilter::acceptFormat(vvideo::dvInputPin*, vvideo::dvMediaType& type)

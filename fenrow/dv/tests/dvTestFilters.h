@@ -11,6 +11,8 @@
 #include "platform/com/classes.h"
 
 #include <atomic>
+#include <mutex>
+#include <vector>
 
 namespace dvtest {
 
@@ -53,6 +55,9 @@ public:
     std::atomic<int> completes{0};
     // The first four bytes of the last sample.
     std::atomic<int32_t> lastNumber{-1};
+    // The first four bytes of every sample since the last clear, in order.
+    std::vector<int32_t> numbers();
+    void clearNumbers();
 
 protected:
     ~sinkFilter() override;
@@ -60,6 +65,8 @@ protected:
 private:
     sinkFilter();
     vvideo::dvInputPin* _pin;
+    std::mutex _lock;
+    std::vector<int32_t> _numbers;
 };
 
 class sourceFilter : public vvideo::dvBaseFilter {

@@ -268,6 +268,29 @@ TEST(MouseInput, LeavingTheTrackedWindowIsNotified)
     EXPECT_EQ(p.child.count(WM_MOUSELEAVE), 1);
 }
 
+// When the pointer leaves our windows for something else on the desktop, no window of ours
+// lies under it any more: a window that asks again whether it is still under the cursor and
+// tracks anew gets one notification, not an endless round of them.
+TEST(MouseInput, CursorThatLeftTheWindowsHasNoWindowUnderIt)
+{
+    Panel p;
+    platform::inbound::mouseMove(160, 145);
+    vtest::pump();
+    POINT cursor{};
+    ASSERT_TRUE(GetCursorPos(&cursor));
+    EXPECT_EQ(WindowFromPoint(cursor), p.child.hwnd());
+    TRACKMOUSEEVENT t{sizeof t, TME_LEAVE, p.child.hwnd(), 0};
+    EXPECT_TRUE(TrackMouseEvent(&t));
+    platform::inbound::mouseLeft();
+    vtest::pump();
+    EXPECT_EQ(p.child.count(WM_MOUSELEAVE), 1);
+    EXPECT_EQ(WindowFromPoint(cursor), nullptr);
+    // Another point is answered by the windows as usual.
+    EXPECT_EQ(WindowFromPoint(POINT{cursor.x + 2, cursor.y + 1}), p.child.hwnd());
+    platform::inbound::mouseMove(160, 145);
+    EXPECT_EQ(WindowFromPoint(cursor), p.child.hwnd());
+}
+
 TEST(MouseInput, RestingCursorGetsAHoverNotification)
 {
     Panel p;

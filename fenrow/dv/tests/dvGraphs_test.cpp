@@ -1,0 +1,210 @@
+// The frame store, the capture sink and the playback source in real graphs: the synthetic
+// camera through the DV splitter into the capture sink, and the playback source through the DV
+// decoder into a video renderer, whose pictures carry the camera's frame numbers as bar codes.
+#include "fenrow/dv/dvPlayFilter.h"
+#include "fenrow/dv/dvRecFilter.h"
+#include "fenrow/dv/tests/drainWindow.h"
+#include "fenrow/dv/tests/dvTestFilters.h"
+#include "fenrow/dv/tests/dvTestGraphs.h"
+#include "fenrow/dv/tests/dvTestSamples.h"
+#include "framework/win/com_fg.h"
+#include "framework/win/com_filter.h"
+#include "platform/dshow/syntheticDv.h"
+#include "platform/dshow/testRenderers.h"
+#include "platform/dshow/video.h"
+#include "platform/user/messages.h"
+#include "tests/support/fakeVolumeFacts.h"
+#include "tests/support/tempDir.h"
+#include "tests/support/waitFor.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The cameras the platform offers while the test runs.
+class cameras {
+public:
+    explicit cameras(const char* list) { setenv("VPLATFORM_DV_DEVICES", list, 1); }
+    ~cameras() { unsetenv("VPLATFORM_DV_DEVICES"); }
+    cameras(const cameras&) = delete;
+    cameras& operator=(const cameras&) = delete;
+};
+
+void pumpMessages()
+{
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+        DispatchMessageW(&msg);
+}
+
+// Waits with the test thread's windows served, as a program's main thread would.
+bool serveUntil(const std::function<bool()>& condition)
+{
+    return vtest::waitFor(condition, vtest::kDefaultDeadline, [] {
+        pumpMessages();
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+    });
+}
+
+// The synthetic PAL camera's frame that a recorded frame is byte for byte, searched from
+// `from` on.
+std::optional<uint64_t> cameraFrameOf(const std::string& frame, uint64_t from)
+{
+    for (uint64_t k = from; k < from + 200; ++k) {
+        const std::vector<uint8_t> camera = platform::syntheticDvFrame(true, k);
+        if (camera.size() == frame.size() && std::memcmp(camera.data(), frame.data(), frame.size()) == 0)
+            return k;
+    }
+    return std::nullopt;
+}
+
+// The capture graph: camera, splitter and the capture sink with its frame store; and the
+// playback graph: the playback source reading that store, the decoder and a renderer.
+class DvGraphs : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(dvtest::buildCapture(capture, u"input:synthetic:pal", recorder, ring)); }
+    void TearDown() override
+    {
+        dvtest::endGraphs(capture, playback, player, recorder);
+    }
+
+    void startPlayback()
+    {
+        ASSERT_TRUE(dvtest::buildPlayback(playback, player, recorder, renderer));
+        player->setInfoDrain(drain.hwnd, dvtest::kDrainMessage, &info);
+    }
+    // The camera frame the renderer shows now.
+    std::optional<uint32_t> shownCode()
+    {
+        const std::optional<platform::RendererRecord> r = platform::rendererRecord(renderer);
+        return r ? platform::readDvBarCode(r->picture) : std::nullopt;
+    }
+    // Frames the sink has received since the graph ran: the camera's number of the next one.
+    uint64_t received() { return _received += recorder->frameCount(); }
+
+    uint32_t ring = 50;
+    dvtest::comThread com;
+    cameras list{"synthetic:pal"};
+    vtest::FakeVolumeFacts volume{512};
+    vwin::com_fg capture;
+    vwin::com_fg playback;
+    vwin::com_filter renderer;
+    vvideo::dvRecFilter* recorder = new vvideo::dvRecFilter;
+    vvideo::dvPlayFilter* player = new vvideo::dvPlayFilter;
+    dvtest::drainWindow drain;
+    play_info info;
+
+private:
+    uint64_t _received = 0;
+};
+
+TEST_F(DvGraphs, RecordingsHoldTheCamerasFramesByteForByte)
+{
+    for (const char16_t* name : {u"camera.dv", u"camera.avi"}) {
+        const bool avi = name[7] == u'a';
+        SCOPED_TRACE(avi ? "AVI" : ".dv");
+        vvideo::dvFrameStore& store = recorder->store();
+        const uint64_t camera = received();
+        ASSERT_TRUE(store.startRecord(name));
+        ASSERT_TRUE(vtest::waitFor([&] { return store.writtenFrame() >= 40; }));
+        store.stopRecord();
+        const uint64_t written = store.writtenFrame();
+        EXPECT_EQ(store.lostFrames(), 0u);
+
+        const std::string file = avi ? "" : vtest::readFile("camera.dv");
+        const auto frameAt = [&](uint64_t k) {
+            return avi ? dvtest::aviFrame(name, static_cast<uint32_t>(k))
+                       : file.substr(k * dvtest::kPalRecord + 8, dvtest::kPalFrame);
+        };
+        if (!avi) {
+            ASSERT_EQ(file.size(), written * dvtest::kPalRecord);
+        }
+        // Record 0 is the first frame captured after the start; every later one the next.
+        const std::optional<uint64_t> first = cameraFrameOf(frameAt(0), camera > 2 ? camera - 2 : 0);
+        ASSERT_TRUE(first);
+        // A live camera that falls a second behind skips ahead; the records follow what it sent.
+        uint64_t next = *first;
+        for (uint64_t k = 0; k < written; ++k) {
+            const std::optional<uint64_t> found = cameraFrameOf(frameAt(k), next);
+            ASSERT_TRUE(found) << "record " << k << " is no camera frame from " << next << " on";
+            next = *found + 1;
+        }
+    }
+}
+
+TEST_F(DvGraphs, PlaybackShowsTheCaptureLiveAndReplaysARangeFromTheFile)
+{
+    startPlayback();
+    // Live: the renderer follows the camera.
+    ASSERT_TRUE(serveUntil([&] { return shownCode().has_value(); }));
+    const uint32_t early = *shownCode();
+    ASSERT_TRUE(serveUntil([&] { return shownCode() && *shownCode() > early + 10; }));
+
+    vvideo::dvFrameStore& store = recorder->store();
+    const uint64_t camera = received();
+    ASSERT_TRUE(store.startRecord(u"replay.dv"));
+    // Past two rings: frames 10 .. 19 of the recording come from the file.
+    ASSERT_TRUE(vtest::waitFor([&] { return store.writtenFrame() >= 2 * ring + 20; }));
+    vvideo::dvFrame frame(dvtest::kPalFrame);
+    ASSERT_FALSE(store.get(&frame, 10)) << "the ring has moved on";
+    ASSERT_TRUE(player->play(10, 19, nullptr, 1.0, 100, 50));
+
+    // The bar codes shown: the ten camera frames of records 10 .. 19, in a loop.
+    std::set<uint32_t> codes;
+    std::optional<uint32_t> base;
+    ASSERT_TRUE(serveUntil([&] {
+        const std::optional<uint32_t> code = shownCode();
+        if (!code || *code < camera)
+            return false;
+        if (!base) {
+            const std::string record = vtest::readFile("replay.dv").substr(10 * dvtest::kPalRecord + 8,
+                                                                           dvtest::kPalFrame);
+            const std::optional<uint64_t> k = cameraFrameOf(record, camera > 2 ? camera - 2 : 0);
+            if (!k)
+                return true;
+            base = static_cast<uint32_t>(*k);
+        }
+        if (*code >= *base && *code < *base + 10)
+            codes.insert(*code);
+        return codes.size() == 10;
+    }));
+    ASSERT_TRUE(base);
+    EXPECT_EQ(codes.size(), 10u);
+
+    // Paused: the renderer keeps being given the same picture, the frame the pump last took.
+    ASSERT_TRUE(player->setPause(true));
+    const auto shownAfter = [&](LONG more) {
+        const LONG before = platform::rendererRecord(renderer)->shown;
+        return serveUntil([&] { return platform::rendererRecord(renderer)->shown > before + more; });
+    };
+    ASSERT_TRUE(shownAfter(3));
+    const uint64_t held = player->playedFrame();
+    ASSERT_GE(held, 10u);
+    ASSERT_LE(held, 19u);
+    EXPECT_EQ(shownCode(), *base + (held - 10));
+    ASSERT_TRUE(shownAfter(5));
+    EXPECT_EQ(player->playedFrame(), held);
+    EXPECT_EQ(shownCode(), *base + (held - 10));
+    // The drain names the same frame on every pass, with the replay's state.
+    drain.clear();
+    const std::vector<dvtest::drainWindow::report> reports = drain.next(3);
+    ASSERT_EQ(reports.size(), 3u);
+    for (const auto& r : reports) {
+        EXPECT_EQ(r.frame, held);
+        EXPECT_EQ(r.info.playedFrame, held);
+        EXPECT_EQ(r.info.inFrame, 10u);
+        EXPECT_EQ(r.info.outFrame, 19u);
+        EXPECT_TRUE(r.info.loop);
+        EXPECT_GE(r.info.lastFrame, 2u * ring + 20);
+    }
+    store.stopRecord();
+}
+
+} // namespace
