@@ -6,6 +6,7 @@
 #include "platform/sys/errors.h"
 #include "platform/sys/files.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -113,7 +114,10 @@ void FileIOAVI::_reset()
 
 bool FileIOAVI::_fail(const char* text)
 {
-    std::snprintf(_lastError, sizeof _lastError, "%s", text);
+    // A longer text is cut to what the error buffer holds.
+    const size_t length = std::min(std::strlen(text), sizeof _lastError - 1);
+    std::memcpy(_lastError, text, length);
+    _lastError[length] = '\0';
     return false;
 }
 

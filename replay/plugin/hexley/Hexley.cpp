@@ -7,6 +7,7 @@
 #include "platform/user/window.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -46,12 +47,31 @@ Hexley::Hexley(HWND parent)
             setFPS(fps);
     }
 
-    m_url = m_settings.getS(u"rtsp.stream1");
-    // The URL goes into the log as the library logs it: never with its password.
-    writeDirect(rtspUrl::masked(m_url.getStr()).c_str());
-    // Set before the start, so that what the start reports wins.
-    m_streaming = true;
-    startStream();
+    if constexpr (hexleyGeneration::waitsForCamera) {
+        // One line in the log for each key tried: the URL and the handle it gave.
+        for (int n = 1; n <= hexleyGeneration::streamKeys && !m_streamId; ++n) {
+            vcore::str key;
+            key.sprintf(u"rtsp.stream%d", n);
+            m_url = m_settings.getS(key);
+            writeDirect(rtspUrl::masked(m_url.getStr()).c_str());
+            if (m_url.len())
+                startStream();
+            char handle[32];
+            std::snprintf(handle, sizeof handle, " handle=%08x\r\n", static_cast<uint32_t>(m_streamId.load()));
+            writeDirect(handle);
+        }
+        m_streaming = m_streamId != 0;
+        // An instance without a stream is not kept: it shows nothing.
+        if (!m_streaming)
+            return;
+    } else {
+        m_url = m_settings.getS(u"rtsp.stream1");
+        // The URL goes into the log as the library logs it: never with its password.
+        writeDirect(rtspUrl::masked(m_url.getStr()).c_str());
+        // Set before the start, so that what the start reports wins.
+        m_streaming = true;
+        startStream();
+    }
 
     if (parent) {
         RECT r{};
@@ -84,11 +104,23 @@ Hexley::~Hexley()
 
 void Hexley::startStream()
 {
+    if constexpr (hexleyGeneration::waitsForCamera) {
+        // Without a status callback: the start waits for the camera and answers the id.
+        m_streamId = m_lib->streamingStart(m_url.getStr(), &Hexley::onLiveFrame, this, false, false, nullptr, nullptr);
+        return;
+    }
     // An asynchronous start answers 0 and reports the id, perhaps before this call returns.
     const uint64_t id = m_lib->streamingStart(m_url.getStr(), &Hexley::onLiveFrame, this, false, true,
                                               &Hexley::onStatus, this);
     if (id)
         m_streamId = id;
+}
+
+void Hexley::restartStream()
+{
+    // A start that fails leaves the picture frozen; the next way back to live tries again.
+    if (hexleyGeneration::replayStopsLive && !m_streamId)
+        startStream();
 }
 
 void Hexley::onStatus(void* user, _eSTATUS_MSG message, _uStatusVal* value)
@@ -110,6 +142,11 @@ void Hexley::onStatus(void* user, _eSTATUS_MSG message, _uStatusVal* value)
     }
     if (static_cast<int>(message) == 0)
         self->postUserEvent(13, 0, 0);
+}
+
+bool Hexley::userEvent(int n, WPARAM, LPARAM)
+{
+    return hexleyGeneration::first && n == 13;
 }
 
 bool Hexley::record(const vcore::str& file)
@@ -142,7 +179,8 @@ bool Hexley::record(const vcore::str& file)
     if (rc != RET_OK)
         return false;
     m_recording = true;
-    m_recordStart = tickClock::ticks();
+    if (hexleyGeneration::measuresRecordings)
+        m_recordStart = tickClock::ticks();
     return true;
 }
 
@@ -152,19 +190,24 @@ bool Hexley::stopRecord()
         return true;
     m_length = m_currentFrame;
     double rate = 0;
-    if (measuredRate(m_length, tickClock::ticks() - m_recordStart, rate))
+    if (hexleyGeneration::measuresRecordings && measuredRate(m_length, tickClock::ticks() - m_recordStart, rate))
         m_frameRate = rate;
     const uint64_t id = m_streamId;
     const int rc = id ? m_lib->recordingStop(id) : -1;
     logFormat(u"" HEXLEY_NAME "::stopRecord()=%d fps=%.1f frames=%d", rc, m_frameRate, static_cast<int>(m_length));
     m_recording = false;
+    if (hexleyGeneration::stopRecordShowsLive) {
+        m_replaying = false;
+        m_paused = false;
+    }
     return true;
 }
 
 bool Hexley::setFPS(double v)
 {
-    // A measured rate is above 1 and is never replaced by a hint.
-    if (v >= 24 && m_frameRate <= 1) {
+    // Hexley's measured rate is above 1 and is never replaced by a hint; Halsted measures nothing
+    // and takes every hint of at least 24.
+    if (v >= 24 && (!hexleyGeneration::measuresRecordings || m_frameRate <= 1)) {
         m_frameRate = v;
         logFormat(u"" HEXLEY_NAME "::setFPS() fps=%.1f", v);
     } else {
@@ -193,6 +236,9 @@ bool Hexley::resync(bool always)
         if (id)
             m_lib->streamingStop(id);
         startStream();
+        // Halsted's start has answered by now; Hexley's reports later.
+        if (hexleyGeneration::waitsForCamera)
+            m_streaming = m_streamId != 0;
     }
     return true;
 }

@@ -5,6 +5,7 @@
 #include "framework/core/str.h"
 #include "framework/win/vPixmap.h"
 #include "framework/win/vWidget.h"
+#include "replay/plugin/hexley/hexleyGeneration.h"
 #include "replay/plugin/pluginLog.h"
 #include "strelka/CZuzozizOubeLib.h"
 
@@ -12,14 +13,12 @@
 #include <cstdint>
 #include <memory>
 
-// The name of the widget, of its log file and at the head of its log lines.
-#define HEXLEY_NAME "Hexley"
-
 // The RTSP replay widget: a child window of the host's that shows the live picture of an RTSP
 // camera encoder, records the stream to an .h264 file with its .idx index, and replays any
 // stretch of a recording in the same window, with pause, speed, frame steps, zoom and pan. The
 // RTSP library does the video work; the widget decides what is shown, turns seconds into frame
-// numbers and keeps its log (its thread is the log's writer).
+// numbers and keeps its log (its thread is the log's writer). Its first generation, Halsted, is
+// this class built once more (hexleyGeneration.h says where the two differ).
 //
 // The host's thread makes every call, owns the window and paints it. The library calls back on
 // its own threads: pictures on its pool threads (and on the host's thread for the player's
@@ -27,8 +26,9 @@
 class Hexley : public vwin::vWidget, public pluginLog {
 public:
     // Creates the window inside `parent` (borrowed; none makes a top-level window), reads
-    // "rtsp.ini" of the working directory, opens the log and starts the live stream in the
-    // background: its id arrives later, or never when the camera cannot be reached.
+    // "rtsp.ini" of the working directory, opens the log and starts the live stream: Hexley in
+    // the background (its id arrives later, or never when the camera cannot be reached), Halsted
+    // at once, and then only when a stream connected does it place and show its window.
     explicit Hexley(HWND parent);
     // Stops the library before anything its callbacks touch goes.
     ~Hexley() override;
@@ -57,9 +57,11 @@ public:
     bool setFPS(double v);
     bool resync(bool always);
     void setControl(bool on) { m_control = on; }
-    // The live stream's id, 0 while none is known: its start reports it some time after the
+    // The live stream's id, 0 while none is known: Hexley's start reports it some time after the
     // first pictures.
     uint64_t streamId() const { return m_streamId; }
+    // A live stream was started (Hexley: is being started) and not refused.
+    bool streaming() const { return m_streaming; }
     // Reached through the mouse only.
     bool live();
     bool pause();
@@ -77,6 +79,9 @@ protected:
     void paintEvent(vwin::vPainter& painter) override;
     void mouseEvent(vwin::vMouseEvent& e) override;
     void wheelEvent(vwin::vWheelEvent& e) override;
+    // The player's note that it closed (user event 13) is taken as handled by Halsted; nothing
+    // follows from it.
+    bool userEvent(int n, WPARAM wParam, LPARAM lParam) override;
 
 private:
     enum class Source { Live, File };
@@ -89,8 +94,11 @@ private:
     void drawRecordingMark(vwin::vPainter& painter, int w);
     // The live picture again, whole: no replay, no pause, no zoom.
     void showLive();
-    // The live stream's asynchronous start; its id comes with the status.
+    // Starts the live stream on the URL: Hexley's start runs in the background and its id comes
+    // with the status; Halsted's waits for the camera and keeps the id it answers (0: none).
     void startStream();
+    // Halsted's way back to the live picture after a replay stopped its stream.
+    void restartStream();
     // The frame rate for conversions: 1 in place of one that is not above 0.
     double conversionRate() const;
 
@@ -123,7 +131,7 @@ private:
     vcore::str m_url;
     vcore::str m_fixedFile;
     vcore::str m_currentFile;
-    double m_frameRate = 1.0;
+    double m_frameRate = hexleyGeneration::initialFrameRate;
     uint32_t m_recordStart = 0;
-    bool m_erase = true;
+    bool m_erase = hexleyGeneration::erasesAfterResize;
 };

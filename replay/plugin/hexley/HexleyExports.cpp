@@ -1,4 +1,5 @@
-// The replay interface of Hexley.so: each export acts on the one instance of the process.
+// The replay interface of Hexley.so and Halsted.so: each export acts on the one instance of the
+// process. Halsted's version script leaves _setpos@8 and _getlength@4 out.
 
 #include "replay/plugin/hexley/Hexley.h"
 #include "replay/plugin/replayInterface.h"
@@ -48,7 +49,13 @@ int replay_startup(HWND parent)
     if (theInstance)
         return resultFailed;
     return guarded(resultFailed, [&] {
-        theInstance = new Hexley(parent);
+        auto* h = new Hexley(parent);
+        // Halsted is kept only when a stream connected; a new start may be tried at once.
+        if (hexleyGeneration::waitsForCamera && !h->streaming()) {
+            delete h;
+            return resultFailed;
+        }
+        theInstance = h;
         return resultOk;
     });
 }

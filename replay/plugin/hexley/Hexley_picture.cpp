@@ -16,10 +16,10 @@ using namespace RtspLib;
 
 namespace {
 
-// A picture that cannot be handed over within this wait is dropped: a busy paint costs a
+// A picture that cannot be handed over within its wait is dropped: a busy paint costs a
 // picture, never a stalled decoder.
-constexpr int kHandOverWait = 5;
-constexpr int kPaintWait = 50;
+constexpr int kHandOverWait = hexleyGeneration::handOverWait;
+constexpr int kPaintWait = hexleyGeneration::paintWait;
 constexpr double kMaxZoom = 8.0;
 
 // The first pixel of the source rectangle along one side: `pan` (a fraction) of `size` in the
@@ -148,7 +148,8 @@ bool Hexley::resizeVideo(int w, int h, int)
         m_videoHeight = h;
         setGeometry(x, 0, c, h);
     }
-    m_erase = true;
+    if (hexleyGeneration::erasesAfterResize)
+        m_erase = true;
     invalidate();
     return true;
 }

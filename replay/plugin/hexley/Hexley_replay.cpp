@@ -37,6 +37,12 @@ uint64_t playerFrame(int64_t frame)
 
 bool Hexley::play(const vcore::str& file, double from, double to)
 {
+    if (hexleyGeneration::replayStopsLive) {
+        // No live picture arrives while a recording plays.
+        const uint64_t id = m_streamId.exchange(0);
+        if (id)
+            m_lib->streamingStop(id);
+    }
     logFormat(u"" HEXLEY_NAME "::play %.2f,%.2f,fps=%.1f\n", from, to, m_frameRate);
     vcore::str name = m_fixedFile.len() ? m_fixedFile : file;
     if (!name.endsWith(u".h264"))
@@ -71,8 +77,10 @@ bool Hexley::play(const vcore::str& file, double from, double to)
     rc = m_lib->playFilePlaySequence(playerFrame(frames[0]), playerFrame(frames[1]), true);
     logFormat(u"m_lib.playFilePlaySequence(%.3f=%d,%.3f=%d) fps=%.1f rc=%d", from, static_cast<int>(frames[0]), to,
               static_cast<int>(frames[1]), m_frameRate, rc);
-    m_rangeFrom = frames[0];
-    m_rangeTo = frames[1];
+    if (hexleyGeneration::keepsRange) {
+        m_rangeFrom = frames[0];
+        m_rangeTo = frames[1];
+    }
     m_replaying = rc == RET_OK;
     if (rc == RET_NO_PLAYER) {
         // No player holds the recording: a failure, the live picture stays.
@@ -100,6 +108,7 @@ bool Hexley::stop()
     m_lib->playFileStop();
     m_speed = 1.0;
     showLive();
+    restartStream();
     return true;
 }
 
@@ -108,6 +117,7 @@ bool Hexley::live()
     logFormat(u"" HEXLEY_NAME "::live()");
     // The player goes on; the hand-over drops its pictures now.
     showLive();
+    restartStream();
     return true;
 }
 

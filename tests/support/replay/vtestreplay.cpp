@@ -1,6 +1,9 @@
 // A replay plug-in for the hosts' tests: it answers the replay interface as a plug-in with one
 // instance does, makes no window and no video, and appends every call with its arguments and its
-// answer to "vtestreplay.calls" in the working directory (replayCalls.h reads it back).
+// answer to "vtestreplay.calls" in the working directory (replayCalls.h reads it back). Built
+// three times: "vtestreplay.so" exports the interface's eighteen names, "vtestreplaydv.so" the
+// DV plug-in's fifteen, "vtestreplay_lean.so" only _startup@4, _cleanup@0, _zoom@8,
+// _getposition@4 and _stopReplay@0, which a host may look for.
 //
 // A test may change the answers: each line "<name> <number>" of "vtestreplay.answers" in the
 // working directory replaces the answer the instance gives to that call ("_startup@4 -1" refuses
@@ -177,4 +180,9 @@ int replay_setFPS(double framesPerSecond)
 int replay_resync(int mode)
 {
     return call("_resync@4", std::to_string(mode), replay::resultNoInstance, replay::resultOk);
+}
+
+int replay_stopReplay()
+{
+    return call("_stopReplay@0", "", replay::resultNoInstance, replay::resultOk);
 }

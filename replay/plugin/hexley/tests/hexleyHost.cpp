@@ -173,7 +173,7 @@ std::string HexleyTest::logText() const
 {
     for (const auto& entry : std::filesystem::directory_iterator(".")) {
         const std::string name = entry.path().filename().string();
-        if (name.rfind("Hexley_", 0) == 0 && name.size() > 4 && name.substr(name.size() - 4) == ".log")
+        if (name.rfind(HEXLEY_NAME "_", 0) == 0 && name.size() > 4 && name.substr(name.size() - 4) == ".log")
             return vtest::readFile(name);
     }
     return {};

@@ -1,6 +1,6 @@
 #pragma once
 
-// Hexley's tests play its host: a shown window of their own into which the plug-in puts its
+// Hexley's and Halsted's tests play their host: a shown window of their own into which the plug-in puts its
 // window, the replay interface called on the test's thread (the window's), the window's messages
 // pumped there, and the loopback RTSP server as the camera.
 

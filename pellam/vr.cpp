@@ -1,0 +1,182 @@
+// The host window's start-up, its engine, its layout and the link's hand-over to the window.
+
+#include "pellam/vr.h"
+
+#include "framework/core/iniFile.h"
+#include "platform/sys/kernel.h"
+#include "platform/sys/systemTime.h"
+#include "platform/user/messages.h"
+#include "platform/user/window.h"
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+// A tool window above the others, without frame.
+constexpr uint32_t kWindowFlags = 0x18100000;
+constexpr int kWidth = 320;
+constexpr int kHeight = 240;
+// Labels: text centred both ways.
+constexpr int kCentred = 5;
+
+constexpr uint32_t kRecordMarkColor = 0xFFFF0000;
+constexpr uint32_t kTimeColor = 0xFF202020;
+
+} // namespace
+
+vr::vr(const vcore::str& options, vrEngines& engines, uint16_t linkPort)
+    : vwin::vWidget(u"Pellam", kWindowFlags, nullptr), m_engines(engines), m_options(options),
+      m_log(u"", vcore::file::openAlways), m_video(*this), m_recordMark(this, u"R", kCentred),
+      m_timeLabel(this, u"00:00.00", kCentred), m_link(*this, linkPort)
+{
+    SYSTEMTIME t{};
+    GetLocalTime(&t);
+    vcore::str logName;
+    logName.sprintf(u"Pellam_%04d%02d%02d.log", t.wYear, t.wMonth, t.wDay);
+    // The day's earlier lines stay; a file that cannot be opened is made anew.
+    if (m_log.open(logName))
+        m_log.seek(m_log.len());
+    else
+        m_log.create(logName);
+
+    setEraseColor(0);
+    m_labelFont.create(u"Courier New", 25, 100, 0, 100, 0);
+    for (vwin::vLabel* label : {&m_recordMark, &m_timeLabel}) {
+        label->setFont(m_labelFont);
+        label->setEraseColor(0);
+        label->hide();
+    }
+    m_recordMark.setTextColor(kRecordMarkColor);
+    m_timeLabel.setTextColor(kTimeColor);
+
+    vcore::iniFile video(u"video.ini");
+    m_osd = video.defined(u"video.osd") && video.get(u"video.osd").getB();
+
+    setGeometry(GetSystemMetrics(SM_CXSCREEN) - kWidth, 0, kWidth, kHeight);
+    chooseEngine();
+    if (!m_engine) {
+        // Nothing connects and no timer runs; the loop goes on until the window is closed.
+        hide();
+        return;
+    }
+    layout();
+    show();
+    m_link.start();
+    startTimer(1, 100);
+    startTimer(2, 1000);
+}
+
+vr::~vr()
+{
+    m_link.close();
+    killTimers();
+    m_engine.reset();
+    // Lines handed over but never executed.
+    MSG m;
+    while (PeekMessageW(&m, winId(), WM_USER + vrLink::linePosted, WM_USER + vrLink::linePosted, PM_REMOVE))
+        delete reinterpret_cast<vcore::str*>(m.lParam);
+}
+
+void vr::chooseEngine()
+{
+    if (vcore::file::exist(u"rtsp.ini")) {
+        m_engine = m_engines.pluginEngine(u"Halsted.dll", m_video, m_link);
+    } else {
+        m_engine = m_engines.dvEngine(m_video);
+        if (!m_engine || !m_engine->started())
+            m_engine = m_engines.pluginEngine(u"Varnell.dll", m_video, m_link);
+    }
+    if (m_engine && !m_engine->started())
+        m_engine.reset();
+}
+
+void vr::swapEngine()
+{
+    m_link.close();
+    m_engine.reset();
+    updateRecordMark();
+    m_engineKind = !m_engineKind;
+    // What the old engine drew goes.
+    m_video.setEraseColor(0);
+    m_video.invalidate();
+    invalidate();
+    Sleep(100);
+    // The new engine stays, even one that did not start; only where there is no DV engine at
+    // all does the plug-in engine take its place, as at start-up.
+    if (!m_engineKind)
+        m_engine = m_engines.dvEngine(m_video);
+    if (!m_engine)
+        m_engine = m_engines.pluginEngine(u"Varnell.dll", m_video, m_link);
+    layout();
+    m_link.start();
+}
+
+void vr::layout()
+{
+    const int w = std::max(1, width());
+    const int h = height();
+    int lines = 0;
+    if (m_lineLock.lock(1000)) {
+        lines = m_lineCount;
+        m_lineLock.unlock();
+    }
+    const int videoHeight = std::max(1, h - lines * (h / 10));
+    m_video.setGeometry(0, 0, w, videoHeight);
+    if (m_engine)
+        m_engine->resize(w, videoHeight, m_options.findStr(u"ASPECT") >= 0 ? 1 : 0);
+    m_recordMark.setGeometry(w - 17, 0, 17, 20);
+    m_recordMark.raise();
+    m_timeLabel.setGeometry((w - 120) / 2, 0, 120, 20);
+    m_timeLabel.raise();
+    invalidate();
+}
+
+void vr::resizeEvent(int, int)
+{
+    layout();
+}
+
+bool vr::closeEvent()
+{
+    m_engine.reset();
+    return true;
+}
+
+void vr::logLine(const vcore::str& line)
+{
+    if (!m_log.opened())
+        return;
+    SYSTEMTIME t{};
+    GetLocalTime(&t);
+    vcore::str stamped;
+    stamped.sprintf(u"%02d:%02d:%02d.%03d: %s\r\n", t.wHour, t.wMinute, t.wSecond, t.wMilliseconds, line.getWCStr());
+    uint32_t done = 0;
+    m_log.write(stamped.getStr(), stamped.len(), &done);
+}
+
+void vr::updateRecordMark()
+{
+    m_recordMark.show(m_engine && m_engine->isRecording());
+}
+
+bool vr::userEvent(int n, WPARAM, LPARAM lParam)
+{
+    switch (n) {
+    case vrLink::linePosted: {
+        std::unique_ptr<vcore::str> line(reinterpret_cast<vcore::str*>(lParam));
+        if (line)
+            execute(*line);
+        return true;
+    }
+    case vrLink::linkOpened:
+        // From now on the controller places the window.
+        m_freeFloating = false;
+        return true;
+    case vrLink::linkLost:
+        hide();
+        return true;
+    default:
+        return false;
+    }
+}

@@ -1,0 +1,196 @@
+// Halsted, the first generation: its start on up to three stream keys, which keeps an instance
+// only with a stream; one stream at a time with the player; no measured frame rate.
+
+#include "replay/plugin/hexley/tests/hexleyHost.h"
+
+#include "tests/support/rtsp/rtspTestServer.h"
+#include "tests/support/tempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+using hexleytest::HexleyTest;
+using hexleytest::indexEntries;
+using hexleytest::pumpUntil;
+
+namespace {
+
+// The lines the start wrote straight into the log: each key's URL and the handle it gave.
+std::vector<std::string> triedLines(const std::string& log)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(log);
+    for (std::string line; std::getline(in, line);) {
+        if (line.find(" handle=") == std::string::npos)
+            continue;
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+bool anyChildShown(HWND window)
+{
+    for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+        if (IsWindowVisible(child))
+            return true;
+    return false;
+}
+
+class HalstedTest : public HexleyTest {
+protected:
+    std::string unreachable() const { return "rtsp://127.0.0.1:" + std::to_string(vtest::closedPort()) + "/file"; }
+};
+
+// A camera and a running instance at 25 frames a second.
+class HalstedLive : public HalstedTest {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(startCamera()) << "the test RTSP server did not come up";
+        settingsForCamera("fps = 25\n");
+        ASSERT_EQ(startup(), 1);
+        ASSERT_TRUE(waitForLive());
+    }
+
+    // Records `name` until its index has `entries` entries and the live picture's number (the
+    // length the recording gets, which lags behind the index on a busy machine) is as far.
+    bool recordFor(const char* name, const std::string& index, uint64_t entries)
+    {
+        return replay_record(name) == 1 && pumpUntil([&] {
+                   return indexEntries(index) >= entries && position() * 25 >= static_cast<double>(entries);
+               });
+    }
+};
+
+} // namespace
+
+TEST_F(HalstedTest, TheStreamKeysAreTriedInTurnUntilOneConnects)
+{
+    ASSERT_TRUE(startCamera()) << "the test RTSP server did not come up";
+    const std::string camera = this->camera.url("file");
+    const std::string closed = unreachable();
+    struct Row {
+        const char* name;
+        std::string settings;
+        std::vector<std::string> tried;
+    };
+    const Row rows[] = {
+        {"the first key empty",
+         "stream1 = \nstream2 = " + camera + "\nstream3 = " + closed + "\n",
+         {" handle=00000000", camera + " handle="}},
+        {"the first camera unreachable",
+         "stream1 = " + closed + "\nstream2 = " + camera + "\n",
+         {closed + " handle=00000000", camera + " handle="}},
+        {"only the third key",
+         "stream3 = " + camera + "\n",
+         {" handle=00000000", " handle=00000000", camera + " handle="}},
+        {"the first key reaches it", "stream1 = " + camera + "\nstream2 = " + closed + "\n", {camera + " handle="}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        replay_cleanup();
+        hexleytest::clearWorkingDirectory();
+        writeSettings(row.settings);
+        ASSERT_EQ(startup(), 1);
+        EXPECT_NE(hexley().streamId(), 0u) << "the start did not wait for the stream";
+        EXPECT_TRUE(waitForLive());
+        const std::vector<std::string> tried = triedLines(logText());
+        ASSERT_EQ(tried.size(), row.tried.size()) << logText();
+        for (size_t i = 0; i < tried.size(); ++i) {
+            EXPECT_EQ(tried[i].rfind(row.tried[i], 0), 0u) << tried[i];
+            // The connected stream's handle is its id's low half, never 0.
+            if (i + 1 == tried.size()) {
+                EXPECT_NE(tried[i].substr(tried[i].size() - 8), "00000000");
+            }
+        }
+    }
+}
+
+TEST_F(HalstedTest, WithoutAReachableCameraNoInstanceIsLeftAndStartupMayBeTriedAgainAtOnce)
+{
+    writeSettings("stream1 = " + unreachable() + "\nstream2 = " + unreachable() + "\n");
+    EXPECT_EQ(startup(), -1);
+    EXPECT_EQ(Hexley::instance(), nullptr);
+    EXPECT_FALSE(anyChildShown(window.winId()));
+    EXPECT_EQ(replay_record("x"), -2);
+    EXPECT_EQ(triedLines(logText()).size(), 3u) << logText();
+
+    // The camera comes up: the next start finds it.
+    ASSERT_TRUE(startCamera()) << "the test RTSP server did not come up";
+    settingsForCamera();
+    EXPECT_EQ(startup(), 1);
+    EXPECT_TRUE(waitForLive());
+    EXPECT_TRUE(anyChildShown(window.winId()));
+    EXPECT_TRUE(hexley().caption() == u"Halsted");
+}
+
+TEST_F(HalstedLive, AReplayStopsTheLiveStreamAndStopStartsItAgain)
+{
+    ASSERT_TRUE(recordFor("rec", "rec.idx", 75));
+    ASSERT_EQ(replay_stopRecord(), 1);
+
+    ASSERT_EQ(replay_play("rec", 1.0, 2.0), 1);
+    EXPECT_EQ(hexley().streamId(), 0u) << "the live stream still runs";
+    EXPECT_TRUE(logHas("m_lib.playFilePlaySequence(1.000=25,2.000=50) fps=25.0 rc=0"));
+    EXPECT_TRUE(pumpUntil([&] { return position() >= 1.0 && position() <= 2.0; })) << "no replayed picture";
+
+    EXPECT_EQ(replay_stop(), 1);
+    EXPECT_NE(hexley().streamId(), 0u) << "the stop did not start the live stream";
+    // The new stream counts its pictures from 1 again.
+    EXPECT_TRUE(pumpUntil([&] { return position() < 1.0; }));
+    EXPECT_TRUE(pumpUntil([&] { return position() > 1.0; })) << "no live pictures";
+    // With a stream again, a recording starts.
+    EXPECT_EQ(replay_record("more"), 1);
+}
+
+TEST_F(HalstedLive, TheEndOfARecordingReturnsToTheLiveSource)
+{
+    ASSERT_TRUE(recordFor("first", "first.idx", 50));
+    ASSERT_EQ(replay_stopRecord(), 1);
+    ASSERT_EQ(replay_record("second"), 1);
+    ASSERT_EQ(replay_play("first", 0.0, 1.0), 1);
+    ASSERT_TRUE(pumpUntil([&] { return position() <= 1.0; })) << "no replayed picture";
+
+    // The replay stopped the stream, so nothing is recorded any more.
+    EXPECT_EQ(replay_stopRecord(), 1);
+    EXPECT_TRUE(logHas(HEXLEY_NAME "::stopRecord()=-1 fps=25.0 frames="));
+    // The live source is shown again: the player's pictures are dropped, live ones taken.
+    hexleytest::deliverPicture(hexley(), false, 8, 8, 777, [](int, int) { return 0x808080u; });
+    EXPECT_NE(position(), 777 / 25.0);
+    hexleytest::deliverPicture(hexley(), true, 8, 8, 555, [](int, int) { return 0x808080u; });
+    EXPECT_EQ(position(), 555 / 25.0);
+
+    // Live pictures come again only once a stop restarted the stream.
+    EXPECT_EQ(replay_stop(), 1);
+    EXPECT_TRUE(pumpUntil([&] { return position() < 555 / 25.0; })) << "no live pictures";
+}
+
+TEST_F(HalstedLive, TheFrameRateIsNeverMeasuredAndEveryHintOfAtLeast24IsTaken)
+{
+    ASSERT_TRUE(recordFor("take", "take.idx", 30));
+    ASSERT_EQ(replay_stopRecord(), 1);
+    EXPECT_TRUE(logHas(HEXLEY_NAME "::stopRecord()=0 fps=25.0 frames="));
+    struct Row {
+        double hint;
+        const char* played; // the sequence of a replay from 0.4 s, as the log shows it
+    };
+    const Row rows[] = {
+        {20.0, "(0.400=10,"},
+        {50.0, "(0.400=20,"},
+        {24.0, "(0.400=9,"},
+        {23.9, "(0.400=9,"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.hint);
+        EXPECT_EQ(replay_setFPS(row.hint), 1);
+        const size_t before = hexleytest::count(logText(), row.played);
+        ASSERT_EQ(replay_play("take", 0.4, 0.8), 1);
+        EXPECT_TRUE(pumpUntil([&] { return hexleytest::count(logText(), row.played) > before; })) << logText();
+        ASSERT_EQ(replay_stop(), 1);
+    }
+}
