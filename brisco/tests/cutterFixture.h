@@ -1,0 +1,142 @@
+#pragma once
+
+// The cutter's main window on the offscreen platform, over the real DV library and a synthetic
+// PAL camera, alone (every message loops back) or with expert stations on loopback. Its settings
+// are written to "dvcutter.ini" in the test's working directory first; its mirror's datagrams go
+// to a catcher on a loopback broadcast port. Questions are answered by a modal script.
+
+#include "brisco/dvCutter.h"
+#include "brisco/elem_button.h"
+#include "brisco/elem_combo.h"
+#include "brisco/tests/linkFixture.h"
+#include "fenrow/dv/dvReplay.h"
+#include "framework/extras/tests/modalScript.h"
+#include "framework/extras/tests/widgetInput.h"
+#include "framework/extras/vPushButton.h"
+#include "framework/win/vLabel.h"
+#include "platform/user/input.h"
+#include "tests/support/tempDir.h"
+#include "tests/support/waitFor.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace btest {
+
+inline std::string text(const vcore::str& s)
+{
+    vcore::str copy(s);
+    return copy.getStr();
+}
+
+struct CutterTest : testing::Test {
+    CutterTest() { setenv("VPLATFORM_DV_DEVICES", "synthetic:pal", 1); }
+    ~CutterTest() override { cutter.reset(); }
+
+    // Writes the settings (lines of "dvcutter.ini" beside the test's own) and opens the window.
+    void start(const std::string& extra = "")
+    {
+        std::ofstream ini("dvcutter.ini", std::ios::trunc);
+        ini << "[zav]\nport=0\nudp=" << mirror.port() << "\nudpaddr=127.255.255.255\n[dv]\nfile="
+            << std::filesystem::current_path().string() << "/rec.dv\n"
+            << extra;
+        ini.close();
+        cutter = std::make_unique<dvCutter>();
+        vtest::pump();
+    }
+
+    vwin::vPushButton& button(const char16_t* caption)
+    {
+        vwin::vPushButton* b = cutter->button(caption);
+        EXPECT_NE(b, nullptr);
+        return *b;
+    }
+    // A click in the middle of the button, as the operator's.
+    void click(const char16_t* caption)
+    {
+        vwin::vPushButton& b = button(caption);
+        vtest::click(vtest::onScreen(b.winId(), b.width() / 2, b.height() / 2));
+    }
+    // A click on element button n.
+    void clickElement(int n)
+    {
+        elem_button& b = element(n);
+        vtest::click(vtest::onScreen(b.winId(), b.width() / 2, b.height() / 2));
+    }
+    // A click that asks a question, answered by `key` (a mnemonic, Escape).
+    void clickAnswered(const char16_t* caption, UINT key)
+    {
+        vtest::ModalScript script([key] { vtest::tapKey(key); });
+        click(caption);
+        EXPECT_TRUE(script.ran());
+    }
+    // A key on the main window, with Shift, Ctrl and Alt as held.
+    void key(UINT vk, bool ctrl = false, bool shift = false, bool alt = false)
+    {
+        if (ctrl)
+            vtest::keyDown(VK_CONTROL);
+        if (shift)
+            vtest::keyDown(VK_SHIFT);
+        if (alt)
+            vtest::keyDown(VK_MENU);
+        vtest::typeKey(vk);
+        if (alt)
+            vtest::keyUp(VK_MENU);
+        if (shift)
+            vtest::keyUp(VK_SHIFT);
+        if (ctrl)
+            vtest::keyUp(VK_CONTROL);
+    }
+    void keyAnswered(UINT vk, UINT answer, bool ctrl = false)
+    {
+        vtest::ModalScript script([answer] { vtest::tapKey(answer); });
+        key(vk, ctrl);
+        EXPECT_TRUE(script.ran());
+    }
+
+    // The messages the cutter sent (looped back, or written to expert stations), in order.
+    static std::vector<std::string> sent()
+    {
+        std::vector<std::string> out;
+        for (const std::string& e : LinkTest::logEvents()) {
+            for (const char* category : {"  loop - ", "   out - "})
+                if (e.rfind(category, 0) == 0 && (out.empty() || e[3] == 'l' || out.back() != e.substr(9)))
+                    out.push_back(e.substr(9));
+        }
+        return out;
+    }
+    // The messages sent after the first `from`.
+    static std::vector<std::string> sentSince(size_t from)
+    {
+        std::vector<std::string> all = sent();
+        return std::vector<std::string>(all.begin() + static_cast<long>(std::min(from, all.size())), all.end());
+    }
+
+    // Starts a recording (no question while the counter is 0) and waits for the camera's frames.
+    void record(uint64_t frames)
+    {
+        click(u"START RECORDING");
+        ASSERT_EQ(cutter->state(), 1);
+        ASSERT_TRUE(vtest::pumpUntil([&] { return dvReplay_lastFrame() >= frames; }));
+    }
+    // Stops the recording, answered yes, and waits until the recording's length is known.
+    void stop()
+    {
+        clickAnswered(u"STOP RECORDING", 'Y');
+        ASSERT_EQ(cutter->state(), 2);
+    }
+    elem_button& element(int n) { return *cutter->elements().item(n); }
+
+    DatagramCatcher mirror;
+    std::unique_ptr<dvCutter> cutter;
+};
+
+} // namespace btest
