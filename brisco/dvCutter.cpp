@@ -38,6 +38,8 @@ constexpr int kIcon = 101;
 constexpr UINT kDrainMessage = WM_USER + 1;
 // After the last "XS" the expert station gets a moment to take it before the link goes.
 constexpr DWORD kClosingPause = 100;
+// Gives the focus back to the main window.
+constexpr char kFocusTimer = 1;
 
 struct buttonSpec {
     const char16_t* caption;
@@ -433,9 +435,18 @@ void dvCutter::focusOutEvent(HWND gets)
     // The keys belong to the main window: a click on one of its children gives it back.
     if (!gets || !IsChild(winId(), gets))
         return;
-    setFocus();
+    // Taken once the move that is under way has ended.
+    startTimer(kFocusTimer, 1);
     std::printf("back\n");
     std::fflush(stdout);
+}
+
+void dvCutter::timerEvent(char id)
+{
+    if (id != kFocusTimer)
+        return;
+    killTimer(kFocusTimer);
+    setFocus();
 }
 
 void dvCutter::resizeEvent(int, int)

@@ -99,6 +99,7 @@ public:
     void focusOutEvent(HWND gets) override;
     void resizeEvent(int w, int h) override;
     void moveEvent(int x, int y) override;
+    void timerEvent(char id) override;
     bool userEvent(int n, WPARAM wParam, LPARAM lParam) override;
 
 private:

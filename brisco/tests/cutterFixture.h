@@ -15,18 +15,22 @@
 #include "framework/extras/vPushButton.h"
 #include "framework/win/vLabel.h"
 #include "platform/user/input.h"
+#include "tests/support/messageBoxes.h"
 #include "tests/support/tempDir.h"
 #include "tests/support/waitFor.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace btest {
@@ -37,17 +41,53 @@ inline std::string text(const vcore::str& s)
     return copy.getStr();
 }
 
+// Answers the next question of the cutter with a key once it shows, as the operator would: a
+// thread of its own looks for the question among the shown windows and presses the key through
+// the window system's inbound path. It gives up after a generous while.
+class QuestionAnswerer {
+public:
+    explicit QuestionAnswerer(UINT key)
+        : _thread([this, key] {
+              const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+              while (!_over && std::chrono::steady_clock::now() < until) {
+                  if (vtest::findMessageBox(u"Brisco")) {
+                      vtest::tapKey(key);
+                      _answered = true;
+                      return;
+                  }
+                  std::this_thread::sleep_for(std::chrono::milliseconds(5));
+              }
+          })
+    {
+    }
+    ~QuestionAnswerer()
+    {
+        _over = true;
+        _thread.join();
+    }
+    QuestionAnswerer(const QuestionAnswerer&) = delete;
+    QuestionAnswerer& operator=(const QuestionAnswerer&) = delete;
+    bool answered() const { return _answered; }
+
+private:
+    std::atomic<bool> _over{false};
+    std::atomic<bool> _answered{false};
+    std::thread _thread;
+};
+
 struct CutterTest : testing::Test {
     CutterTest() { setenv("VPLATFORM_DV_DEVICES", "synthetic:pal", 1); }
     ~CutterTest() override { cutter.reset(); }
 
-    // Writes the settings (lines of "dvcutter.ini" beside the test's own) and opens the window.
-    void start(const std::string& extra = "")
+    // Writes the settings and opens the window: `gui`, lines of the section "gui" after
+    // "fullscreen", which is on unless `fullScreen` says otherwise (the offscreen platform's
+    // screen is smaller than the design, so only the scaled design lies on it whole).
+    void start(const std::string& gui = "", bool fullScreen = true)
     {
         std::ofstream ini("dvcutter.ini", std::ios::trunc);
-        ini << "[zav]\nport=0\nudp=" << mirror.port() << "\nudpaddr=127.255.255.255\n[dv]\nfile="
-            << std::filesystem::current_path().string() << "/rec.dv\n"
-            << extra;
+        ini << "[gui]\nfullscreen=" << (fullScreen ? 1 : 0) << "\n"
+            << gui << "[zav]\nport=0\nudp=" << mirror.port() << "\nudpaddr=127.255.255.255\n[dv]\nfile="
+            << std::filesystem::current_path().string() << "/rec.dv\n";
         ini.close();
         cutter = std::make_unique<dvCutter>();
         vtest::pump();
@@ -59,11 +99,13 @@ struct CutterTest : testing::Test {
         EXPECT_NE(b, nullptr);
         return *b;
     }
-    // A click in the middle of the button, as the operator's.
+    // A click on the button, as the operator's. Two clicks in a row land apart: the second of
+    // two quick presses on one spot is a double click, which a push button does not take.
     void click(const char16_t* caption)
     {
         vwin::vPushButton& b = button(caption);
-        vtest::click(vtest::onScreen(b.winId(), b.width() / 2, b.height() / 2));
+        clickedLeft = !clickedLeft;
+        vtest::click(vtest::onScreen(b.winId(), b.width() * (clickedLeft ? 1 : 2) / 3, b.height() / 2));
     }
     // A click on element button n.
     void clickElement(int n)
@@ -74,9 +116,9 @@ struct CutterTest : testing::Test {
     // A click that asks a question, answered by `key` (a mnemonic, Escape).
     void clickAnswered(const char16_t* caption, UINT key)
     {
-        vtest::ModalScript script([key] { vtest::tapKey(key); });
+        QuestionAnswerer answer(key);
         click(caption);
-        EXPECT_TRUE(script.ran());
+        EXPECT_TRUE(answer.answered());
     }
     // A key on the main window, with Shift, Ctrl and Alt as held.
     void key(UINT vk, bool ctrl = false, bool shift = false, bool alt = false)
@@ -97,9 +139,9 @@ struct CutterTest : testing::Test {
     }
     void keyAnswered(UINT vk, UINT answer, bool ctrl = false)
     {
-        vtest::ModalScript script([answer] { vtest::tapKey(answer); });
+        QuestionAnswerer answerer(answer);
         key(vk, ctrl);
-        EXPECT_TRUE(script.ran());
+        EXPECT_TRUE(answerer.answered());
     }
 
     // The messages the cutter sent (looped back, or written to expert stations), in order.
@@ -137,6 +179,7 @@ struct CutterTest : testing::Test {
 
     DatagramCatcher mirror;
     std::unique_ptr<dvCutter> cutter;
+    bool clickedLeft = false;
 };
 
 } // namespace btest

@@ -97,7 +97,7 @@ TEST_F(CutterTest, FourStatesShowTheirLabelAndButtons)
 // takes the last out point back and leaves element 2 open (END shown in the two-button layout).
 TEST_F(CutterTest, MarksSendPointsAtCapturedFramesAndUndoReopens)
 {
-    start("[gui]\nonesetbutton=0\n");
+    start("onesetbutton=0\n");
     EXPECT_EQ(cutter->button(u"RECORD"), nullptr);
     record(5);
     EXPECT_EQ(sent(), (std::vector<std::string>{"XR", "XN25"}));

@@ -116,7 +116,7 @@ TEST_F(CutterTest, ArrowKeysStepThePausedReplay)
 // behind the question whether to overwrite the one that runs.
 TEST_F(CutterTest, PauseWithEndShownAsksToOverwrite)
 {
-    start("[gui]\nonesetbutton=0\n");
+    start("onesetbutton=0\n");
     record(3);
     click(u"START");
     ASSERT_TRUE(cutter->shown(u"END"));

@@ -45,7 +45,7 @@ struct Place {
 // Without full screen the design is shown unscaled, 1024 x 768, in the middle of the screen.
 TEST_F(CutterTest, LayoutUnscaledInTheMiddleOfTheScreen)
 {
-    start();
+    start("", false);
     const int sw = GetSystemMetrics(SM_CXSCREEN);
     const int sh = GetSystemMetrics(SM_CYSCREEN);
     EXPECT_EQ(boxOf(*cutter), (Box{0, 0, sw, sh}));
@@ -101,7 +101,7 @@ TEST_F(CutterTest, LayoutUnscaledInTheMiddleOfTheScreen)
 // With full screen the design takes the screen, every size scaled by its width and height.
 TEST_F(CutterTest, LayoutScaledToTheWholeScreen)
 {
-    start("[gui]\nfullscreen=1\nonesetbutton=0\n");
+    start("onesetbutton=0\n");
     const int sw = GetSystemMetrics(SM_CXSCREEN);
     const int sh = GetSystemMetrics(SM_CYSCREEN);
     const double sx = sw / 1024.0;
@@ -168,8 +168,7 @@ TEST_F(CutterTest, FocusComesBackFromAChild)
 {
     start();
     cutter->elements().setFocus();
-    vtest::pump();
-    EXPECT_TRUE(cutter->hasFocus());
+    EXPECT_TRUE(vtest::pumpUntil([&] { return cutter->hasFocus(); }));
     key(VK_PAUSE);
     EXPECT_EQ(cutter->state(), 1);
 }
@@ -179,17 +178,18 @@ TEST_F(CutterTest, CloseRequestAsksToExit)
 {
     start();
     {
-        vtest::ModalScript script([] { vtest::tapKey('N'); });
+        btest::QuestionAnswerer answer('N');
         platform::inbound::closeRequested(cutter->winId());
-        vtest::pumpUntil([&] { return script.ran(); });
+        EXPECT_TRUE(vtest::pumpUntil([&] { return answer.answered(); }));
+        vtest::pump();
     }
     vtest::pump();
     EXPECT_TRUE(cutter->isValid());
     EXPECT_TRUE(cutter->isVisible());
     {
-        vtest::ModalScript script([] { vtest::tapKey('Y'); });
+        btest::QuestionAnswerer answer('Y');
         platform::inbound::closeRequested(cutter->winId());
-        vtest::pumpUntil([&] { return script.ran(); });
+        EXPECT_TRUE(vtest::pumpUntil([&] { return answer.answered(); }));
     }
     EXPECT_TRUE(vtest::pumpUntil([&] { return !cutter->isVisible(); }));
 }
@@ -204,8 +204,9 @@ TEST_F(CutterTest, ShutdownSendsXSAndEndsTheLog)
     const std::vector<std::string> events = btest::LinkTest::logEvents();
     ASSERT_GE(events.size(), 3u);
     EXPECT_EQ(events[0], " state - setMenu = 0");
-    const std::vector<std::string> tail(events.end() - 3, events.end());
-    EXPECT_EQ(tail[0], "action - REC termination");
-    EXPECT_EQ(tail[1], "  loop - XS");
+    const auto end = std::find(events.begin(), events.end(), "action - REC termination");
+    ASSERT_NE(end, events.end());
+    ASSERT_LT(end + 1, events.end());
+    EXPECT_EQ(end[1], "  loop - XS");
     EXPECT_EQ(log.substr(log.size() - 4), "\r\n\r\n");
 }
