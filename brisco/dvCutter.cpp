@@ -180,7 +180,7 @@ void dvCutter::createButtons()
         if ((i == bRecord && !_settings.oneSetButton) || ((i == bStart || i == bEnd) && _settings.oneSetButton))
             continue;
         _buttons[i] = new vwin::vPushButton(_panel, kButtons[i].caption, kButtons[i].color, kButtonText);
-        _buttons[i]->show();
+        showButton(static_cast<button_id>(i), true);
     }
 }
 
@@ -306,15 +306,18 @@ bool dvCutter::shown(const char16_t* caption) const
     return b && b->isVisible();
 }
 
+// What the state showed, not the window's flag: showing and hiding take effect when the window's
+// messages are next handled, and a message that comes straight back is handled before that.
 bool dvCutter::visible(button_id b) const
 {
-    return _buttons[b] && _buttons[b]->isVisible();
+    return _buttons[b] && _shown[b];
 }
 
 void dvCutter::showButton(button_id b, bool show)
 {
     if (!_buttons[b])
         return;
+    _shown[b] = show;
     if (show)
         _buttons[b]->show();
     else

@@ -96,6 +96,7 @@ public:
 
     bool closeEvent() override;
     void keyEvent(vwin::vKeyEvent& e) override;
+    bool winEvent(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
     void focusOutEvent(HWND gets) override;
     void resizeEvent(int w, int h) override;
     void moveEvent(int x, int y) override;
@@ -108,6 +109,8 @@ private:
         bDelete, bTrimIn, bTrimOut, bPause, bSlowPlay, bPlay, bSlowRev, bRev, bLive, bCount
     };
 
+    // The keyboard map; false for a key it does not have.
+    bool keyPressed(UINT key, int mods);
     void createWidgets();
     void createButtons();
     void connectSignals();
@@ -144,6 +147,7 @@ private:
     vwin::vFont _stateFont;
     vwin::vWidget* _panel = nullptr;
     vwin::vPushButton* _buttons[bCount] = {};
+    bool _shown[bCount] = {};
     vVideo* _video = nullptr;
     vwin::vWidget* _logo = nullptr;
     vwin::vLabel* _info = nullptr;

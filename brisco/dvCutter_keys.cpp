@@ -6,6 +6,7 @@
 #include "brisco/elem_combo.h"
 #include "framework/win/vKeyEvent.h"
 #include "platform/user/input.h"
+#include "platform/user/messages.h"
 
 namespace {
 
@@ -17,13 +18,28 @@ constexpr int kAlt = 0x80;
 
 void dvCutter::keyEvent(vwin::vKeyEvent& e)
 {
-    if (e.action() != vwin::vKeyEvent::actionKeyDown)
-        return;
-    const UINT key = e.key();
-    const int mods = e.state();
+    if (e.action() == vwin::vKeyEvent::actionKeyDown && keyPressed(e.key(), e.state()))
+        e.accept();
+}
+
+// F10 and the keys pressed with Alt come as system keys: the map takes those it has, the rest
+// (Alt+F4) go on as ever.
+bool dvCutter::winEvent(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result)
+{
+    if (message == WM_SYSKEYDOWN) {
+        vwin::vKeyEvent e(static_cast<UINT>(wParam), vwin::vKeyEvent::actionKeyDown, lParam);
+        if (keyPressed(e.key(), e.state())) {
+            result = 0;
+            return true;
+        }
+    }
+    return vWidget::winEvent(window, message, wParam, lParam, result);
+}
+
+bool dvCutter::keyPressed(UINT key, int mods)
+{
     const bool ctrl = (mods & kCtrl) != 0;
     const bool playback = !_live;
-    e.accept();
     if (ctrl) {
         const int current = _elements->current();
         switch (key) {
@@ -32,14 +48,18 @@ void dvCutter::keyEvent(vwin::vKeyEvent& e)
                 _copySource = -1;
                 copy();
             }
-            return;
+            return true;
         case 'V':
             if (current > 0 && _copySource > 0)
                 copy();
-            return;
-        case 'E': _link->toggleConnection(this); return;
-        case 'I': restartPicture(); return;
-        case 'Q': stopQuestion(); return;
+            return true;
+        case 'E':
+            _link->toggleConnection(this);
+            // The question took the focus; the keys belong to the main window.
+            setFocus();
+            return true;
+        case 'I': restartPicture(); return true;
+        case 'Q': stopQuestion(); return true;
         default: break;
         }
     }
@@ -50,64 +70,64 @@ void dvCutter::keyEvent(vwin::vKeyEvent& e)
             stopRecording();
         else
             startRecording();
-        return;
-    case VK_ESCAPE: exitQuestion(); return;
+        return true;
+    case VK_ESCAPE: exitQuestion(); return true;
     case VK_SPACE:
         if (visible(bRecord) || visible(bStart) || visible(bEnd))
             mark();
         else if (visible(bPlay))
             speed(1, u"PLAY");
-        return;
+        return true;
     case VK_UP:
     case VK_PRIOR:
         if (playback)
             previousElement();
-        return;
+        return true;
     case VK_DOWN:
     case VK_NEXT:
         if (playback)
             nextElement();
-        return;
+        return true;
     case VK_LEFT:
     case VK_RIGHT:
         if (playback) {
             const int n = ((mods & kAlt) ? 5 : 1) * (ctrl ? 5 : 1) * ((mods & kShift) ? 2 : 1);
             step(key == VK_LEFT ? -n : n);
         }
-        return;
+        return true;
     case VK_HOME:
     case VK_F4:
         if (visible(bTrimIn))
             trimIn();
-        return;
+        return true;
     case VK_END:
     case VK_F5:
         if (visible(bTrimOut))
             trimOut();
-        return;
+        return true;
     case VK_INSERT:
     case VK_F1:
         if (visible(bInsert))
             insert();
-        return;
+        return true;
     case VK_F2:
         if (visible(bSplit))
             split();
-        return;
+        return true;
     case VK_DELETE:
         if (visible(bUndo))
             undo();
         else if (visible(bDelete))
             remove();
-        return;
+        return true;
     case VK_F3:
         if (visible(bDelete))
             remove();
-        return;
+        return true;
     case VK_F6:
         if (visible(bPause))
             pause();
-        return;
+        return true;
     case VK_F7:
     case VK_F8:
     case VK_F9:
@@ -118,15 +138,16 @@ void dvCutter::keyEvent(vwin::vKeyEvent& e)
             const UINT i = key - VK_F7;
             speed(speeds[i], captions[i]);
         }
-        return;
+        return true;
     case VK_F11:
         if (visible(bLive))
             goLive();
-        return;
+        return true;
     case 'D':
         if (visible(bDuplicate))
             duplicate();
-        return;
+        return true;
     default: break;
     }
+    return false;
 }

@@ -294,8 +294,8 @@ TEST_F(CutterTest, ElementReplayShowsThatElementsFrames)
 TEST_F(CutterTest, ParticipantChangeClearsTheListAndGoesLive)
 {
     start();
-    cutter->link().dispatch(vcore::str("E01Axel"), expertLink::origin::expert);
     cutter->link().dispatch(vcore::str("PC0101"), expertLink::origin::expert);
+    cutter->link().dispatch(vcore::str("E01Axel"), expertLink::origin::expert);
     record(5);
     click(u"RECORD");
     EXPECT_EQ(text(element(1).name()), "Axel");
@@ -308,6 +308,7 @@ TEST_F(CutterTest, ParticipantChangeClearsTheListAndGoesLive)
     EXPECT_EQ(text(element(1).name()), "");
     EXPECT_EQ(element(1).in(), -1);
     EXPECT_EQ(cutter->elements().current(), 1);
+    vtest::pump();
     EXPECT_FALSE(cutter->shown(u"RECORD"));
     for (const char* same : {"PC0102", "PC"})
         cutter->link().dispatch(vcore::str(same), expertLink::origin::expert);

@@ -102,7 +102,8 @@ TEST_F(CutterTest, ArrowKeysStepThePausedReplay)
         {"Left", VK_LEFT, false, false, false, 30},
         {"Ctrl+Right", VK_RIGHT, true, false, false, 35},
         {"Shift+Left", VK_LEFT, false, true, false, 33},
-        {"Alt+Ctrl+Shift+Left", VK_LEFT, true, true, true, 3},
+        {"Alt+Right, a system key", VK_RIGHT, false, false, true, 38},
+        {"Alt+Ctrl+Shift+Left: 50 back, held at the start", VK_LEFT, true, true, true, 0},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -145,6 +146,7 @@ TEST_F(CutterTest, CtrlEDisconnectsAndReconnects)
 {
     start();
     const uint16_t port = static_cast<uint16_t>(cutter->link().expertPort().port());
+    ASSERT_NE(port, 0);
     vtest::LoopbackPeer expert = vtest::LoopbackPeer::tcpClient("127.0.0.1", port);
     ASSERT_TRUE(vtest::pumpUntil([&] { return cutter->link().expertCount() == 1; }));
     ASSERT_TRUE(vtest::pumpUntil([&] { return btest::text(cutter->connectionLabel()->text()) == "connected to 127.0.0.1"; }));
@@ -154,7 +156,10 @@ TEST_F(CutterTest, CtrlEDisconnectsAndReconnects)
     EXPECT_EQ(cutter->link().expertCount(), 0u);
     EXPECT_TRUE(vtest::pumpUntil([&] { return btest::text(cutter->connectionLabel()->text()).empty(); }));
     keyAnswered('E', 'Y', true);
-    vtest::LoopbackPeer again = vtest::LoopbackPeer::tcpClient("127.0.0.2", port);
+    // The port opens again with its settings: port 0 here, so the system chooses anew.
+    const uint16_t reopened = static_cast<uint16_t>(cutter->link().expertPort().port());
+    ASSERT_NE(reopened, 0);
+    vtest::LoopbackPeer again = vtest::LoopbackPeer::tcpClient("127.0.0.2", reopened);
     EXPECT_TRUE(vtest::pumpUntil([&] { return cutter->link().expertCount() == 1; }));
     EXPECT_TRUE(vtest::pumpUntil([&] { return btest::text(cutter->connectionLabel()->text()) == "connected to 127.0.0.2"; }));
 }
