@@ -4,7 +4,10 @@
 //   "key <name>"          a key press and release, with "Ctrl+", "Shift+" and "Alt+" before the
 //                         name held around it ("Pause", "F12", "Space", "Escape", "Ctrl+E", "D");
 //   "answer yes|no"       once a question of the cutter is shown, its mnemonic Y or N;
-//   "look element <n>"    the colour most of element button n shows (six hex digits).
+//   "look element <n>"    the colour most of element button n shows (six hex digits) and its name;
+//   "look connection"     the connection label's text.
+// What "look" reads of the window's objects is read on this thread: the test asks only once the
+// cutter has acted on what it waits for.
 // Input goes in through the window system's inbound path, where the desktop's clicks and keys
 // come in, so the cutter handles it as a user's. Every line is echoed on standard output with
 // what it did, or why it did nothing. The shipped program has no such channel.
@@ -16,6 +19,7 @@
 #include "brisco/elem_button.h"
 #include "brisco/elem_combo.h"
 #include "framework/win/app.h"
+#include "framework/win/vLabel.h"
 #include "platform/sys/osText.h"
 #include "platform/user/capture.h"
 #include "platform/user/inbound.h"
@@ -36,8 +40,8 @@ namespace {
 using platform::inbound::MouseButton;
 using platform::inbound::Press;
 
-// A question shows within this; a line waiting for one gives up after it.
-constexpr std::chrono::seconds kQuestionWait{60};
+// A question or a button shows within this; a line waiting for one gives up after it.
+constexpr std::chrono::seconds kQuestionWait{30};
 
 void echo(const std::string& line)
 {
@@ -71,14 +75,24 @@ BOOL byCaption(HWND w, LPARAM p)
 
 void press(const std::string& caption)
 {
+    // A button the cutter has just shown shows once its window's messages are handled.
     search s{platform::fromOsText(caption.c_str())};
+    const auto until = std::chrono::steady_clock::now() + kQuestionWait;
     EnumChildWindows(mainWindow(), byCaption, reinterpret_cast<LPARAM>(&s));
+    while (!s.found && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EnumChildWindows(mainWindow(), byCaption, reinterpret_cast<LPARAM>(&s));
+    }
     RECT r{};
     if (!s.found || !GetWindowRect(s.found, &r)) {
         echo("press " + caption + ": no such button shown");
         return;
     }
-    const int x = (r.left + r.right) / 2;
+    // Two presses in a row land apart: the second of two quick presses on one spot would be a
+    // double click, which a push button does not take.
+    static bool left = false;
+    left = !left;
+    const int x = r.left + (r.right - r.left) * (left ? 1 : 2) / 3;
     const int y = (r.top + r.bottom) / 2;
     platform::inbound::mouseButton(x, y, MouseButton::Left, Press::Down);
     platform::inbound::mouseButton(x, y, MouseButton::Left, Press::Up);
@@ -155,11 +169,21 @@ void answer(const std::string& what)
     echo("answer " + what);
 }
 
+std::string textOf(const vcore::str& text)
+{
+    vcore::str copy(text);
+    return copy.getStr();
+}
+
 void look(const std::string& what)
 {
-    const int n = std::atoi(what.c_str() + 8);
     auto* cutter = dynamic_cast<dvCutter*>(vwin::vWidget::widgetOf(mainWindow()));
-    const elem_button* b = cutter && what.rfind("element ", 0) == 0 ? cutter->elements().item(n) : nullptr;
+    if (cutter && what == "connection") {
+        echo("look connection \"" + textOf(cutter->connectionLabel()->text()) + "\"");
+        return;
+    }
+    const int n = what.rfind("element ", 0) == 0 ? std::atoi(what.c_str() + 8) : 0;
+    const elem_button* b = cutter ? cutter->elements().item(n) : nullptr;
     const std::optional<platform::Pixels> p = b ? platform::captureWindow(b->winId()) : std::nullopt;
     if (!p || p->data.empty()) {
         echo("look " + what + ": nothing to look at");
@@ -178,7 +202,7 @@ void look(const std::string& what)
     }
     char hex[8];
     std::snprintf(hex, sizeof hex, "%06x", most);
-    echo("look " + what + " " + hex);
+    echo("look " + what + " " + hex + " name \"" + textOf(b->name()) + "\"");
 }
 
 void readLines()
