@@ -128,6 +128,27 @@ std::shared_ptr<ProcessObject> processOf(HANDLE process)
         platform::internal::findKernelObject(process, KernelKind::Process));
 }
 
+// Our environment with `added` ("NAME=value") in place of our entries of the same names.
+std::vector<std::string> environmentWith(const std::vector<std::u16string>& added)
+{
+    std::vector<std::string> extra;
+    for (const std::u16string& e : added)
+        extra.push_back(platform::toOsText(e));
+    std::vector<std::string> out;
+    for (char** e = environ; e && *e; ++e) {
+        const std::string entry(*e);
+        const size_t equals = entry.find('=');
+        const std::string name = entry.substr(0, equals == std::string::npos ? entry.size() : equals + 1);
+        bool replaced = false;
+        for (const std::string& x : extra)
+            replaced = replaced || x.compare(0, name.size(), name) == 0;
+        if (!replaced)
+            out.push_back(entry);
+    }
+    out.insert(out.end(), extra.begin(), extra.end());
+    return out;
+}
+
 // posix_spawn's file actions, freed on every path.
 struct FileActions {
     posix_spawn_file_actions_t actions;
@@ -180,8 +201,19 @@ BOOL createProcess(const ProcessStart& start, LPPROCESS_INFORMATION info)
         argv.push_back(a.data());
     argv.push_back(nullptr);
 
+    // Built before the spawn: nothing of ours changes for the child's sake.
+    std::vector<std::string> environment;
+    std::vector<char*> envp;
+    if (!start.environment.empty()) {
+        environment = environmentWith(start.environment);
+        for (std::string& e : environment)
+            envp.push_back(e.data());
+        envp.push_back(nullptr);
+    }
+
     pid_t pid = 0;
-    const int failed = ::posix_spawn(&pid, path->c_str(), &files.actions, nullptr, argv.data(), environ);
+    const int failed = ::posix_spawn(&pid, path->c_str(), &files.actions, nullptr, argv.data(),
+                                     envp.empty() ? environ : envp.data());
     if (failed) {
         platform::debugLog("processes", "%s did not start (errno %d)", path->c_str(), failed);
         return platform::internal::failWithErrno(failed);
