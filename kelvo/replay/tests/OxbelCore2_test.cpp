@@ -57,7 +57,10 @@ protected:
     }
     ~HostObject() override
     {
-        // What is still queued runs while its targets are there.
+        // What is still queued runs while its targets are there; the objects end while the main
+        // window still takes what their threads report, and what they posted last runs too.
+        vtest::pumpScreen();
+        root->endChildren();
         vtest::pumpScreen();
         uiSetMainWindow(nullptr);
         root.reset();

@@ -57,8 +57,8 @@ std::string replaced(std::string text, const std::string& what, const std::strin
 // The expert station: its link to the calculation server, then the shipped expert layout's
 // replay elements: the recording content (writing its file however short the recording), the
 // host object (on a port the system chooses), the replay button of the expert's panel and the
-// Replay panel. The expert's panel also has a button that presses F8 and one that leaves the
-// program from the main panel.
+// Replay panel. The Replay panel, which covers the expert's panel once a replay starts, also has
+// a button that presses F8 and one that leaves the program from the main panel.
 std::string expertLayout(int calcPort)
 {
     const std::string shipped = vtest::readFile(vtest::programFolder() + "/ZAVExpertGUI.xml");
@@ -76,13 +76,14 @@ std::string expertLayout(int calcPort)
            "  <uiPanel name=\"MAIN\" x=\"0\" y=\"0\" width=\"1\" height=\"1\" color=\"0x1E3250\" />\n"
            "  <uiPanel name=\"Expert\" show=\"0\" x=\"0\" y=\"0\" width=\"1\" height=\"1\" color=\"0x18202C\">\n" +
            button +
-           "    <uiButton name=\"restart_host\" x=\"0.4\" y=\"0.1\" width=\"0.2\" height=\"0.1\" text=\"F8\""
-           " cmd=\"keydown F8\" />\n"
-           "    <uiButton name=\"leave\" x=\"0.7\" y=\"0.1\" width=\"0.2\" height=\"0.1\" text=\"Exit\""
-           " cmd=\"panel MAIN\" cmd2=\"close\" />\n"
            "  </uiPanel>\n"
            "  " +
-           shipped.substr(panel, panelEnd + 10 - panel) + "\n</uiScoreBase>\n";
+           shipped.substr(panel, panelEnd - panel) +
+           "    <uiButton name=\"restart_host\" x=\"0.4\" y=\"0.01\" width=\"0.2\" height=\"0.05\" text=\"F8\""
+           " cmd=\"keydown F8\" />\n"
+           "    <uiButton name=\"leave\" x=\"0.7\" y=\"0.01\" width=\"0.2\" height=\"0.05\" text=\"Exit\""
+           " cmd=\"panel MAIN\" cmd2=\"close\" />\n"
+           "  </uiPanel>\n</uiScoreBase>\n";
 }
 
 // The log of that prefix ("Pellam_", "Halsted_") in the station's directory.
@@ -181,8 +182,14 @@ TEST(HostRehearsal, TheExpertRecordsAndReplaysAnElementThroughPellam)
     const std::string pellamLog = logOf(expert, "Pellam_");
     for (const std::string& line : {"record;" + recording + "\r\n", "play;" + recording + ";1.000;3.000\r\n"})
         EXPECT_NE(pellamLog.find(line), std::string::npos) << line << "\n" << pellamLog;
-    const std::string halsted = logOf(expert, "Halsted_");
-    const size_t played = halsted.find("m_lib.playFilePlaySequence(1.000=");
+    // Halsted writes its line once the library has answered, which may be after Pellam's report.
+    std::string halsted;
+    size_t played = std::string::npos;
+    EXPECT_TRUE(waitLong([&] {
+        halsted = logOf(expert, "Halsted_");
+        played = halsted.find("m_lib.playFilePlaySequence(1.000=");
+        return played != std::string::npos && halsted.find('\n', played) != std::string::npos;
+    }));
     ASSERT_NE(played, std::string::npos) << halsted;
     EXPECT_NE(halsted.substr(played, halsted.find('\n', played) - played).find(" rc=0"), std::string::npos)
         << "the played sequence was refused\n"

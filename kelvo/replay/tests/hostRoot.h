@@ -18,6 +18,18 @@ namespace vtest {
 class HostRoot : public uiWidget {
 public:
     HostRoot() : uiWidget(nullptr, u"") {}
+    ~HostRoot() override { endChildren(); }
+
+    // Deletes the objects below. They may report from their own threads until they end: they end
+    // while this root, and what it records, is whole.
+    void endChildren()
+    {
+        while (xmlNode* child = children.pop()) {
+            child->parent = nullptr;
+            if (!child->noAutoDelete())
+                delete child;
+        }
+    }
 
     bool command(uiCmd* cmd) override
     {
