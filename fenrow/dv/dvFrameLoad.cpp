@@ -79,7 +79,7 @@ bool dvFrameLoad::init(const char16_t* file, uint64_t from, uint64_t to, uint32_
     }
     _passes = 0;
     _stop = false;
-    start();
+    _starting.start(*this);
     return true;
 }
 

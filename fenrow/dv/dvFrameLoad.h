@@ -3,6 +3,7 @@
 #include "fenrow/dv/dvAVIFile.h"
 #include "fenrow/dv/dvFramePool.h"
 #include "fenrow/dv/dvPlayFile.h"
+#include "fenrow/dv/internal/threadStart.h"
 #include "framework/core/semaphore.h"
 #include "framework/core/winthread.h"
 
@@ -94,6 +95,7 @@ private:
     dvAVIFile _aviFile;
     uint32_t _breaker = 0;
     std::atomic<uint64_t> _passes{0};
+    internal::threadStart _starting;
 };
 
 } // namespace vvideo

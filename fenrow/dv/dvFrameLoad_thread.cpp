@@ -23,6 +23,7 @@ constexpr uint64_t kFar = ~0ULL;
 
 void dvFrameLoad::run()
 {
+    _starting.begun();
     bool avi = false;
     uint32_t bufferSize = 0;
     uint32_t offset = 8;

@@ -134,7 +134,7 @@ bool dvFrameStore::startRecord(const char16_t* name)
         _inGap = false;
     }
     _stop = false;
-    start();
+    _starting.start(*this);
     return true;
 }
 

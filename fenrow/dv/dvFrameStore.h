@@ -3,6 +3,7 @@
 #include "fenrow/dv/dvAVIFile.h"
 #include "fenrow/dv/dvFramePool.h"
 #include "fenrow/dv/dvRecFile.h"
+#include "fenrow/dv/internal/threadStart.h"
 #include "framework/core/semaphore.h"
 #include "framework/core/str.h"
 #include "framework/core/vObject.h"
@@ -116,6 +117,7 @@ private:
     uint64_t _recordsSinceCommit = 0; // the writer's own
     uint64_t _gapStart = 0;           // the writer's own: first lost number of the gap it is in
     bool _inGap = false;
+    internal::threadStart _starting;
 };
 
 } // namespace vvideo

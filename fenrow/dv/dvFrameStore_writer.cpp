@@ -24,6 +24,7 @@ constexpr int kIdleWait = 10;
 
 void dvFrameStore::run()
 {
+    _starting.begun();
     const uint32_t frameSize = _pool.frameSize();
     const uint32_t ringSize = _pool.count();
     // One record: the .dv file's aligned record, or the AVI writer's frame slot.

@@ -81,6 +81,7 @@ uint32_t dvLiveFilter::frameSize()
 
 void dvLiveFilter::run()
 {
+    _starting.begun();
     IMediaSample* prepared = nullptr;
     while (!_stop && !finishing()) {
         internal::handOver(_output, prepared);
@@ -139,7 +140,7 @@ HRESULT dvLiveFilter::Run(REFERENCE_TIME streamStart)
 {
     _initSync();
     _stop = false;
-    start();
+    _starting.start(*this);
     return dvBaseFilter::Run(streamStart);
 }
 

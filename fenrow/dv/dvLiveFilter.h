@@ -5,6 +5,7 @@
 #include "fenrow/dv/dvFramePool.h"
 #include "fenrow/dv/dvMediaType.h"
 #include "fenrow/dv/internal/periodicTick.h"
+#include "fenrow/dv/internal/threadStart.h"
 #include "framework/core/semaphore.h"
 #include "framework/core/winthread.h"
 
@@ -58,6 +59,7 @@ private:
     int64_t _outputTime = 0;
     dvFramePool _ring;
     uint32_t _added = 0;
+    internal::threadStart _starting;
 };
 
 } // namespace vvideo

@@ -283,7 +283,7 @@ HRESULT dvPlayFilter::Run(REFERENCE_TIME streamStart)
 {
     _initSync();
     _stop = false;
-    start();
+    _starting.start(*this);
     return dvBaseFilter::Run(streamStart);
 }
 

@@ -6,6 +6,7 @@
 #include "fenrow/dv/dvMediaType.h"
 #include "fenrow/dv/dvReplay.h"
 #include "fenrow/dv/internal/periodicTick.h"
+#include "fenrow/dv/internal/threadStart.h"
 #include "framework/core/semaphore.h"
 #include "framework/core/vObject.h"
 #include "framework/core/winthread.h"
@@ -135,6 +136,7 @@ private:
     std::atomic<uint64_t> _played{0};
     bool _recording = false;
     dvMediaType _type;
+    internal::threadStart _starting;
 };
 
 } // namespace vvideo

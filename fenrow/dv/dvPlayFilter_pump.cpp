@@ -28,6 +28,7 @@ constexpr int64_t kJumpLag = 25;
 
 void dvPlayFilter::run()
 {
+    _starting.begun();
     IMediaSample* prepared = nullptr;
     while (!_stop && !finishing()) {
         internal::handOver(_output, prepared);

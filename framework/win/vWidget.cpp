@@ -30,9 +30,16 @@ struct LiveWidgets {
 
 LiveWidgets& live()
 {
+#if defined(V_EXPORT_FRAMEWORK)
+    // Fenrow's copy is unloaded with the library, whose widgets have all gone by then: it goes
+    // along, or it would be lost memory once the library is gone.
+    static LiveWidgets l;
+    return l;
+#else
     // Never destroyed: windows of other threads may still ask while the process exits.
     static LiveWidgets* l = new LiveWidgets;
     return *l;
+#endif
 }
 
 void enlist(const vWidget* w)

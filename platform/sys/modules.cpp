@@ -1,5 +1,6 @@
 #include "platform/sys/modules.h"
 
+#include "platform/backend/backend.h"
 #include "platform/sys/debugLog.h"
 #include "platform/sys/errors.h"
 #include "platform/sys/internal/modules.h"
@@ -214,6 +215,14 @@ HMODULE LoadLibraryW(LPCWSTR name)
         SetLastError(ERROR_MOD_NOT_FOUND);
         return nullptr;
     }
+    // A library's initialisers run under the loader's lock and may make windows (the DV library
+    // makes its front end's window as it loads). Bringing the display up loads the windowing
+    // system's own plug-in, which needs that lock: it is brought up first, never from inside.
+    // A library already mapped (the platform's own system libraries) runs no initialisers.
+    if (void* mapped = ::dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL | RTLD_NOLOAD))
+        ::dlclose(mapped);
+    else
+        platform::backend::applicationReady();
     void* dl = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!dl) {
         const char* why = ::dlerror();

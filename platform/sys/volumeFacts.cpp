@@ -3,6 +3,7 @@
 
 #include "platform/sys/errors.h"
 #include "platform/sys/internal/ansiText.h"
+#include "platform/sys/internal/driveTable.h"
 #include "platform/sys/internal/fileSystem.h"
 #include "platform/sys/internal/posixError.h"
 
@@ -109,7 +110,15 @@ VolumeFacts* installVolumeFacts(VolumeFacts* facts)
 BOOL GetDiskFreeSpaceW(LPCWSTR root, LPDWORD sectorsPerCluster, LPDWORD bytesPerSector, LPDWORD freeClusters,
                        LPDWORD totalClusters)
 {
-    const std::string path = root && *root ? platform::internal::osPath(root) : ".";
+    std::string path = root && *root ? platform::internal::osPath(root) : ".";
+    // A drive's root stands for its folder (logicalDrives.h).
+    if (const char16_t letter = platform::internal::driveLetterOf(root)) {
+        path = platform::internal::driveFolderOs(letter);
+        if (path.empty()) {
+            SetLastError(ERROR_PATH_NOT_FOUND);
+            return FALSE;
+        }
+    }
     VolumeInfo facts;
     if (!installedFacts.load()->factsOf(path, facts))
         return FALSE;

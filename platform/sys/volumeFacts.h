@@ -37,7 +37,8 @@ PLATFORM_API VolumeFacts* installVolumeFacts(VolumeFacts* facts);
 
 // The sector size is the file system's alignment for direct transfers where it tells one, else
 // the logical block size of its device, else 512. Clusters are counted up to 0xFFFFFFFF. A null
-// root is the working folder. FALSE with ERROR_PATH_NOT_FOUND when the root does not exist.
+// root is the working folder; a drive's root ("D:\", logicalDrives.h) is the drive's folder.
+// FALSE with ERROR_PATH_NOT_FOUND when the root does not exist or names no drive.
 PLATFORM_API BOOL GetDiskFreeSpaceW(LPCWSTR root, LPDWORD sectorsPerCluster, LPDWORD bytesPerSector,
                                     LPDWORD freeClusters, LPDWORD totalClusters);
 PLATFORM_API BOOL GetDiskFreeSpaceA(LPCSTR root, LPDWORD sectorsPerCluster, LPDWORD bytesPerSector,

@@ -7,6 +7,7 @@
 #include "fenrow/dv/tests/dvTestFilters.h"
 #include "fenrow/dv/tests/dvTestGraphs.h"
 #include "fenrow/dv/tests/dvTestSamples.h"
+#include "fenrow/dv/tests/dvTestStation.h"
 #include "framework/win/com_fg.h"
 #include "framework/win/com_filter.h"
 #include "platform/dshow/syntheticDv.h"
@@ -26,44 +27,10 @@
 #include <string>
 #include <vector>
 
+using dvtest::cameraFrameOf;
+using dvtest::serveUntil;
+
 namespace {
-
-// The cameras the platform offers while the test runs.
-class cameras {
-public:
-    explicit cameras(const char* list) { setenv("VPLATFORM_DV_DEVICES", list, 1); }
-    ~cameras() { unsetenv("VPLATFORM_DV_DEVICES"); }
-    cameras(const cameras&) = delete;
-    cameras& operator=(const cameras&) = delete;
-};
-
-void pumpMessages()
-{
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
-        DispatchMessageW(&msg);
-}
-
-// Waits with the test thread's windows served, as a program's main thread would.
-bool serveUntil(const std::function<bool()>& condition)
-{
-    return vtest::waitFor(condition, vtest::kDefaultDeadline, [] {
-        pumpMessages();
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-    });
-}
-
-// The synthetic PAL camera's frame that a recorded frame is byte for byte, searched from
-// `from` on.
-std::optional<uint64_t> cameraFrameOf(const std::string& frame, uint64_t from)
-{
-    for (uint64_t k = from; k < from + 200; ++k) {
-        const std::vector<uint8_t> camera = platform::syntheticDvFrame(true, k);
-        if (camera.size() == frame.size() && std::memcmp(camera.data(), frame.data(), frame.size()) == 0)
-            return k;
-    }
-    return std::nullopt;
-}
 
 // The capture graph: camera, splitter and the capture sink with its frame store; and the
 // playback graph: the playback source reading that store, the decoder and a renderer.
@@ -91,7 +58,7 @@ protected:
 
     uint32_t ring = 50;
     dvtest::comThread com;
-    cameras list{"synthetic:pal"};
+    dvtest::cameras list{"synthetic:pal"};
     vtest::FakeVolumeFacts volume{512};
     vwin::com_fg capture;
     vwin::com_fg playback;

@@ -1,0 +1,204 @@
+// The front end's own members: the text commands, the play time, the writer's reports, the log
+// and the file replay without a camera, on a front end of the test's own.
+#include "fenrow/dv/dvFrontEnd.h"
+#include "fenrow/dv/dvPlayFilter.h"
+#include "fenrow/dv/tests/dvTestSamples.h"
+#include "fenrow/dv/tests/dvTestStation.h"
+#include "platform/dshow/syntheticDv.h"
+#include "platform/sys/kernel.h"
+#include "tests/support/configHome.h"
+#include "tests/support/fakeVolumeFacts.h"
+#include "tests/support/tempDir.h"
+#include "tests/support/waitFor.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <iterator>
+#include <string>
+#include <vector>
+
+using dvtest::fenrowLog;
+using dvtest::hostWindow;
+using dvtest::serveUntil;
+
+namespace {
+
+// The reports the front end passed on as "recInfo".
+std::vector<std::vector<uint64_t>> reported;
+void noteRecInfo(uint64_t in, uint64_t out, uint32_t count)
+{
+    reported.push_back({in, out, count});
+}
+
+class DvFrontEnd : public ::testing::Test {
+protected:
+    vtest::ConfigHome config;
+    vtest::FakeVolumeFacts volume{512};
+    dvtest::cameras list{"synthetic:pal"};
+};
+
+} // namespace
+
+TEST_F(DvFrontEnd, TextCommandsSetTheElementPoints)
+{
+    vvideo::dvFrontEnd fe;
+    struct Row {
+        const char* text;
+        bool in;
+        int element;
+        int64_t frame;
+    };
+    // In order: each row's point is read after its command.
+    const Row rows[] = {
+        {"XI021500", true, 2, 1500},
+        {"XO021650", false, 2, 1650},
+        {"XI035", true, 3, 5},
+        {"XI03-1", true, 3, -1},
+        {"XI127", true, 12, 7},
+        {"XI12", true, 12, 0},
+        {"XI99123", true, 99, 123},
+        {"XIab77", true, 0, 77},
+        {"XI010x1F", true, 1, 31},
+        {"XI01 -5", true, 1, -5},
+        {"XI01 12ab", true, 1, 12},
+        {"XI1", true, 1, 0},
+        {"XO05", false, 5, 0},
+        {"XI-1500", true, 0, 77},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.text);
+        EXPECT_TRUE(fe.call(row.text));
+        EXPECT_EQ(row.in ? fe.inPoint(row.element) : fe.outPoint(row.element), row.frame);
+    }
+    EXPECT_EQ(fe.inPoint(4), -1) << "untouched";
+    EXPECT_EQ(fe.inPoint(128), -1) << "no such element";
+    EXPECT_EQ(fe.logDepth(), 0);
+    EXPECT_NE(fenrowLog().find("]:  XI021500\r\n"), std::string::npos) << fenrowLog();
+}
+
+TEST_F(DvFrontEnd, TheLatencyIsTheTimeFromXrToTheFirstZPlus)
+{
+    vvideo::dvFrontEnd fe;
+    fe.call("XR");
+    Sleep(120);
+    fe.call("Z+");
+    const uint32_t latency = fe.latency();
+    EXPECT_GE(latency, 120u);
+    Sleep(30);
+    fe.call("Z+");
+    EXPECT_EQ(fe.latency(), latency) << "a later Z+ changes nothing";
+    fe.call("XR");
+    EXPECT_EQ(fe.latency(), 0u);
+}
+
+TEST_F(DvFrontEnd, WithoutControlTheCommandsAreOnlyLogged)
+{
+    ASSERT_TRUE(vtest::writeFile("dv.ini", "[dv]\r\ncontrol = 0\r\n"));
+    vvideo::dvFrontEnd fe;
+    fe.call("XR");
+    Sleep(20);
+    fe.call("Z+");
+    fe.call("XI021500");
+    EXPECT_EQ(fe.latency(), 0u);
+    EXPECT_EQ(fe.inPoint(2), -1);
+    const std::string log = fenrowLog();
+    EXPECT_NE(log.find("]:  _XR\r\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("]:  _XI021500\r\n"), std::string::npos) << log;
+}
+
+TEST_F(DvFrontEnd, WithoutLoggingOnlyTheMandatoryLinesAreWritten)
+{
+    ASSERT_TRUE(vtest::writeFile("dv.ini", "[dv]\r\nlogging = 0\r\n"));
+    vvideo::dvFrontEnd fe;
+    fe.call("XS");
+    fe.live();
+    EXPECT_FALSE(fe.setSize(10, 10));
+    const std::string log = fenrowLog();
+    EXPECT_NE(log.find("XS"), std::string::npos) << log;
+    EXPECT_EQ(log.find("deinterlacing"), std::string::npos) << log;
+    EXPECT_EQ(log.find("live"), std::string::npos) << log;
+    EXPECT_EQ(log.find("setSize"), std::string::npos) << log;
+}
+
+TEST_F(DvFrontEnd, TheWritersLagSlowsAReplayFromTheFile)
+{
+    vvideo::dvFrontEnd fe;
+    struct Row {
+        uint64_t in;
+        uint64_t out;
+        uint32_t pause;
+    };
+    const Row rows[] = {{100, 90, 0}, {100, 75, 0}, {100, 60, 15}, {100, 50, 20}, {1000, 10, 20}, {10, 100, 0}};
+    reported.clear();
+    fe.connectFunc(u"recInfo", &noteRecInfo);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.out);
+        fe.onRecInfo(row.in, row.out, 50);
+        EXPECT_EQ(fe.playFilter().breaker(), row.pause);
+        ASSERT_FALSE(reported.empty());
+        EXPECT_EQ(reported.back(), (std::vector<uint64_t>{row.in, row.out, 50}));
+    }
+    EXPECT_EQ(reported.size(), std::size(rows)) << "the front end passes each report on";
+}
+
+TEST_F(DvFrontEnd, ThePlayTimeLessTheLatency)
+{
+    hostWindow host;
+    vvideo::dvFrontEnd fe;
+    ASSERT_TRUE(fe.init(host.hwnd()));
+    ASSERT_TRUE(fe.startRecord(nullptr));
+    ASSERT_TRUE(vtest::waitFor([&] { return fe.writtenFrame() >= 120; }));
+    fe.call("XR");
+    Sleep(120);
+    fe.call("Z+");
+    ASSERT_TRUE(fe.replay(0, 200, nullptr));
+    ASSERT_TRUE(fe.pause());
+    ASSERT_TRUE(fe.seekPosition(100));
+    ASSERT_TRUE(serveUntil([&] { return fe.playedFrame() == 100; }));
+    // 40 ms a frame at 25 frames per second.
+    EXPECT_EQ(fe.framesPerSecond(), 25u);
+    EXPECT_EQ(fe.getRawTime(), 4000);
+    EXPECT_GE(fe.latency(), 120u);
+    EXPECT_EQ(fe.getTime(), 4000 - static_cast<int>(fe.latency()));
+    fe.done();
+}
+
+TEST_F(DvFrontEnd, AFileReplaysWithoutACamera)
+{
+    list.set("");
+    // Frames 0 to 39 of the synthetic camera in a .dv file.
+    std::string file;
+    for (uint64_t k = 0; k < 40; ++k) {
+        const std::vector<uint8_t> frame = platform::syntheticDvFrame(true, k);
+        ASSERT_EQ(frame.size(), dvtest::kPalFrame);
+        file += dvtest::dvRecord(std::string(frame.begin(), frame.end()));
+    }
+    ASSERT_TRUE(vtest::writeFile("clip.dv", file));
+
+    hostWindow host;
+    vvideo::dvFrontEnd fe;
+    ASSERT_TRUE(fe.playinit(host.hwnd(), 20, 10, "clip.dv"));
+    EXPECT_TRUE(fe.built());
+    ASSERT_TRUE(fe.setSize(320, 240));
+    std::vector<bool> seen(40);
+    int shown = 0;
+    ASSERT_TRUE(serveUntil([&] {
+        if (const std::optional<uint32_t> frame = host.shownFrame()) {
+            EXPECT_GE(*frame, 10u);
+            EXPECT_LE(*frame, 20u);
+            if (*frame < seen.size() && !seen[*frame]) {
+                seen[*frame] = true;
+                ++shown;
+            }
+        }
+        return shown >= 5;
+    }));
+    fe.done();
+    EXPECT_FALSE(fe.started());
+
+    // A file that cannot be read.
+    EXPECT_FALSE(fe.playinit(host.hwnd(), 0, 10, "missing.dv"));
+    EXPECT_FALSE(fe.started());
+    EXPECT_EQ(fe.logDepth(), 0);
+}

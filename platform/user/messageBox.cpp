@@ -1,0 +1,241 @@
+// The message box: measured to its text, centred on the primary screen, and run modally.
+
+#include "platform/user/messageBox.h"
+
+#include "platform/gdi/colors.h"
+#include "platform/gdi/dc.h"
+#include "platform/gdi/objects.h"
+#include "platform/gdi/shapes.h"
+#include "platform/gdi/text.h"
+#include "platform/sys/errors.h"
+#include "platform/user/cursor.h"
+#include "platform/user/input.h"
+#include "platform/user/messages.h"
+#include "platform/user/paint.h"
+#include "platform/user/window.h"
+
+#include <algorithm>
+#include <string>
+
+namespace {
+
+constexpr const char16_t* kBoxClass = u"vplatform.MessageBox";
+constexpr const char16_t* kButtonClass = u"vplatform.MessageBoxButton";
+constexpr UINT kButtonTypeMask = 0x0000000F;
+constexpr WORD kClicked = 0; // BN_CLICKED
+constexpr int kMargin = 16;
+constexpr int kButtonWidth = 88;
+constexpr int kButtonHeight = 26;
+constexpr int kMaxTextWidth = 480;
+
+struct BoxState {
+    std::u16string text;
+    HWND button = nullptr;
+    bool done = false;
+};
+
+std::u16string wide(LPCSTR text)
+{
+    std::u16string out;
+    for (; text && *text; ++text)
+        out.push_back(static_cast<unsigned char>(*text));
+    return out;
+}
+
+HFONT boxFont()
+{
+    return static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+}
+
+bool isPressKey(WPARAM key)
+{
+    return key == VK_RETURN || key == VK_SPACE || key == VK_ESCAPE;
+}
+
+void press(HWND button)
+{
+    SendMessageW(GetParent(button), WM_COMMAND, MAKEWPARAM(IDOK, kClicked), reinterpret_cast<LPARAM>(button));
+}
+
+void paintButton(HWND window)
+{
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(window, &ps);
+    RECT r;
+    GetClientRect(window, &r);
+    const bool down = GetCapture() == window;
+    FillRect(dc, &r, GetSysColorBrush(COLOR_BTNFACE));
+    FrameRect(dc, &r, GetSysColorBrush(down ? COLOR_BTNSHADOW : COLOR_WINDOWTEXT));
+    RECT inner{r.left + 1, r.top + 1, r.right - 1, r.bottom - 1};
+    FrameRect(dc, &inner, GetSysColorBrush(down ? COLOR_BTNFACE : COLOR_BTNHIGHLIGHT));
+    HGDIOBJ old = SelectObject(dc, boxFont());
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
+    DrawTextW(dc, u"OK", -1, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    SelectObject(dc, old);
+    EndPaint(window, &ps);
+}
+
+LRESULT buttonProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_PAINT:
+        paintButton(window);
+        return 0;
+    case WM_LBUTTONDOWN:
+        SetCapture(window);
+        InvalidateRect(window, nullptr, TRUE);
+        return 0;
+    case WM_LBUTTONUP:
+        if (GetCapture() == window) {
+            ReleaseCapture();
+            RECT r;
+            GetClientRect(window, &r);
+            const POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+            InvalidateRect(window, nullptr, TRUE);
+            // Only a release over the button presses it, as with every push button.
+            if (p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom)
+                press(window);
+        }
+        return 0;
+    case WM_KEYDOWN:
+        if (isPressKey(wParam))
+            press(window);
+        return 0;
+    default:
+        return DefWindowProcW(window, message, wParam, lParam);
+    }
+}
+
+LRESULT boxProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    auto* state = reinterpret_cast<BoxState*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    switch (message) {
+    case WM_PAINT: {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(window, &ps);
+        RECT r;
+        GetClientRect(window, &r);
+        FillRect(dc, &r, GetSysColorBrush(COLOR_BTNFACE));
+        HGDIOBJ old = SelectObject(dc, boxFont());
+        SetBkMode(dc, TRANSPARENT);
+        SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+        RECT t{kMargin, kMargin, r.right - kMargin, r.bottom - kMargin - kButtonHeight - kMargin / 2};
+        if (state)
+            DrawTextW(dc, state->text.c_str(), -1, &t, DT_WORDBREAK | DT_NOPREFIX);
+        SelectObject(dc, old);
+        EndPaint(window, &ps);
+        return 0;
+    }
+    case WM_COMMAND:
+        if (LOWORD(wParam) == IDOK && state)
+            state->done = true;
+        return 0;
+    case WM_CLOSE:
+        if (state)
+            state->done = true;
+        return 0;
+    case WM_KEYDOWN:
+        if (isPressKey(wParam) && state)
+            state->done = true;
+        return 0;
+    case WM_SETFOCUS:
+        if (state && state->button)
+            SetFocus(state->button);
+        return 0;
+    default:
+        return DefWindowProcW(window, message, wParam, lParam);
+    }
+}
+
+bool registerClasses()
+{
+    static const bool registered = [] {
+        WNDCLASSEXW box{};
+        box.cbSize = sizeof box;
+        box.lpfnWndProc = boxProc;
+        box.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+        box.lpszClassName = kBoxClass;
+        WNDCLASSEXW button = box;
+        button.lpfnWndProc = buttonProc;
+        button.lpszClassName = kButtonClass;
+        return RegisterClassExW(&box) != 0 && RegisterClassExW(&button) != 0;
+    }();
+    return registered;
+}
+
+// The text's size in the box's font, wrapped at kMaxTextWidth.
+SIZE measure(const std::u16string& text)
+{
+    HDC dc = GetDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, boxFont());
+    RECT r{0, 0, kMaxTextWidth, 0};
+    DrawTextW(dc, text.c_str(), -1, &r, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+    SelectObject(dc, old);
+    ReleaseDC(nullptr, dc);
+    return SIZE{r.right - r.left, r.bottom - r.top};
+}
+
+} // namespace
+
+int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
+{
+    if ((type & kButtonTypeMask) != MB_OK) {
+        SetLastError(ERROR_NOT_SUPPORTED);
+        return 0;
+    }
+    if (!registerClasses())
+        return 0;
+    const std::u16string body = wide(text);
+    const std::u16string title = caption ? wide(caption) : u"Error";
+    const SIZE textSize = measure(body);
+    const int clientWidth = std::max<int>(textSize.cx, kButtonWidth) + 2 * kMargin;
+    const int clientHeight = kMargin + textSize.cy + kMargin / 2 + kButtonHeight + kMargin;
+    const DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU;
+    const DWORD exStyle = WS_EX_DLGMODALFRAME | WS_EX_TOPMOST;
+    RECT frame{0, 0, clientWidth, clientHeight};
+    AdjustWindowRectEx(&frame, style, FALSE, exStyle);
+    const int width = frame.right - frame.left;
+    const int height = frame.bottom - frame.top;
+    const int x = (GetSystemMetrics(SM_CXSCREEN) - width) / 2;
+    const int y = (GetSystemMetrics(SM_CYSCREEN) - height) / 2;
+
+    BoxState state;
+    state.text = body;
+    HWND box = CreateWindowExW(exStyle, kBoxClass, title.c_str(), style, x, y, width, height, owner, nullptr,
+                               nullptr, nullptr);
+    if (!box)
+        return 0;
+    SetWindowLongPtrW(box, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&state));
+    state.button = CreateWindowExW(0, kButtonClass, u"OK", WS_CHILD | WS_VISIBLE, (clientWidth - kButtonWidth) / 2,
+                                   clientHeight - kMargin - kButtonHeight, kButtonWidth, kButtonHeight, box,
+                                   reinterpret_cast<HMENU>(static_cast<intptr_t>(IDOK)), nullptr, nullptr);
+
+    const bool ownerWasEnabled = owner && IsWindowEnabled(owner);
+    if (ownerWasEnabled)
+        EnableWindow(owner, FALSE);
+    // Shown last: a user who sees the box finds it ready for the keyboard and the mouse.
+    SetForegroundWindow(box);
+    SetFocus(state.button ? state.button : box);
+    ShowWindow(box, SW_SHOW);
+
+    MSG m{};
+    while (!state.done) {
+        const BOOL got = GetMessageW(&m, nullptr, 0, 0);
+        if (got == 0) {
+            // The quit was meant for the thread's loop: it goes back there.
+            PostQuitMessage(static_cast<int>(m.wParam));
+            break;
+        }
+        if (got < 0)
+            break;
+        TranslateMessage(&m);
+        DispatchMessageW(&m);
+    }
+
+    if (ownerWasEnabled)
+        EnableWindow(owner, TRUE);
+    SetWindowLongPtrW(box, GWLP_USERDATA, 0);
+    DestroyWindow(box);
+    return IDOK;
+}
