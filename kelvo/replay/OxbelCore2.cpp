@@ -75,6 +75,10 @@ bool OxbelCore2::isA(const char16_t* name) const
 void OxbelCore2::update(const uiUpdate& u)
 {
     uiObject::update(u);
+    // The layout reader gives the attributes after making the object: the port they name is
+    // known once the element is read, before the host is started.
+    if (u.compareI(u"builded") == 0)
+        _manager.listenOn(linkPortOf(*this));
     applyAttributes(u);
 }
 

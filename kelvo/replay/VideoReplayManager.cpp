@@ -27,7 +27,7 @@ void print(const char* text)
 } // namespace
 
 VideoReplayManager::VideoReplayManager(uint16_t port, const char16_t* programFolder)
-    : vnet::netPort(nullptr), vcore::semaphore(1), _programFolder(programFolder), _linkPort(port)
+    : vnet::netPort(nullptr), vcore::semaphore(1), _programFolder(programFolder), _linkPort(port), _askedPort(port)
 {
     _created = GetTickCount64();
     openServer();
@@ -54,6 +54,16 @@ void VideoReplayManager::openServer()
     // A port of the system's choice is kept for every reopening.
     if (port() > 0 && port() <= 0xFFFF)
         _linkPort = static_cast<uint16_t>(port());
+}
+
+void VideoReplayManager::listenOn(uint16_t port)
+{
+    if (port == _askedPort)
+        return;
+    _askedPort = port;
+    _linkPort = port;
+    // Opening closes the server on the old port first.
+    openServer();
 }
 
 void VideoReplayManager::lockList()

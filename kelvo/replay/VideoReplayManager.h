@@ -83,6 +83,9 @@ public:
     // The text and a line feed, in one write to every connected host; true when all of it went.
     bool send(const vcore::str& text);
 
+    // Moves the server to `port` (0: the system chooses, once) unless that is the port it was
+    // asked for already. A layout object learns its attributes after it was made.
+    void listenOn(uint16_t port);
     // The port the server listens on; the one asked for until it is bound.
     uint16_t linkPort() const { return _linkPort.load(); }
     bool hostConnected() const { return _connected.load(); }
@@ -114,6 +117,8 @@ private:
     PROCESS_INFORMATION _host{};
     vcore::str _programFolder;
     std::atomic<uint16_t> _linkPort;
+    // Main thread only: the port given to the constructor or to listenOn.
+    uint16_t _askedPort;
     // Under the list lock: what a connecting host receives.
     int _x = 0;
     int _y = 0;

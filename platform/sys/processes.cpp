@@ -47,14 +47,14 @@ public:
     std::optional<DWORD> terminatedWith;
 };
 
-DWORD codeOf(int status, const std::optional<DWORD>& terminatedWith)
+DWORD codeOf(const siginfo_t& info, const std::optional<DWORD>& terminatedWith)
 {
-    if (WIFEXITED(status))
-        return static_cast<DWORD>(WEXITSTATUS(status));
-    if (WIFSIGNALED(status)) {
-        if (terminatedWith && WTERMSIG(status) == SIGKILL)
+    if (info.si_code == CLD_EXITED)
+        return static_cast<DWORD>(info.si_status & 0xFF);
+    if (info.si_code == CLD_KILLED || info.si_code == CLD_DUMPED) {
+        if (terminatedWith && info.si_status == SIGKILL)
             return *terminatedWith;
-        return EXIT_CODE_SIGNAL_BASE + static_cast<DWORD>(WTERMSIG(status));
+        return EXIT_CODE_SIGNAL_BASE + static_cast<DWORD>(info.si_status);
     }
     return 0;
 }
@@ -63,11 +63,16 @@ DWORD codeOf(int status, const std::optional<DWORD>& terminatedWith)
 void watch(std::shared_ptr<ProcessObject> child)
 {
     siginfo_t info{};
-    while (::waitid(P_PID, static_cast<id_t>(child->pid), &info, WEXITED | WNOWAIT) != 0 && errno == EINTR) {
-    }
+    int waited;
+    do {
+        waited = ::waitid(P_PID, static_cast<id_t>(child->pid), &info, WEXITED | WNOWAIT);
+    } while (waited != 0 && errno == EINTR);
     {
         SystemGuard guard(systemLock());
         child->exited = true;
+        // The code is known before the child is reaped: whoever finds the child gone finds its
+        // code too, and never STILL_ACTIVE.
+        child->exitCode = waited == 0 ? codeOf(info, child->terminatedWith) : 0;
     }
     int status = 0;
     pid_t reaped;
@@ -76,7 +81,6 @@ void watch(std::shared_ptr<ProcessObject> child)
     } while (reaped < 0 && errno == EINTR);
     SystemGuard guard(systemLock());
     child->ended = true;
-    child->exitCode = reaped == child->pid ? codeOf(status, child->terminatedWith) : 0;
     child->signalWaiters();
 }
 

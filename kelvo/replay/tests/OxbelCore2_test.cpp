@@ -133,6 +133,24 @@ TEST_F(HostObject, OxbelCoreIsTheHostObjectWithoutTheCamerasSettings)
     EXPECT_NE(make(u""), nullptr);
 }
 
+// The layout reader makes the object first and gives it its attributes after: the link moves to
+// the port the layout names once the element is read.
+TEST_F(HostObject, TheLinkListensOnTheLayoutsPortOnceTheElementIsRead)
+{
+    uiObject* made = uiCreateObject(u"OxbelCore2", root.get(), u"");
+    auto* object = dynamic_cast<OxbelCore2*>(made);
+    ASSERT_NE(object, nullptr);
+    object->setAttr(u"port", u"0");
+    object->update(uiUpdate(u"builded"));
+    const uint16_t port = object->manager().linkPort();
+    EXPECT_NE(port, 0);
+    EXPECT_NE(port, VideoReplayManager::defaultPort) << "the system's choice";
+    auto host = connect(*object);
+    EXPECT_EQ(host->lines().front().rfind("window_geometry;", 0), 0u);
+    object->update(uiUpdate());
+    EXPECT_EQ(object->manager().linkPort(), port) << "a later update keeps the port";
+}
+
 TEST_F(HostObject, ElementPointsBecomeTheReplayedRange)
 {
     OxbelCore2* object = make(u"");

@@ -5,7 +5,7 @@
 // hosts Halsted. The server opens a participant and the cutter's recording with one element; the
 // station records it through Pellam under the participant's name, writes the participant file,
 // and replays the element when the expert touches the replay button. A Pellam that dies is
-// started again by F8, and ends with the station.
+// started again by the expert's F8 key, and ends with the station.
 
 #include "kelvo/app/tests/peerServer.h"
 #include "kelvo/replay/tests/replayCamera.h"
@@ -58,7 +58,7 @@ std::string replaced(std::string text, const std::string& what, const std::strin
 // replay elements: the recording content (writing its file however short the recording), the
 // host object (on a port the system chooses), the replay button of the expert's panel and the
 // Replay panel. The Replay panel, which covers the expert's panel once a replay starts, also has
-// a button that presses F8 and one that leaves the program from the main panel.
+// a button that leaves the program from the main panel.
 std::string expertLayout(int calcPort)
 {
     const std::string shipped = vtest::readFile(vtest::programFolder() + "/ZAVExpertGUI.xml");
@@ -79,8 +79,6 @@ std::string expertLayout(int calcPort)
            "  </uiPanel>\n"
            "  " +
            shipped.substr(panel, panelEnd - panel) +
-           "    <uiButton name=\"restart_host\" x=\"0.4\" y=\"0.01\" width=\"0.2\" height=\"0.05\" text=\"F8\""
-           " cmd=\"keydown F8\" />\n"
            "    <uiButton name=\"leave\" x=\"0.7\" y=\"0.01\" width=\"0.2\" height=\"0.05\" text=\"Exit\""
            " cmd=\"panel MAIN\" cmd2=\"close\" />\n"
            "  </uiPanel>\n</uiScoreBase>\n";
@@ -143,7 +141,7 @@ TEST(HostRehearsal, TheExpertRecordsAndReplaysAnElementThroughPellam)
     ASSERT_TRUE(expert.running()) << expert.file("stderr.txt");
     // Pellam came from the build's folder, hosts Halsted and connected.
     ASSERT_TRUE(waitLong([&] { return expert.outputCount("connected to videoreplay") == 1; }))
-        << expert.output() << logOf(expert, "Pellam_");
+        << expert.output() << logOf(expert, "Pellam_") << expert.file("stderr.txt");
     const std::vector<pid_t> first = pellamsOf(expert.pid());
     ASSERT_EQ(first.size(), 1u);
 
@@ -195,13 +193,15 @@ TEST(HostRehearsal, TheExpertRecordsAndReplaysAnElementThroughPellam)
         << "the played sequence was refused\n"
         << halsted;
 
-    // Pellam dies; F8 starts a new one, which connects again.
+    // Pellam dies. A process under the sanitizers takes a while to end after its kill; once the
+    // station has reaped it, the station knows that its Pellam ended. With Pellam's window gone
+    // the expert's keys reach the station's own window, whose Replay panel hands them to the
+    // replay object through its video box: F8 starts a new Pellam, which connects again.
     ASSERT_EQ(::kill(first.front(), SIGKILL), 0);
-    ASSERT_TRUE(waitLong([&] { return pellamsOf(expert.pid()).empty(); }));
-    ASSERT_TRUE(expert.touch("replay_back"));
-    ASSERT_TRUE(expert.touch("restart_host"));
+    ASSERT_TRUE(waitLong([&] { return !std::filesystem::exists("/proc/" + std::to_string(first.front())); }));
+    ASSERT_TRUE(expert.send("key F8"));
     ASSERT_TRUE(waitLong([&] { return expert.outputCount("connected to videoreplay") == 2; }))
-        << expert.output();
+        << expert.output() << expert.file("stderr.txt");
     const std::vector<pid_t> second = pellamsOf(expert.pid());
     ASSERT_EQ(second.size(), 1u);
     EXPECT_NE(second.front(), first.front());
