@@ -5,6 +5,7 @@
 // button reach Pellam and the DV library, whose logs tell what they did.
 
 #include "kelvo/app/tests/peerServer.h"
+#include "kelvo/replay/tests/rehearsalFiles.h"
 #include "tests/support/programFolder.h"
 #include "tests/support/rinkStation.h"
 #include "tests/support/tempDir.h"
@@ -16,6 +17,9 @@
 #include <filesystem>
 #include <string>
 
+using vtest::lineWith;
+using vtest::logOf;
+
 namespace {
 
 // A station under the sanitizers that starts a host over a DV camera takes seconds to answer.
@@ -26,16 +30,6 @@ constexpr uint64_t kPalRecord = 144384;
 bool waitLong(const std::function<bool()>& condition)
 {
     return vtest::waitFor(condition, kStationDeadline);
-}
-
-// The line of the shipped layout that holds `part`, whole; empty when there is none.
-std::string lineWith(const std::string& layout, const std::string& part)
-{
-    const size_t at = layout.find(part);
-    if (at == std::string::npos)
-        return {};
-    const size_t start = layout.rfind('\n', at) + 1;
-    return layout.substr(start, layout.find('\n', at) + 1 - start);
 }
 
 // The expert station: its link to the calculation server, the shipped expert layout's recording
@@ -57,17 +51,6 @@ std::string expertLayout(int calcPort)
            "  <uiPanel name=\"MAIN\" x=\"0\" y=\"0\" width=\"1\" height=\"1\" color=\"0x1E3250\" />\n"
            "  <uiPanel name=\"Expert\" show=\"0\" x=\"0\" y=\"0\" width=\"1\" height=\"1\" color=\"0x18202C\">\n" +
            button + "  </uiPanel>\n</uiScoreBase>\n";
-}
-
-// The log whose name begins with `prefix` in the station's directory.
-std::string logOf(const vtest::RinkStation& station, const std::string& prefix)
-{
-    for (const auto& entry : std::filesystem::directory_iterator(station.directory())) {
-        const std::string name = entry.path().filename().string();
-        if (name.rfind(prefix, 0) == 0 && name.size() > 4 && name.substr(name.size() - 4) == ".log")
-            return station.file(name);
-    }
-    return {};
 }
 
 uint64_t recordedFrames(const vtest::RinkStation& station)
