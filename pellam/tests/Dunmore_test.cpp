@@ -75,6 +75,25 @@ public:
     }
 };
 
+// The info drain as a caller keeps it: the record the library overwrites, and a window of the
+// test's thread whose messages take a copy of it as it was when each was posted.
+class drainWindow : public vwin::vWidget {
+public:
+    drainWindow() : vwin::vWidget(u"Drain", 0, nullptr) {}
+
+    play_info record;
+    play_info last;
+
+protected:
+    bool userEvent(int n, WPARAM, LPARAM lParam) override
+    {
+        if (n != static_cast<int>(kDrainMessage - WM_USER) || !lParam)
+            return false;
+        last = *reinterpret_cast<const play_info*>(lParam);
+        return true;
+    }
+};
+
 class DvEngine : public testing::Test {
 protected:
     void start(const char* cameras)
@@ -143,22 +162,15 @@ TEST_F(DvEngine, ReplaysSecondsAsFramesStepsAndPauses)
     EXPECT_FALSE(engine->isRecording());
 
     // The range as the library took it: frames 50 to 162 at 25 frames a second.
-    play_info info;
+    drainWindow reports;
     auto drain = reinterpret_cast<HWND (*)(HWND, UINT, play_info*)>(dvFunction("dvReplay_setInfoDrain"));
     ASSERT_NE(drain, nullptr);
-    drain(video.winId(), kDrainMessage, &info);
+    drain(reports.winId(), kDrainMessage, &reports.record);
     ASSERT_TRUE(engine->play(vcore::str(u"x"), 2.0, 6.5));
     EXPECT_TRUE(engine->isPlaying());
-    const auto reported = [&] {
-        MSG m;
-        bool any = false;
-        while (PeekMessageW(&m, video.winId(), kDrainMessage, kDrainMessage, PM_REMOVE))
-            any = true;
-        return any && info.loop;
-    };
-    ASSERT_TRUE(pumpUntil(reported));
-    EXPECT_EQ(info.inFrame, 50u);
-    EXPECT_EQ(info.outFrame, 162u);
+    ASSERT_TRUE(pumpUntil([&] { return reports.last.loop; }));
+    EXPECT_EQ(reports.last.inFrame, 50u);
+    EXPECT_EQ(reports.last.outFrame, 162u);
     drain(nullptr, 0, nullptr);
     ASSERT_TRUE(pumpUntil([] { return playedFrame() >= 50 && playedFrame() <= 162; }));
 
