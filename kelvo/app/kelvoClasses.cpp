@@ -18,6 +18,7 @@
 #include "kelvo/replay/OxbelContent.h"
 #include "kelvo/replay/OxbelCore2.h"
 #include "kelvo/replay/OxbelDirect.h"
+#include "kelvo/replay/uiVideoCore.h"
 #include "kelvo/scoring/KelvoDeduction.h"
 #include "kelvo/scoring/KelvoDeductions.h"
 #include "kelvo/scoring/uiScoreBase.h"
@@ -80,6 +81,7 @@ void rows()
     uiAddClass(u"OxbelDirect", create<OxbelDirect>);
     uiAddClass(u"Oxbel", create<Oxbel>);
     uiAddClass(u"OxbelContent", create<OxbelContent>);
+    uiAddClass(u"uiVideoCore", create<uiVideoCore>);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "kelvo/app/xmlParser.h"
 #include "kelvo/layouts/tests/layoutVocabulary.h"
 
+#include <algorithm>
 #include <functional>
 #include <mutex>
 
@@ -202,7 +203,10 @@ private:
         const char16_t* tag = n.tag.getWCStr();
         if (same(tag, kReplayContent))
             _content = true;
-        if (replayKind(n) && !_content)
+        const kelvo::layouts::replayElement* kind = replayKind(n);
+        if (kind && kind->panel)
+            panelAttributes(n);
+        if (kind && (kind->direct || kind->host) && !_content)
             fault(where(n) + ": no " + narrow(kReplayContent) +
                   " stands ahead of it, so its recordings would not be named after the participant");
         bool box = false;
@@ -222,13 +226,34 @@ private:
             fault(where(n) + ": its \"ref\" \"" + narrow(ref) + "\" names no replay object of the layout");
     }
 
+    // The probe's port is a port number, 0 for one the system chooses; the library is a file
+    // beside the program, named without a folder.
+    void panelAttributes(const xmlNode& n)
+    {
+        if (const char16_t* port = n.attrText(kPanelDelayPort)) {
+            bool number = *port != 0;
+            long value = 0;
+            for (const char16_t* c = port; *c && number; ++c) {
+                number = *c >= u'0' && *c <= u'9';
+                value = std::min(value * 10 + (*c - u'0'), 100000L);
+            }
+            if (!number || value > 65535)
+                fault(where(n) + ": \"" + narrow(port) + "\" is no port for the delay probe");
+        }
+        if (const char16_t* file = n.attrText(kPanelLibrary)) {
+            const std::string name = narrow(file);
+            if (name.find_first_of("/\\") != std::string::npos || name == "." || name == "..")
+                fault(where(n) + ": the library \"" + name + "\" is no file name beside the program");
+        }
+    }
+
     // A replay object of the layout must act on the video command; "OxbelCore" is either class.
     void replayActsOn(const xmlNode& n, const char16_t* text, const replayCommand& c)
     {
         bool acted = false;
         walk(&_root, [&](const xmlNode& target) {
             if (const kelvo::layouts::replayElement* e = replayKind(target))
-                acted = acted || ((!e->direct || c.direct) && (!e->host || c.host));
+                acted = acted || ((!e->direct || c.direct) && (!e->host || c.host) && (!e->panel || c.panel));
         });
         if (!acted)
             fault(where(n) + ": no replay object of the layout acts on \"" + narrow(text) + "\" (" + c.from + ")");

@@ -82,10 +82,19 @@ const std::string kJudgeReplay = "\t<OxbelContent mintime=\"10\" />\n"
                                  "\t\t<uiButton cmd=\"video_pause\" /><uiButton cmd=\"video_seek -1\" />\n"
                                  "\t\t<uiButton cmd=\"video_play_current\" /><uiButton cmd=\"video_stop\" /></uiPanel>\n";
 
+// The DV panel in the Replay panel's box, with the commands it acts on; no recording content is
+// needed ahead of it.
+const std::string kDvPanel = "\t<uiVideoCore name=\"dv\" dll=\"fenrow.dll\" delayport=\"0\" uishow=\"0\" />\n"
+                             "\t<uiPanel name=\"Replay box\"><Oxbel ref=\"dv\" />\n"
+                             "\t\t<uiButton cmd=\"video_pause\" /><uiButton cmd=\"video_seek -1\" />\n"
+                             "\t\t<uiButton cmd=\"video_set_speed 0.5\" /><uiButton cmd=\"video_play_current\" />\n"
+                             "\t\t<uiButton cmd=\"video_stop\" /></uiPanel>\n";
+
 TEST(LayoutCheck, PassesASoundLayout)
 {
     EXPECT_EQ(joined(checkLayoutText(judgeLayout(""), Role::Judge)), "");
     EXPECT_EQ(joined(checkLayoutText(judgeLayout(kJudgeReplay), Role::Judge)), "");
+    EXPECT_EQ(joined(checkLayoutText(judgeLayout(kDvPanel), Role::Judge)), "");
 }
 
 TEST(LayoutCheck, FindsEachFault)
@@ -109,6 +118,14 @@ TEST(LayoutCheck, FindsEachFault)
         {"PlugInCommandForTheHostObject",
          judgeLayout("<OxbelContent /><OxbelCore2 name=\"replay\" /><uiButton cmd=\"video_setpos 0.5\" />"),
          Role::Judge, "video_setpos"},
+        {"CommandTheDvPanelDoesNotActOn", judgeLayout(kDvPanel + "<uiButton cmd=\"video_time_zero\" />"),
+         Role::Judge, "video_time_zero"},
+        {"DelayPortBeyondThePorts", replaced(judgeLayout(kDvPanel), "delayport=\"0\"", "delayport=\"70000\""),
+         Role::Judge, "70000"},
+        {"DelayPortNoNumber", replaced(judgeLayout(kDvPanel), "delayport=\"0\"", "delayport=\"1110x\""),
+         Role::Judge, "1110x"},
+        {"DvLibraryWithAFolder", replaced(judgeLayout(kDvPanel), "dll=\"fenrow.dll\"", "dll=\"../fenrow.dll\""),
+         Role::Judge, "../fenrow.dll"},
         {"BoxOfNoReplayObject", replaced(judgeLayout(kJudgeReplay), "ref=\"replay\"", "ref=\"replai\""), Role::Judge,
          "replai"},
         {"ContentAfterTheReplayObject", judgeLayout("<OxbelCore2 name=\"replay\" /><OxbelContent />"), Role::Judge,

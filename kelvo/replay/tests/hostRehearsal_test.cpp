@@ -8,6 +8,7 @@
 // started again by the expert's F8 key, and ends with the station.
 
 #include "kelvo/app/tests/peerServer.h"
+#include "kelvo/replay/tests/rehearsalFiles.h"
 #include "kelvo/replay/tests/replayCamera.h"
 #include "tests/support/programFolder.h"
 #include "tests/support/rinkStation.h"
@@ -28,6 +29,9 @@
 #include <signal.h>
 #include <sys/types.h>
 
+using vtest::lineWith;
+using vtest::logOf;
+
 namespace {
 
 // A station under the sanitizers with a host that decodes a stream takes seconds to answer.
@@ -36,16 +40,6 @@ constexpr std::chrono::milliseconds kStationDeadline{120000};
 bool waitLong(const std::function<bool()>& condition)
 {
     return vtest::waitFor(condition, kStationDeadline);
-}
-
-// The line of the shipped layout that holds `part`, whole; empty when there is none.
-std::string lineWith(const std::string& layout, const std::string& part)
-{
-    const size_t at = layout.find(part);
-    if (at == std::string::npos)
-        return {};
-    const size_t start = layout.rfind('\n', at) + 1;
-    return layout.substr(start, layout.find('\n', at) + 1 - start);
 }
 
 std::string replaced(std::string text, const std::string& what, const std::string& by)
@@ -82,17 +76,6 @@ std::string expertLayout(int calcPort)
            "    <uiButton name=\"leave\" x=\"0.7\" y=\"0.01\" width=\"0.2\" height=\"0.05\" text=\"Exit\""
            " cmd=\"panel MAIN\" cmd2=\"close\" />\n"
            "  </uiPanel>\n</uiScoreBase>\n";
-}
-
-// The log of that prefix ("Pellam_", "Halsted_") in the station's directory.
-std::string logOf(const vtest::RinkStation& station, const std::string& prefix)
-{
-    for (const auto& entry : std::filesystem::directory_iterator(station.directory())) {
-        const std::string name = entry.path().filename().string();
-        if (name.rfind(prefix, 0) == 0 && name.size() > 4 && name.substr(name.size() - 4) == ".log")
-            return station.file(name);
-    }
-    return {};
 }
 
 // The live Pellam processes of the station's process group.
