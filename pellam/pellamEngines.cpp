@@ -1,12 +1,11 @@
 #include "pellam/pellamEngines.h"
 
+#include "pellam/Dunmore.h"
 #include "pellam/ZevedAdirirIV.h"
 
-std::unique_ptr<VideoReplayBase> pellamEngines::dvEngine(vwin::vWidget&)
+std::unique_ptr<VideoReplayBase> pellamEngines::dvEngine(vwin::vWidget& video)
 {
-    // FIXME: the DV engine over the DV library is not built yet; until it is, the DV choice
-    // counts as an engine that did not start.
-    return nullptr;
+    return std::make_unique<Dunmore>(video);
 }
 
 std::unique_ptr<VideoReplayBase> pellamEngines::pluginEngine(const char16_t* file, vwin::vWidget& video,

@@ -2,7 +2,8 @@
 
 #include "pellam/vrEngines.h"
 
-// The replay host's engines: the plug-in engine on a plug-in file from the program's folder.
+// The replay host's engines: the DV engine over the DV library and the plug-in engine on a plug-in
+// file, both from the program's folder.
 class pellamEngines : public vrEngines {
 public:
     std::unique_ptr<VideoReplayBase> dvEngine(vwin::vWidget& video) override;

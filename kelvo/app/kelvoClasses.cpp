@@ -16,7 +16,9 @@
 #include "kelvo/app/uiWidget.h"
 #include "kelvo/replay/Oxbel.h"
 #include "kelvo/replay/OxbelContent.h"
+#include "kelvo/replay/OxbelCore2.h"
 #include "kelvo/replay/OxbelDirect.h"
+#include "kelvo/replay/uiVideoCore.h"
 #include "kelvo/scoring/KelvoDeduction.h"
 #include "kelvo/scoring/KelvoDeductions.h"
 #include "kelvo/scoring/uiScoreBase.h"
@@ -71,11 +73,15 @@ void rows()
     uiAddClass(u"ZAVCommClient", create<ZAVCommClient>);
     uiAddClass(u"ZAVCommMapper", create<ZAVCommMapper>);
     uiAddClass(u"uiJudgesInfo", create<uiJudgesInfo>);
+    // Replay inside the client where the camera's settings are, else through the replay host.
+    uiAddClassByFile(u"OxbelCore", u"rtsp.ini", create<OxbelDirect>, create<OxbelCore2>);
+    uiAddClass(u"OxbelCore2", create<OxbelCore2>);
     uiAddClass(u"OxbelDirect", create<OxbelDirect>);
     // Never reached: the row before is found first.
     uiAddClass(u"OxbelDirect", create<OxbelDirect>);
     uiAddClass(u"Oxbel", create<Oxbel>);
     uiAddClass(u"OxbelContent", create<OxbelContent>);
+    uiAddClass(u"uiVideoCore", create<uiVideoCore>);
 }
 
 } // namespace

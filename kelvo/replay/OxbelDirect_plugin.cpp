@@ -187,8 +187,11 @@ void OxbelDirect::restart()
     if (_entries.cleanup)
         _entries.cleanup();
     Sleep(10);
-    if (_entries.startup)
+    if (_entries.startup) {
         _entries.startup(winId());
+        // A plug-in started afresh knows nothing of the window's size yet.
+        layout();
+    }
     Sleep(200);
 }
 

@@ -36,6 +36,13 @@ bool replayMessages::removeStarting(const char16_t* prefix)
     return removed;
 }
 
+void replayMessages::keepOnly(const char16_t* text)
+{
+    for (uint32_t i = _texts.count(); i-- > 0;)
+        if (!_texts[i] || _texts[i]->compareI(text ? text : u"") != 0)
+            _texts.del(i);
+}
+
 void replayMessages::clear()
 {
     _texts.clearAll();

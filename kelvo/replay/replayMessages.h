@@ -26,6 +26,8 @@ public:
     bool remove(const char16_t* text);
     // Takes out every text whose first characters are `prefix` without regard to case.
     bool removeStarting(const char16_t* prefix);
+    // Takes out every text but those equal to `text` without regard to case.
+    void keepOnly(const char16_t* text);
     void clear();
 
     uint32_t count() const { return _texts.count(); }

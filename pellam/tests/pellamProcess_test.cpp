@@ -1,6 +1,7 @@
 // Pellam as a process of its own, as its controller starts it: the test listens as the
-// controller on a loopback port and names it in Pellam's environment, the loopback RTSP server is
-// the camera, and "rtsp.ini" in Pellam's fresh working directory makes it host Halsted.
+// controller on a loopback port and names it in Pellam's environment. With "rtsp.ini" in its fresh
+// working directory Pellam hosts Halsted and the loopback RTSP server is the camera; without it
+// Pellam hosts the DV engine over a synthetic DV camera of its environment.
 
 #include "pellam/tests/linkController.h"
 #include "pellam/tests/pellamTest.h"
@@ -42,20 +43,48 @@ std::vector<double> fieldsOf(const std::string& line)
     return values;
 }
 
-class PellamProcess : public testing::Test {
+class PellamHost : public testing::Test {
 protected:
-    void SetUp() override
+    // Starts Pellam and waits until it connected.
+    void startPellam()
     {
-        ASSERT_FALSE(pellamtest::cameraStream().empty()) << "the H.264 encoder is missing";
-        ASSERT_TRUE(camera.start(pellamtest::cameraStream())) << "the test RTSP server did not come up";
         ASSERT_NE(controller.port(), 0);
-        ASSERT_TRUE(pellam.writeFile("rtsp.ini", "[rtsp]\nstream1 = " + camera.url("file") + "\nfps = 25\n"));
         pellam.setEnvironment("PELLAM_LINK_PORT", std::to_string(controller.port()));
         ASSERT_TRUE(pellam.start());
         ASSERT_TRUE(vtest::waitFor([&] { return controller.connected(); }, kStreamWait)) << pellam.output();
-        // Halsted's source is there at once: the first report says so.
-        ASSERT_TRUE(vtest::waitFor([&] { return !controller.lines().empty(); }, kStreamWait));
-        ASSERT_EQ(controller.lines().at(0), "plugged in");
+    }
+
+    // Every position report from index `from` of the lines on, once there are at least `count`.
+    Lines positionsFrom(size_t from, size_t count)
+    {
+        Lines reports;
+        vtest::waitFor(
+            [&] {
+                reports.clear();
+                for (const std::string& line : controller.linesFrom(from))
+                    if (isPosition(line))
+                        reports.push_back(line);
+                return reports.size() >= count;
+            },
+            kStreamWait);
+        return reports;
+    }
+
+    // Each report lies in from..to, with the fraction of the range it reached.
+    void expectInside(const Lines& reports, double from, double to)
+    {
+        for (const std::string& report : reports) {
+            SCOPED_TRACE(report);
+            const std::vector<double> f = fieldsOf(report);
+            ASSERT_EQ(f.size(), 4u);
+            EXPECT_GE(f[0], from);
+            EXPECT_LE(f[0], to);
+            EXPECT_GE(f[1], 0.0);
+            EXPECT_LE(f[1], 1.0);
+            EXPECT_NEAR(f[1], (f[0] - from) / (to - from), 0.0011) << "the fraction of the range";
+            EXPECT_EQ(f[2], from);
+            EXPECT_EQ(f[3], to);
+        }
     }
 
     // The lines Pellam sends after `lines` up to its reply to an "offset" sent after them, its
@@ -115,12 +144,52 @@ protected:
         }
     }
 
-    vtest::RtspTestServer camera;
     linkController controller;
     vtest::RinkStation pellam{"pellam", "Pellam"};
 
 private:
     int m_marks = 0;
+};
+
+class PellamProcess : public PellamHost {
+protected:
+    void SetUp() override
+    {
+        ASSERT_FALSE(pellamtest::cameraStream().empty()) << "the H.264 encoder is missing";
+        ASSERT_TRUE(camera.start(pellamtest::cameraStream())) << "the test RTSP server did not come up";
+        ASSERT_TRUE(pellam.writeFile("rtsp.ini", "[rtsp]\nstream1 = " + camera.url("file") + "\nfps = 25\n"));
+        ASSERT_NO_FATAL_FAILURE(startPellam());
+        // Halsted's source is there at once: the first report says so.
+        ASSERT_TRUE(vtest::waitFor([&] { return !controller.lines().empty(); }, kStreamWait));
+        ASSERT_EQ(controller.lines().at(0), "plugged in");
+    }
+
+    vtest::RtspTestServer camera;
+};
+
+// Without "rtsp.ini": the DV engine over the camera of Pellam's environment.
+class PellamDvProcess : public PellamHost {
+protected:
+    void SetUp() override
+    {
+        pellam.setEnvironment("VPLATFORM_DV_DEVICES", "synthetic:pal");
+        ASSERT_NO_FATAL_FAILURE(startPellam());
+        ASSERT_TRUE(vtest::waitFor(
+            [&] {
+                const Lines lines = controller.lines();
+                return std::find(lines.begin(), lines.end(), "plugged in") != lines.end();
+            },
+            kStreamWait))
+            << pellam.output();
+    }
+
+    // The library's own record file, in Pellam's working directory.
+    uint64_t recorded() const
+    {
+        std::error_code error;
+        const auto size = std::filesystem::file_size(pellam.directory() + "/temp.dv", error);
+        return error ? 0 : size;
+    }
 };
 
 } // namespace
@@ -155,28 +224,9 @@ TEST_F(PellamProcess, RecordsAndReplaysTheCamera)
     // Every report from the play line on, the first ones included.
     const size_t from = controller.lines().size();
     EXPECT_EQ(repliesTo({"play;x;1.000;3.000"}), Lines{"playing;x;1.000;3.000"});
-    Lines reports;
-    ASSERT_TRUE(vtest::waitFor(
-        [&] {
-            reports.clear();
-            for (const std::string& line : controller.linesFrom(from))
-                if (isPosition(line))
-                    reports.push_back(line);
-            return reports.size() >= 5;
-        },
-        kStreamWait));
-    for (const std::string& report : reports) {
-        SCOPED_TRACE(report);
-        const std::vector<double> f = fieldsOf(report);
-        ASSERT_EQ(f.size(), 4u);
-        EXPECT_GE(f[0], 1.0);
-        EXPECT_LE(f[0], 3.0);
-        EXPECT_GE(f[1], 0.0);
-        EXPECT_LE(f[1], 1.0);
-        EXPECT_NEAR(f[1], (f[0] - 1.0) / 2.0, 0.0011) << "the fraction of the range";
-        EXPECT_EQ(f[2], 1.0);
-        EXPECT_EQ(f[3], 3.0);
-    }
+    const Lines reports = positionsFrom(from, 5);
+    ASSERT_GE(reports.size(), 5u);
+    expectInside(reports, 1.0, 3.0);
 
     // Equal ends, or a negative start, only end the replay.
     for (const char* play : {"play;x;5.000;5.000", "play;x;-1.000;2.000"}) {
@@ -206,4 +256,26 @@ TEST_F(PellamProcess, ConnectsAgainAfterALoss)
     EXPECT_EQ(repliesTo({"record;again"}), Lines{"recording;again"});
     expectDoneEndsIt();
     expectLogged({"window_show;1", "record;again", "done"});
+}
+
+TEST_F(PellamDvProcess, RecordsIntoTheLibrarysFileAndReplaysTheRange)
+{
+    // The DV engine answers nothing: the controller follows its recording by the "R" and the
+    // replay by the position reports.
+    EXPECT_EQ(repliesTo({"record;x"}), Lines{});
+    const uint64_t started = recorded();
+    // 144,384 bytes: one PAL frame in the record file; four seconds of the camera.
+    ASSERT_TRUE(vtest::waitFor([&] { return recorded() >= started + 100 * 144384; }, kStreamWait))
+        << recorded() << "\n" << pellam.output();
+    EXPECT_EQ(repliesTo({"stopRecord"}), Lines{});
+    EXPECT_NE(pellam.output().find("start record: x"), std::string::npos) << pellam.output();
+
+    const size_t from = controller.lines().size();
+    EXPECT_EQ(repliesTo({"play;x;1.000;3.000"}), Lines{});
+    const Lines reports = positionsFrom(from, 5);
+    ASSERT_GE(reports.size(), 5u);
+    expectInside(reports, 1.0, 3.0);
+
+    expectDoneEndsIt();
+    expectLogged({"record;x", "stopRecord", "play;x;1.000;3.000", "done"});
 }

@@ -165,10 +165,15 @@ protected:
         host = std::make_unique<vr>(vcore::str(options), engines, port ? port : controller.port());
         pump();
     }
+    // The controller may not yet have noticed that the last host's connection closed: what counts
+    // is a connection made after this host came.
     void startConnected(const char* options = "")
     {
+        const int before = controller.connections();
         start(options);
-        ASSERT_TRUE(pumpUntil([&] { return controller.connected() && !host->freeFloating(); }));
+        ASSERT_TRUE(pumpUntil([&] {
+            return controller.connections() > before && controller.connected() && !host->freeFloating();
+        }));
     }
     fakeEngine& dv() { return *engines.dv; }
 

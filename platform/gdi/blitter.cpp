@@ -65,14 +65,24 @@ BlitPlan::BlitPlan(const BlitJob& job) : job_(job)
     target_ = dst.target();
     if (!target_)
         return;
-    part_ = job.destination->clip & Region(job.to.rect);
+    if (job.source)
+        sourceSurface_ = job.source->dc->target();
+    // The surfaces are locked before their sizes are read: a window's surface may be resized by
+    // another thread after its context worked out its clip.
+    if (sourceSurface_ && sourceSurface_ != target_) {
+        std::lock(target_->lock, sourceSurface_->lock);
+        lockTarget_ = std::unique_lock<std::mutex>(target_->lock, std::adopt_lock);
+        lockSource_ = std::unique_lock<std::mutex>(sourceSurface_->lock, std::adopt_lock);
+    } else {
+        lockTarget_ = std::unique_lock<std::mutex>(target_->lock);
+    }
+    part_ = job.destination->clip & Region(job.to.rect) & Region(RECT{0, 0, target_->width, target_->height});
     if (part_.empty())
         return;
     const long long dw = job.to.rect.right - job.to.rect.left;
     const long long dh = job.to.rect.bottom - job.to.rect.top;
     if (job.source) {
         hasSource_ = true;
-        sourceSurface_ = job.source->dc->target();
         const long long sw = job.from.rect.right - job.from.rect.left;
         const long long sh = job.from.rect.bottom - job.from.rect.top;
         if (!sourceSurface_ || sw <= 0 || sh <= 0) {
@@ -82,8 +92,11 @@ BlitPlan::BlitPlan(const BlitJob& job) : job_(job)
         // Source pixels exist where the source's target has them and, for a window, where the
         // window shows.
         RECT bounds{0, 0, sourceSurface_->width, sourceSurface_->height};
-        if (job.source->dc->kind == DcKind::Window)
-            bounds = job.source->dc->visible.bounds();
+        if (job.source->dc->kind == DcKind::Window) {
+            const RECT shown = job.source->dc->visible.bounds();
+            bounds = RECT{std::max(bounds.left, shown.left), std::max(bounds.top, shown.top),
+                          std::min(bounds.right, shown.right), std::min(bounds.bottom, shown.bottom)};
+        }
         area_ = RECT{std::max(bounds.left, job.from.rect.left), std::max(bounds.top, job.from.rect.top),
                      std::min(bounds.right, job.from.rect.right), std::min(bounds.bottom, job.from.rect.bottom)};
         if (area_.left >= area_.right || area_.top >= area_.bottom) {
@@ -103,13 +116,6 @@ BlitPlan::BlitPlan(const BlitJob& job) : job_(job)
             const long long v = y - job.to.rect.top;
             rows_.push_back(tapsOf(mirrorY ? dh - 1 - v : v, dh, sh, mergeY));
         }
-    }
-    if (sourceSurface_ && sourceSurface_ != target_) {
-        std::lock(target_->lock, sourceSurface_->lock);
-        lockTarget_ = std::unique_lock<std::mutex>(target_->lock, std::adopt_lock);
-        lockSource_ = std::unique_lock<std::mutex>(sourceSurface_->lock, std::adopt_lock);
-    } else {
-        lockTarget_ = std::unique_lock<std::mutex>(target_->lock);
     }
     if (sourceSurface_ == target_) {
         // Overlapping copies read what was there before the copy.

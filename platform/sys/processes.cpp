@@ -47,14 +47,14 @@ public:
     std::optional<DWORD> terminatedWith;
 };
 
-DWORD codeOf(int status, const std::optional<DWORD>& terminatedWith)
+DWORD codeOf(const siginfo_t& info, const std::optional<DWORD>& terminatedWith)
 {
-    if (WIFEXITED(status))
-        return static_cast<DWORD>(WEXITSTATUS(status));
-    if (WIFSIGNALED(status)) {
-        if (terminatedWith && WTERMSIG(status) == SIGKILL)
+    if (info.si_code == CLD_EXITED)
+        return static_cast<DWORD>(info.si_status & 0xFF);
+    if (info.si_code == CLD_KILLED || info.si_code == CLD_DUMPED) {
+        if (terminatedWith && info.si_status == SIGKILL)
             return *terminatedWith;
-        return EXIT_CODE_SIGNAL_BASE + static_cast<DWORD>(WTERMSIG(status));
+        return EXIT_CODE_SIGNAL_BASE + static_cast<DWORD>(info.si_status);
     }
     return 0;
 }
@@ -63,11 +63,16 @@ DWORD codeOf(int status, const std::optional<DWORD>& terminatedWith)
 void watch(std::shared_ptr<ProcessObject> child)
 {
     siginfo_t info{};
-    while (::waitid(P_PID, static_cast<id_t>(child->pid), &info, WEXITED | WNOWAIT) != 0 && errno == EINTR) {
-    }
+    int waited;
+    do {
+        waited = ::waitid(P_PID, static_cast<id_t>(child->pid), &info, WEXITED | WNOWAIT);
+    } while (waited != 0 && errno == EINTR);
     {
         SystemGuard guard(systemLock());
         child->exited = true;
+        // The code is known before the child is reaped: whoever finds the child gone finds its
+        // code too, and never STILL_ACTIVE.
+        child->exitCode = waited == 0 ? codeOf(info, child->terminatedWith) : 0;
     }
     int status = 0;
     pid_t reaped;
@@ -76,7 +81,6 @@ void watch(std::shared_ptr<ProcessObject> child)
     } while (reaped < 0 && errno == EINTR);
     SystemGuard guard(systemLock());
     child->ended = true;
-    child->exitCode = reaped == child->pid ? codeOf(status, child->terminatedWith) : 0;
     child->signalWaiters();
 }
 
@@ -126,6 +130,27 @@ std::shared_ptr<ProcessObject> processOf(HANDLE process)
 {
     return std::static_pointer_cast<ProcessObject>(
         platform::internal::findKernelObject(process, KernelKind::Process));
+}
+
+// Our environment with `added` ("NAME=value") in place of our entries of the same names.
+std::vector<std::string> environmentWith(const std::vector<std::u16string>& added)
+{
+    std::vector<std::string> extra;
+    for (const std::u16string& e : added)
+        extra.push_back(platform::toOsText(e));
+    std::vector<std::string> out;
+    for (char** e = environ; e && *e; ++e) {
+        const std::string entry(*e);
+        const size_t equals = entry.find('=');
+        const std::string name = entry.substr(0, equals == std::string::npos ? entry.size() : equals + 1);
+        bool replaced = false;
+        for (const std::string& x : extra)
+            replaced = replaced || x.compare(0, name.size(), name) == 0;
+        if (!replaced)
+            out.push_back(entry);
+    }
+    out.insert(out.end(), extra.begin(), extra.end());
+    return out;
 }
 
 // posix_spawn's file actions, freed on every path.
@@ -180,8 +205,19 @@ BOOL createProcess(const ProcessStart& start, LPPROCESS_INFORMATION info)
         argv.push_back(a.data());
     argv.push_back(nullptr);
 
+    // Built before the spawn: nothing of ours changes for the child's sake.
+    std::vector<std::string> environment;
+    std::vector<char*> envp;
+    if (!start.environment.empty()) {
+        environment = environmentWith(start.environment);
+        for (std::string& e : environment)
+            envp.push_back(e.data());
+        envp.push_back(nullptr);
+    }
+
     pid_t pid = 0;
-    const int failed = ::posix_spawn(&pid, path->c_str(), &files.actions, nullptr, argv.data(), environ);
+    const int failed = ::posix_spawn(&pid, path->c_str(), &files.actions, nullptr, argv.data(),
+                                     envp.empty() ? environ : envp.data());
     if (failed) {
         platform::debugLog("processes", "%s did not start (errno %d)", path->c_str(), failed);
         return platform::internal::failWithErrno(failed);

@@ -31,6 +31,9 @@ namespace platform {
 struct ProcessStart {
     std::u16string program;                // a path to the program file
     std::vector<std::u16string> arguments; // the child's whole vector, its own name first
+    // "NAME=value" entries the child gets beside our environment, each in place of ours of that
+    // name. Ours stays as it is: the child's environment is made for it alone.
+    std::vector<std::u16string> environment;
     // File handles (files.h) for the child's standard output and error; null keeps ours.
     HANDLE standardOutput = nullptr;
     HANDLE standardError = nullptr;

@@ -1,6 +1,7 @@
 #include "tests/support/loopbackPeer.h"
 
 #include <atomic>
+#include <cerrno>
 #include <filesystem>
 #include <mutex>
 #include <thread>
@@ -89,6 +90,13 @@ std::string LoopbackPeer::receiveNow()
             return out;
         out.append(buf, static_cast<size_t>(n));
     }
+}
+
+bool LoopbackPeer::peerClosed()
+{
+    char byte = 0;
+    const ssize_t n = ::recv(fd_, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+    return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
 }
 
 std::string LoopbackPeer::receive(size_t n, std::chrono::milliseconds deadline)

@@ -27,6 +27,8 @@ public:
     bool sendTo(const std::string& address, uint16_t port, const std::string& bytes);
     // What has arrived by now, without waiting.
     std::string receiveNow();
+    // True once the peer has closed the connection and every byte it sent has been read.
+    bool peerClosed();
     // Waits until `n` bytes have arrived or the deadline passed.
     std::string receive(size_t n, std::chrono::milliseconds deadline = std::chrono::milliseconds(10000));
 

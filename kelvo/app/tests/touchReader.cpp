@@ -1,12 +1,13 @@
 // The one addition of the client's test build (KelvoTouch): lines "touch <object name> <fx> <fy>"
 // on standard input press and release the left button on that object, at the fractions fx, fy
-// of its box. The press goes in through the window system's inbound path, where the desktop's
-// clicks come in, so the station handles it as a user's touch. The shipped program has no such
-// channel.
+// of its box, and lines "key <name>" ("F8", "RETURN", "A", as the layouts name keys) press and
+// release that key of the keyboard. Both go in through the window system's inbound path, where
+// the desktop's clicks and keys come in, so the station handles them as a user's. The shipped
+// program has no such channel.
 //
 // A thread started with the program reads the lines; each is handed to the main thread, which
 // alone may read the layout tree. Every touch is echoed on standard output with the point it
-// pressed, or with the reason it pressed nothing.
+// pressed, or with the reason it pressed nothing; every key with its name, or "unknown".
 //
 // "picture <file>" writes what the window system painted of each shown top-level window, the
 // topmost first, so that a test can hold it against what a desktop shows: per window a line
@@ -15,6 +16,7 @@
 // printed. The reader thread does it itself, so it answers during a modal dialog too.
 
 #include "framework/core/str.h"
+#include "framework/win/vKeyEvent.h"
 #include "framework/win/vWidget.h"
 #include "kelvo/app/ZAVFront.h"
 #include "kelvo/app/internal/numbers.h"
@@ -54,16 +56,41 @@ public:
         // first waits behind it, as a finger waits for the screen to light up.
         const int deferred = cmd->argInt(3);
         if (!IsWindowVisible(uiMainWindow()) && deferred < kMaxDeferrals) {
-            uiCmd again(u"touch", cmd->arg(0).getWCStr(), cmd->arg(1).getWCStr(), cmd->arg(2).getWCStr());
+            uiCmd again(cmd->is(u"key") ? u"key" : u"touch", cmd->arg(0).getWCStr(), cmd->arg(1).getWCStr(),
+                        cmd->arg(2).getWCStr());
             again.arg(3).sprintf(u"%d", deferred + 1);
             post(&again);
             return true;
         }
-        perform(cmd->arg(0), cmd->argDouble(1), cmd->argDouble(2));
+        if (cmd->is(u"key"))
+            press(cmd->arg(0));
+        else
+            perform(cmd->arg(0), cmd->argDouble(1), cmd->argDouble(2));
         return true;
     }
 
 private:
+    // The key goes to the window that has the focus, as a key of the keyboard does. It is pressed
+    // on the main thread, behind the touches that came first.
+    static void press(vcore::str name)
+    {
+        UINT key = 0;
+        for (UINT k = 1; k < 256 && !key; ++k) {
+            vcore::str known;
+            if (vwin::vKeyEvent::toString(static_cast<int>(k), known) && known.compareI(name.getWCStr()) == 0)
+                key = k;
+        }
+        if (!key) {
+            std::printf("key %s: unknown\n", name.getStr());
+            std::fflush(stdout);
+            return;
+        }
+        platform::inbound::key(key, platform::inbound::Press::Down);
+        platform::inbound::key(key, platform::inbound::Press::Up);
+        std::printf("key %s\n", name.getStr());
+        std::fflush(stdout);
+    }
+
     static void perform(vcore::str name, double fx, double fy)
     {
         auto* front = dynamic_cast<ZAVFront*>(vwin::vWidget::widgetOf(uiMainWindow()));
@@ -132,14 +159,15 @@ void readTouches()
             writePictures(line.substr(8));
             continue;
         }
-        if (line.rfind("touch ", 0) != 0)
+        const bool touch = line.rfind("touch ", 0) == 0;
+        if (!touch && line.rfind("key ", 0) != 0)
             continue;
         // Until the main window exists, a command would run on this thread.
         while (!uiMainWindow())
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        const std::u16string text = u"touch " + platform::fromOsText(line.substr(6).c_str());
-        uiCmd touch{vcore::str(text.c_str())};
-        target->command(&touch);
+        const std::u16string text = platform::fromOsText(line.c_str());
+        uiCmd input{vcore::str(text.c_str())};
+        target->command(&input);
     }
 }
 

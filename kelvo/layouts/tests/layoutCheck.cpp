@@ -7,6 +7,7 @@
 #include "kelvo/app/xmlParser.h"
 #include "kelvo/layouts/tests/layoutVocabulary.h"
 
+#include <algorithm>
 #include <functional>
 #include <mutex>
 
@@ -139,6 +140,7 @@ private:
         }
         if (same(tag, u"KelvoDeductions"))
             _model = true;
+        checkReplayElement(n);
         if (same(tag, u"uiScoreDeductions") && !_model)
             fault(where(n) + ": no KelvoDeductions before it; the panel takes its model when it is read");
         for (const char16_t* attr : {u"cmd", u"cmd2"})
@@ -160,6 +162,17 @@ private:
         bool known = false;
         for (const named& c : kCommands)
             known = known || cmd.compareI(c.name) == 0;
+        for (const replayCommand& c : kReplayCommands) {
+            if (cmd.compareI(c.name) == 0) {
+                known = true;
+                replayActsOn(n, text, c);
+            }
+        }
+        for (const passedOn& p : kControllerVideoCommands)
+            if (cmd.compareI(p.name) == 0)
+                for (const replayCommand& c : kReplayCommands)
+                    if (same(c.name, p.as))
+                        replayActsOn(n, text, c);
         if (!known) {
             fault(where(n) + ": no object of the client acts on the command \"" + narrow(text) + "\"");
             return;
@@ -173,6 +186,77 @@ private:
             fault(where(n) + ": \"" + narrow(text) + "\" names no member of that group");
         if (cmd.compareI(u"zav_expert_comm") == 0)
             service(n, target);
+    }
+
+    static const kelvo::layouts::replayElement* replayKind(const xmlNode& n)
+    {
+        for (const kelvo::layouts::replayElement& e : kReplayElements)
+            if (same(n.tag.getWCStr(), e.tag))
+                return &e;
+        return nullptr;
+    }
+
+    // The content must come first: it names the recording while the replay objects after it
+    // hear the same "XR". A box lends its place only to a replay object of the layout.
+    void checkReplayElement(const xmlNode& n)
+    {
+        const char16_t* tag = n.tag.getWCStr();
+        if (same(tag, kReplayContent))
+            _content = true;
+        const kelvo::layouts::replayElement* kind = replayKind(n);
+        if (kind && kind->panel)
+            panelAttributes(n);
+        if (kind && (kind->direct || kind->host) && !_content)
+            fault(where(n) + ": no " + narrow(kReplayContent) +
+                  " stands ahead of it, so its recordings would not be named after the participant");
+        bool box = false;
+        for (const char16_t* b : kReplayBoxes)
+            box = box || same(tag, b);
+        if (!box)
+            return;
+        // An empty "ref" takes any replay object, as the box's own search does.
+        const char16_t* ref = n.attrText(u"ref");
+        bool found = false;
+        walk(&_root, [&](const xmlNode& target) {
+            const char16_t* name = target.attrText(u"name");
+            if (replayKind(target) && (!ref || !*ref || (name && same(name, ref))))
+                found = true;
+        });
+        if (!found)
+            fault(where(n) + ": its \"ref\" \"" + narrow(ref) + "\" names no replay object of the layout");
+    }
+
+    // The probe's port is a port number, 0 for one the system chooses; the library is a file
+    // beside the program, named without a folder.
+    void panelAttributes(const xmlNode& n)
+    {
+        if (const char16_t* port = n.attrText(kPanelDelayPort)) {
+            bool number = *port != 0;
+            long value = 0;
+            for (const char16_t* c = port; *c && number; ++c) {
+                number = *c >= u'0' && *c <= u'9';
+                value = std::min(value * 10 + (*c - u'0'), 100000L);
+            }
+            if (!number || value > 65535)
+                fault(where(n) + ": \"" + narrow(port) + "\" is no port for the delay probe");
+        }
+        if (const char16_t* file = n.attrText(kPanelLibrary)) {
+            const std::string name = narrow(file);
+            if (name.find_first_of("/\\") != std::string::npos || name == "." || name == "..")
+                fault(where(n) + ": the library \"" + name + "\" is no file name beside the program");
+        }
+    }
+
+    // A replay object of the layout must act on the video command; "OxbelCore" is either class.
+    void replayActsOn(const xmlNode& n, const char16_t* text, const replayCommand& c)
+    {
+        bool acted = false;
+        walk(&_root, [&](const xmlNode& target) {
+            if (const kelvo::layouts::replayElement* e = replayKind(target))
+                acted = acted || ((!e->direct || c.direct) && (!e->host || c.host) && (!e->panel || c.panel));
+        });
+        if (!acted)
+            fault(where(n) + ": no replay object of the layout acts on \"" + narrow(text) + "\" (" + c.from + ")");
     }
 
     // The judges' hub serves only a service it has a port attribute for.
@@ -215,6 +299,7 @@ private:
     const xmlNode& _root;
     Role _role;
     bool _model = false;
+    bool _content = false;
     std::vector<std::string> _faults;
 };
 

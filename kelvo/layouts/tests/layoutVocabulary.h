@@ -153,6 +153,69 @@ inline const std::initializer_list<named> kCommands = {
     {u"info", "uiScoreTextBox, uiScoreInfo, uiScoreButton and the other displays"},
 };
 
+// The replay objects' elements and which replay classes each makes: "OxbelCore" is the plug-in
+// object inside the client where the camera's settings (rtsp.ini) are and the host object
+// otherwise, so it must do with what both act on. The DV panel records into the DV library's own
+// file and needs no recording content ahead of it.
+struct replayElement {
+    const char16_t* tag;
+    bool direct; // makes an OxbelDirect
+    bool host;   // makes an OxbelCore2
+    bool panel;  // makes a uiVideoCore
+};
+inline const std::initializer_list<replayElement> kReplayElements = {
+    {u"OxbelDirect", true, false, false},
+    {u"OxbelCore2", false, true, false},
+    {u"OxbelCore", true, true, false},
+    {u"uiVideoCore", false, false, true},
+};
+
+// The DV panel's attributes whose values the check reads (uiVideoCore): the delay probe's port
+// and the library's file, which is looked up beside the program.
+inline const char16_t* const kPanelDelayPort = u"delayport";
+inline const char16_t* const kPanelLibrary = u"dll";
+
+// The placeholder boxes that lend their place to a replay object named by their "ref"
+// (Oxbel::findTarget), and the recording content that must stand ahead of every replay object,
+// since it names the recording while "XR" is offered down the tree (OxbelContent::openContent).
+inline const std::initializer_list<const char16_t*> kReplayBoxes = {u"Oxbel", u"uiVideo"};
+inline const char16_t* const kReplayContent = u"OxbelContent";
+
+// The video commands of buttons and which replay class acts on each (OxbelDirect::video,
+// OxbelCore2::video, uiVideoCore::video). A layout that sends one must hold a replay object that
+// acts on it.
+struct replayCommand {
+    const char16_t* name;
+    bool direct;
+    bool host;
+    bool panel;
+    const char* from;
+};
+inline const std::initializer_list<replayCommand> kReplayCommands = {
+    {u"video_play", true, true, true, "an element's replay"},
+    {u"video_seek", true, true, true, "a step of frames"},
+    {u"video_pause", true, true, true, "pause and go on"},
+    {u"video_set_speed", true, true, true, "the replay's speed"},
+    {u"video_stop", true, true, true, "back to the live picture (the controller also puts the Replay panel away)"},
+    {u"video_time_zero", true, true, false, "the time display's zero"},
+    {u"video_startrecord", true, true, false, "recording by hand"},
+    {u"video_stoprecord", true, true, false, "the recording's end by hand"},
+    {u"video_reinit", true, true, false, "a new start of the plug-in or of the replay host"},
+    {u"video_to_start", false, true, false, "the replay host to the element's start"},
+    {u"video_setpos", true, false, false, "the plug-in's position by a fraction"},
+    {u"video_resync", true, false, false, "the plug-in's resynchronisation"},
+};
+
+// Commands of the controller that reach the replay objects as a video command of their own
+// (uiScoreBase_entry.cpp): the current element's replay.
+struct passedOn {
+    const char16_t* name;
+    const char16_t* as;
+};
+inline const std::initializer_list<passedOn> kControllerVideoCommands = {
+    {u"video_play_current", u"video_play"},
+};
+
 // Elements that may stand in a layout without a registered class. The reader makes a plain node
 // of such an element, which no object of the client reads, so none is allowed: an unregistered
 // name is a misspelt class or a class that is not built into this program.

@@ -74,9 +74,27 @@ std::string replaced(std::string text, const std::string& what, const std::strin
     return at == std::string::npos ? text : text.replace(at, what.size(), by);
 }
 
+// The replay of a judge's station: the content ahead of the replay object, the box of the Replay
+// panel that lends it its place, and the commands both replay classes act on.
+const std::string kJudgeReplay = "\t<OxbelContent mintime=\"10\" />\n"
+                                 "\t<OxbelCore name=\"replay\" uishow=\"0\" control=\"1\" messages=\"1\" />\n"
+                                 "\t<uiPanel name=\"Replay box\"><Oxbel ref=\"replay\" control=\"1\" />\n"
+                                 "\t\t<uiButton cmd=\"video_pause\" /><uiButton cmd=\"video_seek -1\" />\n"
+                                 "\t\t<uiButton cmd=\"video_play_current\" /><uiButton cmd=\"video_stop\" /></uiPanel>\n";
+
+// The DV panel in the Replay panel's box, with the commands it acts on; no recording content is
+// needed ahead of it.
+const std::string kDvPanel = "\t<uiVideoCore name=\"dv\" dll=\"fenrow.dll\" delayport=\"0\" uishow=\"0\" />\n"
+                             "\t<uiPanel name=\"Replay box\"><Oxbel ref=\"dv\" />\n"
+                             "\t\t<uiButton cmd=\"video_pause\" /><uiButton cmd=\"video_seek -1\" />\n"
+                             "\t\t<uiButton cmd=\"video_set_speed 0.5\" /><uiButton cmd=\"video_play_current\" />\n"
+                             "\t\t<uiButton cmd=\"video_stop\" /></uiPanel>\n";
+
 TEST(LayoutCheck, PassesASoundLayout)
 {
     EXPECT_EQ(joined(checkLayoutText(judgeLayout(""), Role::Judge)), "");
+    EXPECT_EQ(joined(checkLayoutText(judgeLayout(kJudgeReplay), Role::Judge)), "");
+    EXPECT_EQ(joined(checkLayoutText(judgeLayout(kDvPanel), Role::Judge)), "");
 }
 
 TEST(LayoutCheck, FindsEachFault)
@@ -91,14 +109,34 @@ TEST(LayoutCheck, FindsEachFault)
         {"MisspeltCommand", judgeLayout("<uiButton cmd=\"zav_sendmarks\" />"), Role::Judge, "zav_sendmarks"},
         {"MisspeltSecondCommand", judgeLayout("<uiButton cmd=\"zav_help\" cmd2=\"paenl Judge\" />"), Role::Judge,
          "paenl"},
-        {"CommandOfAClassNotBuilt", judgeLayout("<uiButton cmd=\"video_play 3\" />"), Role::Judge, "video_play"},
+        {"VideoCommandWithoutAReplayObject", judgeLayout("<uiButton cmd=\"video_play 3\" />"), Role::Judge,
+         "video_play"},
+        {"CurrentElementsReplayWithoutAReplayObject", judgeLayout("<uiButton cmd=\"video_play_current\" />"),
+         Role::Judge, "video_play_current"},
+        {"HostCommandForAnObjectThatMayBeThePlugIns",
+         judgeLayout(kJudgeReplay + "<uiButton cmd=\"video_to_start\" />"), Role::Judge, "video_to_start"},
+        {"PlugInCommandForTheHostObject",
+         judgeLayout("<OxbelContent /><OxbelCore2 name=\"replay\" /><uiButton cmd=\"video_setpos 0.5\" />"),
+         Role::Judge, "video_setpos"},
+        {"CommandTheDvPanelDoesNotActOn", judgeLayout(kDvPanel + "<uiButton cmd=\"video_time_zero\" />"),
+         Role::Judge, "video_time_zero"},
+        {"DelayPortBeyondThePorts", replaced(judgeLayout(kDvPanel), "delayport=\"0\"", "delayport=\"70000\""),
+         Role::Judge, "70000"},
+        {"DelayPortNoNumber", replaced(judgeLayout(kDvPanel), "delayport=\"0\"", "delayport=\"1110x\""),
+         Role::Judge, "1110x"},
+        {"DvLibraryWithAFolder", replaced(judgeLayout(kDvPanel), "dll=\"fenrow.dll\"", "dll=\"../fenrow.dll\""),
+         Role::Judge, "../fenrow.dll"},
+        {"BoxOfNoReplayObject", replaced(judgeLayout(kJudgeReplay), "ref=\"replay\"", "ref=\"replai\""), Role::Judge,
+         "replai"},
+        {"ContentAfterTheReplayObject", judgeLayout("<OxbelCore2 name=\"replay\" /><OxbelContent />"), Role::Judge,
+         "OxbelContent"},
+        {"ReplayObjectWithoutContent", judgeLayout("<OxbelCore name=\"replay\" />"), Role::Judge, "OxbelContent"},
         {"TypedButtonWithoutCommand", judgeLayout("<uiScoreButton type=\"zav_connection_calc\" />"), Role::Judge,
          "zav_connection_calc"},
         {"PanelNamedWrongly", judgeLayout("<uiButton cmd=\"panel Jugde\" />"), Role::Judge, "panel Jugde"},
         {"ShowPanelOfNoPanel", judgeLayout("<uiButton name=\"b\" cmd=\"show_panel b\" />"), Role::Judge, "show_panel b"},
         {"GroupMemberMissing", judgeLayout("<uiButton cmd=\"showgroup g Other\" />"), Role::Judge, "showgroup g Other"},
         {"UnregisteredElement", judgeLayout("<uiPannel name=\"x\" />"), Role::Judge, "uiPannel"},
-        {"ReplayElementNotBuilt", judgeLayout("<OxbelCore />"), Role::Judge, "OxbelCore"},
         {"LineEndAfterAQuote", judgeLayout("<uiText text=\"a\"\n x=\"0\" />"), Role::Judge, "line end"},
         {"DeductionsBeforeTheirModel",
          "<uiScoreBase type=\"judge\"><uiScoreDeductions /><KelvoDeductions /></uiScoreBase>", Role::Other,

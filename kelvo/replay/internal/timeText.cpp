@@ -2,11 +2,15 @@
 
 #include "kelvo/replay/internal/numbers.h"
 
+#include <cmath>
+
 namespace kelvo::replay {
 
-vcore::str timeText(double position, double zero)
+namespace {
+
+// Hundredths, signed, into the display's text.
+vcore::str formatted(int t)
 {
-    int t = truncated((position - zero) * 100.0);
     char16_t sign = u' ';
     if (t < 0) {
         sign = u'-';
@@ -16,6 +20,19 @@ vcore::str timeText(double position, double zero)
     vcore::str text;
     text.sprintf(u"%c%02d:%02d.%02d", sign, t / 6000, (t / 100) % 60, t % 100);
     return text;
+}
+
+} // namespace
+
+vcore::str timeText(double position, double zero)
+{
+    return formatted(truncated((position - zero) * 100.0));
+}
+
+vcore::str linkTimeText(double position, double zero)
+{
+    const double milliseconds = std::round(position * 1000.0) - std::round(zero * 1000.0);
+    return formatted(truncated(milliseconds / 10.0));
 }
 
 } // namespace kelvo::replay

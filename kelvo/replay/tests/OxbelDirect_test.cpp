@@ -264,6 +264,10 @@ TEST_F(PluginObject, ReinitResynchronisesOrRestartsThePlugIn)
     EXPECT_EQ(callsOf({"_resync@4", "_cleanup@0", "_startup@4", "_setcontrol@4"}),
               (Calls{"_cleanup@0()=1", "_startup@4(window)=1"}))
         << "without _resync@4 the plug-in is started again, without _setcontrol@4";
+    const Calls started = callsOf({"_startup@4", "_resize@12"});
+    ASSERT_GE(started.size(), 2u);
+    EXPECT_EQ(started.back().rfind("_resize@12(", 0), 0u) << "the new start learns the window's size";
+    EXPECT_EQ(started[started.size() - 2], "_startup@4(window)=1");
 }
 
 TEST_F(PluginObject, ResyncFollowsTheSetting)

@@ -1,9 +1,11 @@
 #pragma once
 
-// The replay objects' monotonic clock as the test sets it; installed for its lifetime.
+// The replay objects' monotonic clock as the test sets it; installed for its lifetime. Ports'
+// threads may read it while the test moves it on.
 
 #include "kelvo/replay/replayClock.h"
 
+#include <atomic>
 #include <cstdint>
 
 namespace vtest {
@@ -19,7 +21,7 @@ public:
     void advance(uint64_t ms) { _now += ms; }
 
 private:
-    uint64_t _now;
+    std::atomic<uint64_t> _now;
     replayClock* _previous;
 };
 

@@ -29,7 +29,8 @@ bool waitLong(const std::function<bool()>& condition)
 }
 
 // The expert station's controller with its link to the calculation server; the recording content
-// ahead of the plug-in object, which replays through Hexley; the main panel with the button that
+// ahead of the replay object, which the camera's settings in the station's directory make the
+// plug-in object, replaying through Hexley; the main panel with the button that
 // replays element 1, and the replay panel whose box shows the video, with a pause button.
 std::string stationLayout(int calcPort)
 {
@@ -39,7 +40,7 @@ std::string stationLayout(int calcPort)
            std::to_string(calcPort) +
            "\" log=\"4\" />\n"
            "  <OxbelContent name=\"content\" />\n"
-           "  <OxbelDirect name=\"video\" param=\"RTSP\" messages=\"1\" />\n"
+           "  <OxbelCore name=\"video\" param=\"RTSP\" messages=\"1\" />\n"
            "  <uiPanel name=\"MAIN\" x=\"0\" y=\"0\" width=\"1\" height=\"1\" color=\"0x1E3250\">\n"
            "    <uiButton name=\"play\" x=\"0.05\" y=\"0.05\" width=\"0.25\" height=\"0.15\" color=\"0x2E6EB4\""
            " text=\"Element 1\" cmd=\"video_play 1\" />\n"

@@ -73,3 +73,27 @@ TEST(WindowDC, ContextOfAStaleOrReleasedHandleIsRefused)
     EXPECT_EQ(ReleaseDC(w.hwnd, memory), 0); // and memory contexts deleted, not released
     EXPECT_TRUE(DeleteDC(memory));
 }
+
+// A window's context keeps the clip it worked out when it was taken, while the window may shrink
+// meanwhile (another thread's video renderer paints into its own child): copies through it stay
+// inside the window's pixels, both ways.
+TEST(WindowDC, CopiesStayInsideAWindowThatShrankAfterItsContextWasTaken)
+{
+    Window top({0, 0, 40, 30});
+    ASSERT_NE(top.hwnd, nullptr);
+    Dib red(40, 30, 0x00FF0000);
+    HDC dc = GetDC(top.hwnd);
+    ASSERT_NE(dc, nullptr);
+    ASSERT_TRUE(SetWindowPos(top.hwnd, nullptr, 0, 0, 10, 8, SWP_NOMOVE | SWP_NOZORDER));
+
+    EXPECT_TRUE(BitBlt(dc, 0, 0, 40, 30, red.dc(), 0, 0, SRCCOPY));
+    EXPECT_TRUE(StretchBlt(dc, 0, 0, 40, 30, red.dc(), 0, 0, 20, 15, SRCCOPY));
+    EXPECT_TRUE(PatBlt(dc, 0, 0, 40, 30, BLACKNESS));
+    Dib copy(40, 30, 0x000000FF);
+    EXPECT_TRUE(BitBlt(copy.dc(), 0, 0, 40, 30, dc, 0, 0, SRCCOPY));
+    ReleaseDC(top.hwnd, dc);
+
+    // Only the window's own pixels came across.
+    EXPECT_EQ(copy.at(5, 5) & 0x00FFFFFF, 0u);
+    EXPECT_EQ(copy.at(20, 20) & 0x00FFFFFF, 0x000000FFu);
+}

@@ -24,13 +24,15 @@ std::u16string wide(const std::string& s)
 // A started child, closed and waited for at the end of the test.
 struct Child {
     explicit Child(std::vector<std::string> arguments, std::string program = vtest::childProgram(),
-                   HANDLE output = nullptr)
+                   HANDLE output = nullptr, std::vector<std::string> environment = {})
     {
         platform::ProcessStart start;
         start.program = wide(program);
         start.arguments.push_back(wide(program));
         for (const std::string& a : arguments)
             start.arguments.push_back(wide(a));
+        for (const std::string& e : environment)
+            start.environment.push_back(wide(e));
         start.standardOutput = output;
         started = platform::createProcess(start, &info) != FALSE;
         error = GetLastError();
@@ -73,6 +75,33 @@ TEST(Processes, ArgumentsArriveUnchanged)
     EXPECT_EQ(child.exitCode(), 0u);
     EXPECT_EQ(vtest::readFile("out.txt"),
               vtest::childProgram() + "\nargs\nout.txt\ntwo words\n\"quoted\"\n$HOME\na;b|c\n\n");
+}
+
+TEST(Processes, ChildGetsOurEnvironmentWithTheGivenEntriesInPlace)
+{
+    // Two entries every test run has; nothing of ours is changed for the test.
+    const char* path = ::getenv("PATH");
+    const char* home = ::getenv("HOME");
+    ASSERT_NE(path, nullptr);
+    ASSERT_NE(home, nullptr);
+    const std::string ourHome = home;
+    ASSERT_EQ(::getenv("VTEST_ADDED"), nullptr);
+    {
+        Child child({"env", "env.txt", "PATH", "HOME", "VTEST_ADDED"}, vtest::childProgram(), nullptr,
+                    {"HOME=/the/child's", "VTEST_ADDED=a;b c"});
+        ASSERT_TRUE(child.started);
+        EXPECT_EQ(child.exitCode(), 0u);
+    }
+    EXPECT_EQ(vtest::readFile("env.txt"),
+              "PATH=" + std::string(path) + "\nHOME=/the/child's\nVTEST_ADDED=a;b c\n");
+    EXPECT_EQ(::getenv("HOME"), ourHome);
+    EXPECT_EQ(::getenv("VTEST_ADDED"), nullptr);
+    {
+        Child plain({"env", "plain.txt", "HOME", "VTEST_ADDED"});
+        ASSERT_TRUE(plain.started);
+        EXPECT_EQ(plain.exitCode(), 0u);
+    }
+    EXPECT_EQ(vtest::readFile("plain.txt"), "HOME=" + ourHome + "\nVTEST_ADDED unset\n");
 }
 
 TEST(Processes, TerminatedChildTakesTheGivenExitCode)

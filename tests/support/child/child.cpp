@@ -6,6 +6,8 @@
 //                     "a\x01b\xC9c\n" and "unfinished" to standard output
 //   args FILE A ...   writes every argument it was given, its own name first, one a line, to FILE
 //   fds FILE          writes the numbers of its open descriptors, one a line, to FILE
+//   env FILE N ...    writes "N=value" for each name N it has in its environment, else "N unset",
+//                     one a line, to FILE
 //   wait              sleeps until it is ended from outside
 // Started without arguments, it takes the action from its own name after the last '-' (a link
 // "child-bytes" acts as "bytes"), for callers that cannot pass arguments.
@@ -73,6 +75,20 @@ int main(int argc, char** argv)
         }
         if (dir)
             ::closedir(dir);
+        std::fclose(out);
+        return 0;
+    }
+    if (what == "env" && argc > 2) {
+        FILE* out = std::fopen(argv[2], "w");
+        if (!out)
+            return 3;
+        for (int i = 3; i < argc; ++i) {
+            const char* value = std::getenv(argv[i]);
+            if (value)
+                std::fprintf(out, "%s=%s\n", argv[i], value);
+            else
+                std::fprintf(out, "%s unset\n", argv[i]);
+        }
         std::fclose(out);
         return 0;
     }

@@ -1,5 +1,6 @@
-// A DV library for Dunmore's tests, built as "fenrow_dv.so" into the folder of the test program
-// that loads it. It shows no video: it appends every call with its arguments to
+// A DV library for the tests of its callers, built as "fenrow_dv.so" into the folder of the
+// Dunmore test program that loads it, and as "vtestfenrow.so" beside the test programs for the
+// scoring client's DV panel. It shows no video: it appends every call with its arguments to
 // "fenrow_dv.calls" in the working directory, and answers as "fenrow_dv.answers" there says
 // (lines "<function without dvReplay_> <number>"; 1, or 25 frames per second, otherwise).
 //
@@ -114,6 +115,19 @@ int dvReplay_seekPosition(uint64_t frame)
 {
     note("seekPosition " + std::to_string(static_cast<int64_t>(frame)));
     return static_cast<int>(answer("seekPosition", 1));
+}
+
+int dvReplay_playElement(int n)
+{
+    note("playElement " + std::to_string(n));
+    return static_cast<int>(answer("playElement", 1));
+}
+
+// Not the real library's: some callers look it up all the same.
+extern "C" DVREPLAY_API int dvReplay_getLength()
+{
+    note("getLength");
+    return 0;
 }
 
 int dvReplay_getTime()

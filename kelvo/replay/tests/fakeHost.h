@@ -1,0 +1,119 @@
+#pragma once
+
+// The test as the replay host: a connection to the client's host link on loopback that keeps the
+// lines it receives and sends lines of its own; and a listener of the link's two signals.
+
+#include "framework/core/str.h"
+#include "framework/core/vObject.h"
+#include "kelvo/replay/VideoReplayManager.h"
+#include "tests/support/loopbackPeer.h"
+#include "tests/support/waitFor.h"
+
+#include <chrono>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace vtest {
+
+class FakeHost {
+public:
+    explicit FakeHost(uint16_t port) : _peer(LoopbackPeer::tcpClient("127.0.0.1", port)) {}
+
+    bool connected() const { return _peer.valid(); }
+    bool send(const std::string& line) { return _peer.send(line + "\n"); }
+    bool sendBytes(const std::string& bytes) { return _peer.send(bytes); }
+
+    // Every whole line received so far, without its line feed.
+    std::vector<std::string> lines()
+    {
+        _bytes += _peer.receiveNow();
+        std::vector<std::string> out;
+        size_t from = 0;
+        for (size_t end = _bytes.find('\n'); end != std::string::npos; end = _bytes.find('\n', from)) {
+            out.push_back(_bytes.substr(from, end - from));
+            from = end + 1;
+        }
+        return out;
+    }
+    // Waits until `n` lines have come, or more; false at the deadline.
+    bool waitLines(size_t n, std::chrono::milliseconds deadline = kDefaultDeadline)
+    {
+        return waitFor([&] { return lines().size() >= n; }, deadline);
+    }
+    // The lines after the first `skip`.
+    std::vector<std::string> linesAfter(size_t skip)
+    {
+        std::vector<std::string> all = lines();
+        return skip < all.size() ? std::vector<std::string>(all.begin() + static_cast<long>(skip), all.end())
+                                 : std::vector<std::string>{};
+    }
+    // Waits for the next line after `skip` and answers it; empty at the deadline.
+    std::string lineAfter(size_t skip)
+    {
+        waitLines(skip + 1);
+        const std::vector<std::string> rest = linesAfter(skip);
+        return rest.empty() ? std::string() : rest.front();
+    }
+    // The link closed from the client's side.
+    bool waitClosed()
+    {
+        return waitFor([&] {
+            _bytes += _peer.receiveNow();
+            return _peer.peerClosed();
+        });
+    }
+
+private:
+    LoopbackPeer _peer;
+    std::string _bytes;
+};
+
+// What the manager told through its signals "info" and "command", in order, from any thread.
+class LinkEvents : public vcore::vObject {
+public:
+    explicit LinkEvents(VideoReplayManager& manager)
+    {
+        manager.connect(u"info", this, this, &LinkEvents::onInfo);
+        manager.connect(u"command", this, this, &LinkEvents::onCommand);
+    }
+    ~LinkEvents() override { closeSlots(); }
+
+    std::vector<std::string> infos()
+    {
+        std::lock_guard<std::mutex> guard(_lock);
+        return _infos;
+    }
+    std::vector<std::string> commands()
+    {
+        std::lock_guard<std::mutex> guard(_lock);
+        return _commands;
+    }
+    size_t countInfo(const std::string& text)
+    {
+        size_t n = 0;
+        for (const std::string& i : infos())
+            n += i == text;
+        return n;
+    }
+
+    void onInfo(const vcore::str* text) { keep(_infos, text); }
+    void onCommand(const vcore::str* line) { keep(_commands, line); }
+
+private:
+    void keep(std::vector<std::string>& to, const vcore::str* text)
+    {
+        std::string narrow;
+        for (uint32_t i = 0; text && i < text->len(); ++i)
+            narrow += static_cast<char>((*text)[i]);
+        std::lock_guard<std::mutex> guard(_lock);
+        to.push_back(narrow);
+    }
+
+    std::mutex _lock;
+    std::vector<std::string> _infos;
+    std::vector<std::string> _commands;
+};
+
+} // namespace vtest
