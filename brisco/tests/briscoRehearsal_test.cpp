@@ -182,21 +182,19 @@ TEST_F(BriscoRehearsal, RecordsAndMarksWithTheExpertStation)
         raw = raw || d == "XS";
     EXPECT_TRUE(raw);
 
-    // 6. The expert station loses its power: the cutter works alone, through its loop-back (a new
-    // recording, over the old one, and its first mark); it comes back and connects again.
+    // 6. The expert station loses its power: the cutter works alone, through its loop-back (Ctrl+Q
+    // answered yes: "XS" comes straight back); it comes back and connects again, and the same
+    // "XS" reaches the server.
     expert.kill();
     ASSERT_TRUE(waitLong([&] { return act("look connection", "look connection") == "look connection \"\""; }));
-    press("START RECORDING");
+    act("key Ctrl+Q", "key Ctrl+Q");
     act("answer yes", "answer yes");
-    EXPECT_TRUE(waitLong([&] { return briscoLog().find("  loop - XR\r\n") != std::string::npos; })) << briscoLog();
-    ASSERT_TRUE(waitLong([&] { return occurrences(briscoLog(), "rec started = 1") == 2; })) << briscoLog();
-    press("RECORD");
-    EXPECT_TRUE(waitLong([&] { return std::regex_search(briscoLog(), std::regex("  loop - XI01\\d+\r\n")); }))
-        << briscoLog();
+    EXPECT_TRUE(waitLong([&] { return briscoLog().find("  loop - XS\r\n") != std::string::npos; })) << briscoLog();
     ASSERT_NO_FATAL_FAILURE(startExpert(2));
     mark = calc.received().size();
-    press("RECORD");
-    serverGets("XO01(\\d+)", mark);
+    act("key Ctrl+Q", "key Ctrl+Q");
+    act("answer yes", "answer yes");
+    serverGets("XS", mark);
 
     // 7. Escape, answered yes: "XS" as the recording's end, and the cutter leaves nothing behind.
     mark = calc.received().size();
