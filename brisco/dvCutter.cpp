@@ -403,12 +403,25 @@ void dvCutter::enterPlayback()
 
 int dvCutter::ask(const char16_t* text, const char16_t* b1, const char16_t* b2, const char16_t* b3, int placement)
 {
-    return cutterDialog(this, text, b1, b2, b3, placement);
+    const int answer = cutterDialog(this, text, b1, b2, b3, placement);
+    regainFocus();
+    return answer;
 }
 
 void dvCutter::say(const char16_t* text)
 {
     cutterDialog(this, text, u"Ok", nullptr, nullptr, 0);
+    regainFocus();
+}
+
+// After a question the keys belong to the main window again: at once, and once more when the
+// activation that followed the question's window has settled.
+void dvCutter::regainFocus()
+{
+    if (!winId())
+        return;
+    setFocus();
+    startTimer(kFocusTimer, 1);
 }
 
 bool dvCutter::userEvent(int n, WPARAM wParam, LPARAM lParam)

@@ -137,6 +137,7 @@ private:
     // A question over the window; the index of the button that answered, else below 0.
     int ask(const char16_t* text, const char16_t* b1, const char16_t* b2, const char16_t* b3, int placement);
     void say(const char16_t* text);
+    void regainFocus();
 
     cutterSettings _settings;
     cutterLog _log;

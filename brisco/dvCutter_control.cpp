@@ -4,7 +4,6 @@
 
 #include "brisco/dvCutter.h"
 
-#include "brisco/cutterQuestion.h"
 #include "brisco/elem_button.h"
 #include "brisco/elem_combo.h"
 #include "brisco/internal/frameWords.h"
@@ -259,7 +258,7 @@ void dvCutter::insert()
 
 void dvCutter::remove()
 {
-    if (!cutterQuestion(this, u"Delete the current element?"))
+    if (ask(u"Delete the current element?", u"&Yes", u"&No", nullptr, 0) != 0)
         return;
     _elements->deleteElement();
     goLive();

@@ -55,8 +55,7 @@ bool dvCutter::keyPressed(UINT key, int mods)
             return true;
         case 'E':
             _link->toggleConnection(this);
-            // The question took the focus; the keys belong to the main window.
-            setFocus();
+            regainFocus();
             return true;
         case 'I': restartPicture(); return true;
         case 'Q': stopQuestion(); return true;

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <optional>
 #include <regex>
 #include <string>
@@ -261,20 +262,28 @@ TEST_F(CutterTest, ElementReplayShowsThatElementsFrames)
         SCOPED_TRACE(n);
         clickElement(n);
         EXPECT_EQ(cutter->state(), 3);
-        ASSERT_TRUE(vtest::pumpUntil([&] { return dvReplay_playing() && dvReplay_playedFrame() <= 100000; }));
+        // The element's own frames first: the replay before may still be reported a moment.
+        ASSERT_TRUE(vtest::pumpUntil([&] {
+            const int64_t at = static_cast<int64_t>(dvReplay_playedFrame());
+            return dvReplay_playing() && at >= element(n).in() && at <= element(n).out();
+        }));
         click(u"PAUSE");
         EXPECT_EQ(text(button(u"PAUSE").caption()), "RESUME");
         std::optional<uint32_t> shown;
         uint64_t played = 0;
-        // Paused, the picture settles on one frame.
+        // Paused, the picture settles on one frame: the same frame and picture over a while.
+        auto since = std::chrono::steady_clock::now();
         ASSERT_TRUE(vtest::pumpUntil([&] {
             const std::optional<platform::Pixels> p = platform::captureWindow(cutter->video()->winId());
             const std::optional<uint32_t> now = p ? platform::readDvBarCode(*p) : std::nullopt;
             const uint64_t at = dvReplay_playedFrame();
-            const bool settled = now && shown == now && at == played;
-            shown = now;
-            played = at;
-            return settled;
+            if (!now || now != shown || at != played) {
+                shown = now;
+                played = at;
+                since = std::chrono::steady_clock::now();
+                return false;
+            }
+            return std::chrono::steady_clock::now() - since > std::chrono::milliseconds(500);
         }));
         EXPECT_GE(static_cast<int64_t>(played), element(n).in());
         EXPECT_LE(static_cast<int64_t>(played), element(n).out());
