@@ -115,6 +115,31 @@ bool elem_combo::preparing()
     return _preparing;
 }
 
+uint64_t elem_combo::played()
+{
+    brisco::semaphoreHold hold(_lock, kLockWait);
+    return _played;
+}
+
+// The pump writes the record in place on its own thread: it is read here under the list's lock.
+// While recording, the length follows the position the pump reported before, one frame behind.
+bool elem_combo::userEvent(int n, WPARAM, LPARAM)
+{
+    if (n != kDrainEvent)
+        return false;
+    brisco::semaphoreHold hold(_lock, kLockWait);
+    if (!hold)
+        return true;
+    _outFrame = _info.outFrame;
+    _looping = _info.loop;
+    _captured = _info.lastFrame;
+    _inFrame = _info.inFrame;
+    if (_info.recording)
+        _length = _played + 1;
+    _played = _info.playedFrame;
+    return true;
+}
+
 void elem_combo::prepareRecording()
 {
     {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "fenrow/dv/dvReplay.h"
 #include "framework/core/semaphore.h"
 #include "framework/core/str.h"
 #include "framework/win/vFont.h"
@@ -28,6 +29,8 @@ class elem_combo : public vwin::vWidget {
 public:
     // The window timer that redraws the strip.
     static constexpr char kStripTimer = 1;
+    // WM_USER + this: the DV library's pump has filled the play record.
+    static constexpr int kDrainEvent = 1;
 
     // The strip is a visible child of `parent` (borrowed), which also holds the buttons. The
     // list keeps `font` (its own when it owned it) for the strip and the buttons; `base` is the
@@ -70,6 +73,11 @@ public:
     int count() const { return static_cast<int>(_buttons.size()); }
     // Button n from 1 to the count (borrowed; the list owns it), else null.
     elem_button* item(int n) const;
+    // The record the DV library's pump fills in place before it posts WM_USER + 1 to the list's
+    // window (owned by the list; handed to the library for the list's life).
+    play_info* info() { return &_info; }
+    // The play state last taken from the record.
+    uint64_t played();
 
     // What the strip shows, for the cutter's tests.
     const vcore::str& positionText() const { return _positionText; }
@@ -82,6 +90,8 @@ public:
     void resizeEvent(int w, int h) override;
     void mouseEvent(vwin::vMouseEvent& e) override;
     void leaveEvent() override;
+    // WM_USER + 1 from the pump: the record's state becomes the list's.
+    bool userEvent(int n, WPARAM wParam, LPARAM lParam) override;
 
     // "%d:%02d,%d" style times: the strip's position " %3d:%02d,%d " and the pointer's
     // " %d:%02d,%d " of a frame at `fps`.
@@ -111,6 +121,7 @@ private:
     int stripWidth() const;
 
     vcore::semaphore _lock{1};
+    play_info _info;
     vwin::vWidget* _owner;
     std::vector<elem_button*> _buttons;
     uint64_t _length = 0;

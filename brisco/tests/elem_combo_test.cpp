@@ -3,10 +3,12 @@
 #include "brisco/tests/elementList.h"
 #include "framework/win/blendColor.h"
 #include "platform/user/inbound.h"
+#include "platform/user/messages.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -276,3 +278,41 @@ TEST_F(ElementList, ChoosingAButtonMakesItCurrent)
 }
 
 } // namespace
+
+// The DV library's pump fills the list's record in place and posts WM_USER + 1 to its window;
+// here a thread does the same, one post a pass, each pass waiting until the list took the last.
+TEST_F(ElementList, RecordsPostedAsThePumpDoesSetTheLengthAndPositionText)
+{
+    struct Pass {
+        const char* name;
+        play_info record;
+        uint64_t length;   // the list's length after the pass
+        uint64_t played;   // its play position
+        const char16_t* position;
+    };
+    const Pass passes[] = {
+        {"recording: one behind the position before", {1499, 0, 0, 1500, false, true}, 1, 1499, u"   0:00,0 "},
+        {"recording on", {1511, 0, 0, 1512, false, true}, 1500, 1511, u"   1:00,0 "},
+        {"stopped: the length stays", {1600, 0, 0, 1700, false, false}, 1500, 1600, u"   1:00,0 "},
+        {"a range replay shows the played frame", {375, 250, 500, 1700, true, false}, 1500, 375, u"   0:15,0 "},
+        {"back to live", {1700, 0, 0, 1700, false, false}, 1500, 1700, u"   1:00,0 "},
+    };
+    list->setLength(0);
+    const HWND window = list->winId();
+    play_info* record = list->info();
+    for (const Pass& pass : passes) {
+        SCOPED_TRACE(pass.name);
+        std::thread pump([&] {
+            *record = pass.record;
+            PostMessageW(window, WM_USER + 1, static_cast<WPARAM>(pass.record.playedFrame), reinterpret_cast<LPARAM>(record));
+        });
+        pump.join();
+        ASSERT_TRUE(vtest::waitFor([&] {
+            vtest::pump();
+            return list->played() == pass.record.playedFrame;
+        }));
+        EXPECT_EQ(list->length(), pass.length);
+        strip();
+        EXPECT_EQ(list->positionText(), pass.position);
+    }
+}

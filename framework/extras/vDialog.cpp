@@ -23,6 +23,7 @@ constexpr uint32_t kOneLine = 0x40800000;  // a tab stop with a sunken border
 constexpr uint32_t kSeveralLines = 0x40800004;
 // The texts are measured as if they had this much room.
 constexpr int kMeasureBox = 1024;
+constexpr int kMaxButtons = 3;
 
 char16_t upperAscii(char16_t c)
 {
@@ -41,6 +42,21 @@ vDialog::vDialog(vWidget* parent, const char16_t* title, const char16_t* message
     : vWidget(static_cast<vWidget*>(nullptr), title, widgetFlag::caption | widgetFlag::systemMenu),
       _resultText(text), _lines(lines)
 {
+    const char16_t* const buttons[kMaxButtons] = {button1, button2, nullptr};
+    build(parent, message, buttons, lines, text, iconId, 0);
+}
+
+vDialog::vDialog(vWidget* parent, const char16_t* title, const char16_t* message, const char16_t* button1,
+                 const char16_t* button2, const char16_t* button3, int placement, int iconId)
+    : vWidget(static_cast<vWidget*>(nullptr), title, widgetFlag::caption | widgetFlag::systemMenu)
+{
+    const char16_t* const buttons[kMaxButtons] = {button1, button2, button3};
+    build(parent, message, buttons, 0, nullptr, iconId, placement);
+}
+
+void vDialog::build(vWidget* parent, const char16_t* message, const char16_t* const* buttons, int lines,
+                    const char16_t* text, int iconId, int placement)
+{
     // Children take the dialog's font as they are made.
     if (parent) {
         setFont(parent->font().get());
@@ -49,14 +65,14 @@ vDialog::vDialog(vWidget* parent, const char16_t* title, const char16_t* message
         setFont(_ownFont.get());
     }
     makeIcon(iconId);
-    makeButtons(button1, button2);
+    makeButtons(buttons);
     if (given(message)) {
         _label = new vLabel(this, message, _iconWidget ? 0 : 1);
         _label->setEraseMode(0);
     }
     makeInput(lines, text);
     measure(message);
-    placeOverParent(parent);
+    placeOverParent(parent, placement);
     if (HWND target = focusTarget())
         SetFocus(target);
 }
@@ -93,9 +109,11 @@ void vDialog::makeIcon(int iconId)
     _iconBox = vRect(0, 0, w, h);
 }
 
-void vDialog::makeButtons(const char16_t* button1, const char16_t* button2)
+void vDialog::makeButtons(const char16_t* const* texts)
 {
-    _buttonCount = (given(button1) ? 1 : 0) + (given(button2) ? 1 : 0);
+    _buttonCount = 0;
+    for (int i = 0; i < kMaxButtons; ++i)
+        _buttonCount += given(texts[i]) ? 1 : 0;
     if (_buttonCount == 0)
         return;
     _buttons = new vPushButton*[_buttonCount];
@@ -103,7 +121,7 @@ void vDialog::makeButtons(const char16_t* button1, const char16_t* button2)
         auto* b = new vPushButton(this, vPainter::sysColor(COLOR_BTNFACE));
         b->setSystemColors();
         // The second text alone makes one button, which takes the first text: none.
-        const char16_t* caption = i == 0 ? button1 : button2;
+        const char16_t* caption = texts[i];
         if (given(caption))
             b->setCaption(caption);
         b->connect(u"clicked", this, this, &vDialog::done);
@@ -190,7 +208,7 @@ void vDialog::measure(const char16_t* message)
     setTotalGeometry(0, 0, frame.right - frame.left, frame.bottom - frame.top);
 }
 
-void vDialog::placeOverParent(vWidget* parent)
+void vDialog::placeOverParent(vWidget* parent, int placement)
 {
     RECT area{};
     HWND over = parent ? parent->winId() : nullptr;
@@ -198,7 +216,7 @@ void vDialog::placeOverParent(vWidget* parent)
         GetWindowRect(GetDesktopWindow(), &area);
     const vRect own = windowRect();
     const int x = area.left + ((area.right - area.left) - own.width()) / 2;
-    const int y = area.top + ((area.bottom - area.top) - own.height()) / 2;
+    const int y = area.top + ((area.bottom - area.top) - own.height()) / 2 + placement;
     setTotalGeometry(x, y, own.width(), own.height());
 }
 

@@ -16,8 +16,9 @@ class vListView;
 class vPushButton;
 
 // The framework's modal dialog: a title, a message, an optional icon, an optional input (a field
-// of one or several lines, or a list to choose from) and up to two buttons. It lays itself out
-// from its measured texts and centres itself over its parent (or the desktop).
+// of one or several lines, or a list to choose from) and up to three buttons. It lays itself out
+// from its measured texts and centres itself over its parent (or the desktop), moved down by its
+// placement (up for a negative one).
 //
 // Run it with showModal: the answer is the position of the button that ended it, 0 for Return
 // in a field of one line, -1 for Escape or a window closed otherwise; resultText() is then the
@@ -33,6 +34,10 @@ public:
     // "|". `iconId` 1 or more shows that icon resource (32515: the system's warning icon).
     vDialog(vWidget* parent, const char16_t* title, const char16_t* message, const char16_t* button1,
             const char16_t* button2, int lines, const char16_t* text, int iconId);
+    // A question with up to three buttons (as many as texts are given, in their order) and no
+    // input, `placement` pixels below the middle of its parent.
+    vDialog(vWidget* parent, const char16_t* title, const char16_t* message, const char16_t* button1,
+            const char16_t* button2, const char16_t* button3, int placement, int iconId);
     vDialog(const vDialog&) = delete;
     vDialog& operator=(const vDialog&) = delete;
     ~vDialog() override;
@@ -64,10 +69,12 @@ public:
 
 private:
     void makeIcon(int iconId);
-    void makeButtons(const char16_t* button1, const char16_t* button2);
+    void build(vWidget* parent, const char16_t* message, const char16_t* const* buttons, int lines,
+               const char16_t* text, int iconId, int placement);
+    void makeButtons(const char16_t* const* texts);
     void makeInput(int lines, const char16_t* text);
     void measure(const char16_t* message);
-    void placeOverParent(vWidget* parent);
+    void placeOverParent(vWidget* parent, int placement);
     // The input, else the first button: where the keyboard focus belongs.
     HWND focusTarget() const;
     // Escape in the field ends the dialog as Escape on the dialog does.

@@ -33,6 +33,13 @@ vPushButton::vPushButton(vWidget* parent, uint32_t faceColor) : vButton(parent, 
     invalidate();
 }
 
+vPushButton::vPushButton(vWidget* parent, const char16_t* caption, uint32_t faceColor, uint32_t textFormat)
+    : vPushButton(parent, faceColor)
+{
+    _textFormat = textFormat;
+    setCaption(caption);
+}
+
 void vPushButton::setColor(uint32_t faceColor)
 {
     const vColor face(faceColor);

@@ -18,6 +18,9 @@ public:
 
     // A child of `parent` (borrowed) in shades of `faceColor` (0x00RRGGBB).
     vPushButton(vWidget* parent, uint32_t faceColor);
+    // The same with its caption, laid out by `textFormat` (the painter's text layout bits; 21
+    // centres it and breaks it at words).
+    vPushButton(vWidget* parent, const char16_t* caption, uint32_t faceColor, uint32_t textFormat);
     vPushButton(const vPushButton&) = delete;
     vPushButton& operator=(const vPushButton&) = delete;
     ~vPushButton() override = default;

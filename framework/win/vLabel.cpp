@@ -55,6 +55,11 @@ void vLabel::setText(const char16_t* text, uint32_t color)
     setText(text);
 }
 
+vcore::str vLabel::text()
+{
+    return _textSet ? vcore::str(static_cast<const char16_t*>(_text)) : caption();
+}
+
 void vLabel::setTextColor(uint32_t color)
 {
     _textColor = color;
@@ -64,7 +69,7 @@ void vLabel::setTextColor(uint32_t color)
 void vLabel::paintEvent(vPainter& p)
 {
     p.setColor(_textColor);
-    const vcore::str text = _textSet ? vcore::str(static_cast<const char16_t*>(_text)) : caption();
+    const vcore::str text = this->text();
     const vRect client = clientRect();
     p.drawText(vRect(1, 1, client.right - 1, client.bottom - 1), static_cast<uint32_t>(_alignment) | DT_WORDBREAK, text);
 }

@@ -26,6 +26,9 @@ public:
     void setText(const char16_t* text);
     void setText(const char16_t* text, uint32_t color);
     void setTextColor(uint32_t color);
+    // What the label shows and in which colour.
+    vcore::str text();
+    uint32_t textColor() const { return _textColor; }
 
     void paintEvent(vPainter& p) override;
     void mouseEvent(vMouseEvent& e) override;

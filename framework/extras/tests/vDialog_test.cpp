@@ -388,3 +388,39 @@ TEST(Dialog, ChoiceListAnswers)
         EXPECT_EQ(textOf(d.resultText()), row.text);
     }
 }
+
+// A question of three buttons in a row, moved up or down from the middle of its parent by its
+// placement; each mnemonic answers its button's place.
+TEST(Dialog, ThreeButtonsAndAPlacement)
+{
+    struct Row {
+        const char* name;
+        int placement;
+        UINT key;
+        int result;
+    };
+    const Row rows[] = {
+        {"in the middle, first", 0, 'I', 0},
+        {"above, second", -200, 'O', 1},
+        {"below, third", 200, 'C', 2},
+        {"escape", 0, VK_ESCAPE, -1},
+    };
+    Owner o;
+    const vwin::vRect over = o.window.windowRect();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        vDialog d(&o.window, u"Brisco", u"Do you want to insert a new element?", u"&Insert", u"&Overwrite",
+                  u"&Cancel", row.placement, 32515);
+        ASSERT_EQ(d.buttonCount(), 3);
+        EXPECT_EQ(captionOf(d.button(2)), u"&Cancel");
+        const int sp = vDialog::kSpacing;
+        EXPECT_EQ(d.button(1)->x(), d.button(0)->x() + d.button(0)->totalWidth() + sp);
+        EXPECT_EQ(d.button(2)->x(), d.button(1)->x() + d.button(1)->totalWidth() + sp);
+        EXPECT_EQ(d.button(2)->y(), d.button(0)->y());
+        const vwin::vRect own = d.windowRect();
+        EXPECT_LE(std::abs((own.left + own.right) - (over.left + over.right)), 1);
+        EXPECT_LE(std::abs((own.top + own.bottom) - (over.top + over.bottom) - 2 * row.placement), 1);
+        ModalScript script([&] { tapKey(row.key); });
+        EXPECT_EQ(d.showModal(false, true), row.result);
+    }
+}

@@ -3,6 +3,7 @@
 #include "framework/win/tests/recordingWidget.h"
 #include "framework/win/vColor.h"
 #include "platform/gdi/colors.h"
+#include "platform/gdi/text.h"
 #include "platform/user/capture.h"
 #include "platform/user/inbound.h"
 #include "platform/user/input.h"
@@ -258,5 +259,41 @@ TEST(PushButton, DrawBevelRings)
             row += c == 0x111111 ? '1' : c == 0x222222 ? '2' : '0';
         }
         EXPECT_EQ(row, expected[y]) << "row " << y;
+    }
+}
+
+// The constructor with a caption lays it out by the text format it was given.
+TEST(PushButton, CaptionAndTextFormatFromTheConstructor)
+{
+    struct Row {
+        const char* name;
+        uint32_t format;
+        bool textLeft;
+        bool textMiddle;
+    };
+    const Row rows[] = {
+        {"centred", 21, false, true},
+        {"right-aligned on one line", DT_RIGHT | DT_VCENTER | DT_SINGLELINE, false, false},
+        {"left-aligned on one line", DT_LEFT | DT_VCENTER | DT_SINGLELINE, true, false},
+    };
+    Journal journal;
+    RecordingWidget window("W", journal, nullptr, {100, 100, 400, 300});
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        vPushButton button(&window, u"OK", 0x801010, row.format);
+        button.setTotalGeometry(0, 0, 240, 40);
+        vtest::pumpWidgets();
+        EXPECT_EQ(std::u16string(button.caption().getWCStr()), u"OK");
+        const vwin::vPixmap& look = button.look(Look::normal);
+        // Pixels other than the face inside the rings, in a column band.
+        const auto inked = [&](int from, int to) {
+            for (int x = from; x < to; ++x)
+                for (int y = 4; y < 36; ++y)
+                    if ((look.getColorFlip(x, y) & 0xFFFFFF) != 0x801010)
+                        return true;
+            return false;
+        };
+        EXPECT_EQ(inked(4, 60), row.textLeft);
+        EXPECT_EQ(inked(100, 140), row.textMiddle);
     }
 }

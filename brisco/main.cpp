@@ -1,0 +1,15 @@
+// The DV cutter Brisco: one main window, run by the message loop until the operator leaves.
+// The program takes no arguments.
+
+#include "brisco/dvCutter.h"
+#include "framework/win/app.h"
+
+int main(int, char**)
+{
+    int result = 0;
+    {
+        dvCutter cutter;
+        result = vwin::exec(cutter.winId());
+    }
+    return result;
+}

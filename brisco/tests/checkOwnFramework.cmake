@@ -1,0 +1,21 @@
+# Fails when PROGRAM takes any member of the framework (vcore, vwin, vnet, vvideo) from a shared
+# object: the DV library exports its own copy, and the cutter must use the one compiled into it.
+execute_process(COMMAND nm -D -C --undefined-only ${PROGRAM}
+  OUTPUT_VARIABLE symbols RESULT_VARIABLE failed)
+if(failed)
+  message(FATAL_ERROR "nm cannot read ${PROGRAM}")
+endif()
+string(REPLACE "\n" ";" lines "${symbols}")
+set(dvReplay 0)
+foreach(line IN LISTS lines)
+  string(REGEX REPLACE "^ *[A-Za-z] " "" name "${line}")
+  if(name MATCHES "v(core|win|net|video)::")
+    message(FATAL_ERROR "taken from a shared object: ${name}")
+  endif()
+  if(name MATCHES "^dvReplay_")
+    math(EXPR dvReplay "${dvReplay} + 1")
+  endif()
+endforeach()
+if(dvReplay EQUAL 0)
+  message(FATAL_ERROR "${PROGRAM} does not link the DV library's functions")
+endif()
