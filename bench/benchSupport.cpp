@@ -1,9 +1,11 @@
 #include "bench/benchSupport.h"
 
 #include "tests/support/programFolder.h"
+#include "tests/support/waitFor.h"
 #include "tests/support/tempDir.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -247,6 +249,26 @@ int envInt(const char* name, int fallback)
 {
     const char* v = std::getenv(name);
     return v && *v ? std::atoi(v) : fallback;
+}
+
+} // namespace bench
+
+namespace bench {
+
+void presentOn(vtest::RinkStation& station, const xServer& display)
+{
+    station.setEnvironment("VDEBUG", "present");
+    station.setEnvironment("QT_QPA_PLATFORM", "xcb");
+    station.setEnvironment("DISPLAY", display.name());
+}
+
+bool showedAFrame(const char* benchmark, const char* name, const vtest::RinkStation& station)
+{
+    if (vtest::waitFor([&] { return firstFrameWithContent(station.file("stderr.txt")).has_value(); },
+                       std::chrono::milliseconds(60000)))
+        return true;
+    std::fprintf(stderr, "%s: %s showed no frame; it wrote:\n%s\n", benchmark, name, station.file("stderr.txt").c_str());
+    return false;
 }
 
 } // namespace bench

@@ -6,6 +6,7 @@
 // stations are processes of that folder (tests/support/rinkStation.h) in a directory of the run.
 
 #include "bench/allocCounters.h"
+#include "tests/support/rinkStation.h"
 
 #include <cstdint>
 #include <map>
@@ -87,6 +88,14 @@ private:
     pid_t _pid = -1;
     std::string _name;
 };
+
+// Makes the station present its frames on `display` through Qt's xcb platform and report each
+// presentation on standard error.
+void presentOn(vtest::RinkStation& station, const xServer& display);
+
+// Waits up to a minute for the station's first frame with content; false (with what the station
+// wrote, on standard error, under the benchmark's and the station's names) when none came.
+bool showedAFrame(const char* benchmark, const char* name, const vtest::RinkStation& station);
 
 // The program of the bin folder beside the running benchmark.
 std::string binFolder();

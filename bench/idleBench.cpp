@@ -58,23 +58,16 @@ int main()
                                                                 {"port=\"1009\"", "port=\"" + std::to_string(cutter) + "\""}}));
             station->setArguments({"station.xml"});
         }
-        station->setEnvironment("VDEBUG", "present");
-        station->setEnvironment("QT_QPA_PLATFORM", "xcb");
-        station->setEnvironment("DISPLAY", display.name());
+        bench::presentOn(*station, display);
         if (!station->start()) {
             std::fprintf(stderr, "idle: %s did not start\n", s.name);
             return 1;
         }
         stations.push_back(std::move(station));
     }
-    for (size_t i = 0; i < stations.size(); ++i) {
-        if (!vtest::waitFor([&] { return bench::firstFrameWithContent(stations[i]->file("stderr.txt")).has_value(); },
-                            std::chrono::milliseconds(60000))) {
-            std::fprintf(stderr, "idle: %s showed no frame; it wrote:\n%s\n", kSubjects[i].name,
-                             stations[i]->file("stderr.txt").c_str());
+    for (size_t i = 0; i < stations.size(); ++i)
+        if (!bench::showedAFrame("idle", kSubjects[i].name, *stations[i]))
             return 1;
-        }
-    }
     // Start-up work that runs on (fonts, the first ticks) is not idling.
     std::this_thread::sleep_for(std::chrono::seconds(5));
 

@@ -70,23 +70,16 @@ int main()
             counters.push_back(std::make_unique<bench::allocFile>(station->directory() + "/alloc.bin"));
             for (const auto& [key, value] : counters.back()->environment(true))
                 station->setEnvironment(key, value);
-            station->setEnvironment("VDEBUG", "present");
-            station->setEnvironment("QT_QPA_PLATFORM", "xcb");
-            station->setEnvironment("DISPLAY", display.name());
+            bench::presentOn(*station, display);
             if (!station->start()) {
                 std::fprintf(stderr, "memory: %s did not start\n", s.name);
                 return 1;
             }
             stations.push_back(std::move(station));
         }
-        for (size_t i = 0; i < stations.size(); ++i) {
-            if (!vtest::waitFor([&] { return bench::firstFrameWithContent(stations[i]->file("stderr.txt")).has_value(); },
-                                std::chrono::milliseconds(60000))) {
-                std::fprintf(stderr, "memory: %s showed no frame; it wrote:\n%s\n", kSubjects[i].name,
-                             stations[i]->file("stderr.txt").c_str());
+        for (size_t i = 0; i < stations.size(); ++i)
+            if (!bench::showedAFrame("memory", kSubjects[i].name, *stations[i]))
                 return 1;
-            }
-        }
         std::this_thread::sleep_for(std::chrono::seconds(3));
         for (size_t i = 0; i < stations.size(); ++i) {
             const pid_t pid = stations[i]->pid();

@@ -45,9 +45,7 @@ std::optional<run> startOnce(const subject& s, int round, const bench::xServer& 
                                                                           {"port=\"1009\"", "port=\"" + std::to_string(cutter) + "\""}}));
         station.setArguments({"station.xml"});
     }
-    station.setEnvironment("VDEBUG", "present");
-    station.setEnvironment("QT_QPA_PLATFORM", "xcb");
-    station.setEnvironment("DISPLAY", display.name());
+    bench::presentOn(station, display);
     const int64_t started = bench::nowNs();
     if (!station.start())
         return std::nullopt;
