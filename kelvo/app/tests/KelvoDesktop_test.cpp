@@ -4,7 +4,7 @@
 // screen back, clicks and types through the server as a user's mouse and keyboard do, covers the
 // windows with one of its own and sizes them as a desktop would.
 
-#include "kelvo/app/tests/virtualDisplay.h"
+#include "tests/support/virtualDisplay.h"
 #include "tests/support/programFolder.h"
 #include "tests/support/rinkStation.h"
 #include "tests/support/tempDir.h"

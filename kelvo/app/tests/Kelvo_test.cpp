@@ -3,7 +3,7 @@
 // takes no input from outside, so the program runs on an X server of the test's own, which shows
 // it and closes it as a desktop would. The program carries nothing for the test.
 
-#include "kelvo/app/tests/virtualDisplay.h"
+#include "tests/support/virtualDisplay.h"
 #include "tests/support/programFolder.h"
 #include "tests/support/rinkStation.h"
 #include "tests/support/tempDir.h"

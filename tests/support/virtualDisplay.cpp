@@ -1,4 +1,4 @@
-#include "kelvo/app/tests/virtualDisplay.h"
+#include "tests/support/virtualDisplay.h"
 
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
