@@ -9,7 +9,7 @@
 #include "brisco/elem_button.h"
 #include "brisco/elem_combo.h"
 #include "brisco/expertLinkOwner.h"
-#include "kelvo/scoring/clockMessage.h"
+#include "clockmessage/clockMessage.h"
 
 #include <cstdint>
 

@@ -2,10 +2,10 @@
 // the host link. Its first argument is the option string ("ASPECT" keeps the picture's aspect).
 
 #include "framework/win/app.h"
-#include "pellam/hostLinkPort.h"
 #include "pellam/pellamEngines.h"
 #include "pellam/vr.h"
 #include "platform/sys/osText.h"
+#include "replay/hostlink/hostLinkPort.h"
 
 #include <memory>
 #include <string>

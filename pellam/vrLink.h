@@ -1,7 +1,7 @@
 #pragma once
 
 #include "framework/core/netPort.h"
-#include "pellam/hostLinkReader.h"
+#include "replay/hostlink/hostLinkReader.h"
 
 #include <cstdint>
 

@@ -2,7 +2,7 @@
 
 #include "pellam/vr.h"
 
-#include "pellam/hostLinkLine.h"
+#include "replay/hostlink/hostLinkLine.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -7,7 +7,7 @@
 #include "kelvo/app/uiCmd.h"
 #include "kelvo/replay/internal/numbers.h"
 #include "kelvo/replay/internal/timeText.h"
-#include "pellam/hostLinkLine.h"
+#include "replay/hostlink/hostLinkLine.h"
 
 #include <cmath>
 #include <cstdio>

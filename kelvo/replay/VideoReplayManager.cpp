@@ -4,9 +4,9 @@
 #include "kelvo/replay/VideoReplayManager.h"
 
 #include "kelvo/replay/replayClock.h"
-#include "pellam/hostLinkLine.h"
 #include "platform/sys/debugLog.h"
 #include "platform/sys/kernel.h"
+#include "replay/hostlink/hostLinkLine.h"
 
 #include <cstdio>
 #include <cstring>

@@ -4,8 +4,8 @@
 #include "framework/core/semaphore.h"
 #include "framework/core/str.h"
 #include "kelvo/replay/replayMessages.h"
-#include "pellam/hostLinkReader.h"
 #include "platform/sys/processes.h"
+#include "replay/hostlink/hostLinkReader.h"
 
 #include <atomic>
 #include <cstdint>

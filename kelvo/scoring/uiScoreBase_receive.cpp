@@ -4,10 +4,10 @@
 
 #include "kelvo/scoring/uiScoreBase.h"
 
+#include "clockmessage/clockMessage.h"
 #include "kelvo/app/ZAVMessage.h"
 #include "kelvo/app/uiCmd.h"
 #include "kelvo/app/uiOutputBatch.h"
-#include "kelvo/scoring/clockMessage.h"
 #include "kelvo/scoring/internal/integers.h"
 
 #include <cstdio>

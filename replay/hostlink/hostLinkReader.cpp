@@ -1,4 +1,4 @@
-#include "pellam/hostLinkReader.h"
+#include "replay/hostlink/hostLinkReader.h"
 
 void hostLinkReader::add(const uint8_t* bytes, size_t n, const std::function<void(const vcore::str&)>& line)
 {

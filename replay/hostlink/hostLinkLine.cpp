@@ -1,4 +1,4 @@
-#include "pellam/hostLinkLine.h"
+#include "replay/hostlink/hostLinkLine.h"
 
 hostLinkLine::hostLinkLine(const vcore::str& line) : m_line(line)
 {

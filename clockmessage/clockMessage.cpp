@@ -1,4 +1,4 @@
-#include "kelvo/scoring/clockMessage.h"
+#include "clockmessage/clockMessage.h"
 
 #include "framework/core/daytime.h"
 

@@ -1,4 +1,4 @@
-#include "pellam/hostLinkPort.h"
+#include "replay/hostlink/hostLinkPort.h"
 
 uint16_t hostLinkPortFrom(const char* text)
 {
