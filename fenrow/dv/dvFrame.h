@@ -16,7 +16,7 @@ namespace vvideo {
 //
 // DIF layout: 12 sequences (625/50, 144000 bytes) or 10 (525/60, 120000 bytes) of 150 blocks
 // of 80 bytes: header, 2 subcode, 3 VAUX, then 135 video blocks with an audio block before
-// every 15 of them.
+// every 15 of them. 50 Mb/s frames (288000 and 240000 bytes) hold two such channels.
 //
 // A frame owns its buffer and is never copied: its content moves by copyTo.
 class dvFrame {
@@ -41,8 +41,10 @@ public:
     // The data (the smaller of the two data lengths), the stream and media times and the
     // discontinuity, preroll and sync-point flags of one sample into another.
     static bool copy(IMediaSample* dst, IMediaSample* src);
-    // The grey frame: every video block a neutral macro block, the rest 0xFF behind the block
-    // headers. False for a buffer below one 525/60 frame.
+    // The grey frame: a DV frame of the system and data rate the size stands for, which every
+    // decoder takes: each block with its id, the header's system flag, the VAUX source and
+    // control packs, empty subcode and audio, and video blocks of neutral grey. False for a
+    // buffer below one 525/60 frame.
     bool fillGray();
     // The first sample of the first and of the second audio channel, signed big-endian; 0 when
     // the buffer does not reach it.

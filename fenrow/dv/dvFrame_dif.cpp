@@ -4,6 +4,7 @@
 #include "framework/core/daytime.h"
 
 #include <cstring>
+#include <initializer_list>
 
 namespace vvideo {
 
@@ -47,32 +48,111 @@ int16_t bigEndianSample(const unsigned char* p)
     return static_cast<int16_t>(static_cast<uint16_t>(p[0] << 8 | p[1]));
 }
 
+// The DV system a frame size stands for: sequences per channel, channels, the 50-field flag and
+// the video signal type of the VAUX source pack (0: 25 Mb/s, 4: 50 Mb/s 4:2:2). A size that is
+// no DV size gets one channel of its system's sequences, as far as the buffer holds them.
+struct difLayout {
+    uint32_t sequences;
+    uint32_t channels;
+    bool fiftyFields;
+    unsigned char signalType;
+};
+
+difLayout layoutOf(uint32_t size)
+{
+    switch (size) {
+    case 120000:
+        return {10, 1, false, 0};
+    case 144000:
+        return {12, 1, true, 0};
+    case 240000:
+        return {10, 2, false, 4};
+    case 288000:
+        return {12, 2, true, 4};
+    default:
+        return size >= 144000 ? difLayout{12, 1, true, 0} : difLayout{10, 1, false, 0};
+    }
+}
+
+// The header block's pack: the system flag, then the track and the audio, video and subcode
+// application ids, each part marked valid.
+void writeHeaderPack(unsigned char* pack, unsigned char system, unsigned char application)
+{
+    pack[0] = static_cast<unsigned char>(system | 0x3F);
+    pack[1] = static_cast<unsigned char>(0xF8 | application);
+    for (int i = 2; i <= 4; ++i)
+        pack[i] = static_cast<unsigned char>(0x78 | application);
+}
+
+// The six sync block ids of subcode block `n` (0 or 1); their packs stay empty (0xFF).
+void writeSubcodeIds(unsigned char* block, uint32_t n, bool firstHalf, unsigned char application)
+{
+    for (uint32_t k = 0; k < kSyncBlocks; ++k) {
+        unsigned char* sync = block + kSyncStart + k * kSyncSize;
+        sync[0] = static_cast<unsigned char>((firstHalf ? 0x80 : 0x00) | application << 4 | 0x0F);
+        sync[1] = static_cast<unsigned char>(0xF0 | (n * kSyncBlocks + k));
+    }
+}
+
+// A VAUX block: the source and control packs at pack places 0 and 1, again at 9 and 10 (where
+// readers look for them), every other pack empty.
+void writeVauxPacks(unsigned char* block, const difLayout& layout)
+{
+    const unsigned char source[5] = {0x60, 0xFF, 0xFF,
+                                     static_cast<unsigned char>(0xC0 | (layout.fiftyFields ? 0x20 : 0) |
+                                                                layout.signalType),
+                                     0xFF};
+    // Copying free, 4:3, one interlaced frame of two fields.
+    const unsigned char control[5] = {0x61, 0x3F, 0xC8, 0xFC, 0xFF};
+    for (uint32_t place : {0u, 9u}) {
+        std::memcpy(block + 3 + place * 5, source, sizeof source);
+        std::memcpy(block + 3 + (place + 1) * 5, control, sizeof control);
+    }
+}
+
 } // namespace
 
 bool dvFrame::fillGray()
 {
-    // 12 sequences from a full 625/50 frame on, else 10.
-    const uint32_t sequences = _size >= 144000 ? 12 : 10;
-    if (!_data || _size < sequences * kSequence)
+    const difLayout layout = layoutOf(_size);
+    const uint32_t used = layout.channels * layout.sequences * kSequence;
+    if (!_data || _size < used)
         return false;
     std::memset(_data, 0xFF, _size);
-    for (uint32_t s = 0; s < sequences; ++s) {
-        for (uint32_t b = 0; b < kBlocksPerSequence; ++b) {
-            unsigned char* block = _data + offsetOf(s, b);
-            block[1] = static_cast<unsigned char>(s * 16 + 7);
-            if (b == 0) {
-                block[0] = 0x1F; // header
-            } else if (b <= 2) {
-                block[0] = 0x3F; // subcode
-            } else if (b <= 5) {
-                block[0] = 0x5F; // VAUX
-            } else if ((b - 6) % 16 == 0) {
-                block[0] = 0x7F; // audio
-            } else {
-                block[0] = 0x9F; // video: a macro block of neutral grey
-                for (uint32_t i = 2; i < kBlock; i += 2) {
-                    block[i] = 0x00;
-                    block[i + 1] = 0x06;
+    const unsigned char system = layout.fiftyFields ? 0x80 : 0x00;
+    // 25 Mb/s frames are the consumer format (application id 0), 50 Mb/s frames the
+    // professional one (1).
+    const unsigned char application = layout.signalType == 0 ? 0 : 1;
+    for (uint32_t c = 0; c < layout.channels; ++c) {
+        for (uint32_t s = 0; s < layout.sequences; ++s) {
+            unsigned char* sequence = _data + (c * layout.sequences + s) * kSequence;
+            // The first half of a channel's sequences carries the subcode's first-half flag.
+            const bool firstHalf = s < layout.sequences / 2;
+            for (uint32_t b = 0; b < kBlocksPerSequence; ++b) {
+                unsigned char* block = sequence + b * kBlock;
+                block[1] = static_cast<unsigned char>(s << 4 | c << 3 | 0x07);
+                if (b == 0) {
+                    block[0] = 0x1F;
+                    block[2] = 0;
+                    writeHeaderPack(block + 3, system, application);
+                } else if (b <= 2) {
+                    block[0] = 0x3F;
+                    block[2] = static_cast<unsigned char>(b - 1);
+                    writeSubcodeIds(block, b - 1, firstHalf, application);
+                } else if (b <= 5) {
+                    block[0] = 0x5F;
+                    block[2] = static_cast<unsigned char>(b - 3);
+                    writeVauxPacks(block, layout);
+                } else if ((b - 6) % 16 == 0) {
+                    block[0] = 0x7F;
+                    block[2] = static_cast<unsigned char>((b - 6) / 16);
+                } else {
+                    block[0] = 0x9F;
+                    block[2] = static_cast<unsigned char>(b - 7 - (b - 6) / 16);
+                    // Every DCT block of the five macro blocks starts on an even byte: its DC
+                    // coefficient 0 (mid-grey, neutral colour), class 0 and the end-of-block code.
+                    for (uint32_t i = 3; i < kBlock; ++i)
+                        block[i] = i % 2 ? 0x06 : 0x00;
                 }
             }
         }

@@ -1,9 +1,11 @@
 #include "fenrow/dv/dvFrame.h"
 #include "fenrow/dv/dvFrameStore.h"
 #include "fenrow/dv/internal/writerPriority.h"
+#include "fenrow/dv/tests/dvTestDecode.h"
 #include "fenrow/dv/tests/dvTestFiles.h"
 #include "fenrow/dv/tests/dvTestFilters.h"
 #include "fenrow/dv/tests/dvTestSamples.h"
+#include "platform/dshow/syntheticDv.h"
 #include "tests/support/fakeVolumeFacts.h"
 #include "tests/support/tempDir.h"
 #include "tests/support/waitFor.h"
@@ -264,6 +266,13 @@ TEST_F(FrameStore, AWriterWithASmallBacklogKeepsTheNormalPriority)
 TEST_F(FrameStore, ALappedWriterWritesGreyRecordsAndKeepsEveryLaterFrameInPlace)
 {
     ASSERT_TRUE(store.init(kPalFrame, kPalTime, 8));
+    // The synthetic camera's frames, so that a decoder shows what each record holds.
+    std::vector<std::string> camera;
+    for (uint32_t n = 0; n < 20; ++n) {
+        const std::vector<uint8_t> frame = platform::syntheticDvFrame(true, n);
+        ASSERT_EQ(frame.size(), kPalFrame);
+        camera.emplace_back(frame.begin(), frame.end());
+    }
     struct Row {
         const char16_t* name;
         bool avi;
@@ -273,11 +282,13 @@ TEST_F(FrameStore, ALappedWriterWritesGreyRecordsAndKeepsEveryLaterFrameInPlace)
         heldWriter writer(store);
         store.connect(u"poolInfo", &writer, nullptr, &heldWriter::onPoolInfo);
         ASSERT_TRUE(store.startRecord(row.name));
-        ASSERT_TRUE(dvtest::addFrames(store, samples, 0, 1));
+        IMediaSample* first = samples.make(camera[0]);
+        ASSERT_TRUE(store.add(first));
+        first->Release();
         ASSERT_TRUE(writer.held());
         // Frames 1 .. 19 behind the writer's back: the ring of 8 keeps 12 .. 19.
         for (uint32_t n = 1; n < 20; ++n) {
-            IMediaSample* sample = samples.numbered(n);
+            IMediaSample* sample = samples.make(camera[n]);
             ASSERT_TRUE(store.add(sample));
             sample->Release();
         }
@@ -302,11 +313,33 @@ TEST_F(FrameStore, ALappedWriterWritesGreyRecordsAndKeepsEveryLaterFrameInPlace)
             ASSERT_EQ(file.size(), 20u * kPalRecord);
         }
         for (uint32_t k = 0; k < 20; ++k) {
-            const std::string expected = k < 12 ? grey : numberedFrame(kPalFrame, k);
+            const std::string expected = k < 12 ? grey : camera[k];
             if (row.avi)
                 ASSERT_TRUE(dvtest::aviFrame(row.name, k) == expected) << k;
             else
                 ASSERT_TRUE(file.substr(k * kPalRecord, kPalRecord) == dvtest::dvRecord(expected)) << k;
+        }
+
+        // A player decodes every record, the grey ones to a grey picture: the recording keeps
+        // its count and its time.
+        std::vector<dvtest::decodedPicture> pictures;
+        if (row.avi) {
+            const std::optional<std::vector<dvtest::decodedPicture>> decoded = dvtest::decodeFile("lapped.avi");
+            ASSERT_TRUE(decoded) << "FFmpeg refuses the file or one of its frames";
+            pictures = *decoded;
+        } else {
+            for (uint32_t k = 0; k < 20; ++k) {
+                const std::optional<dvtest::decodedPicture> picture =
+                    dvtest::decodeDv(file.substr(k * kPalRecord + 8, kPalFrame));
+                ASSERT_TRUE(picture) << "FFmpeg refuses record " << k;
+                pictures.push_back(*picture);
+            }
+        }
+        ASSERT_EQ(pictures.size(), 20u);
+        for (uint32_t k = 0; k < 20; ++k) {
+            EXPECT_EQ(pictures[k].grey, k < 12) << k;
+            EXPECT_EQ(pictures[k].width, 720) << k;
+            EXPECT_EQ(pictures[k].height, 576) << k;
         }
     }
 }

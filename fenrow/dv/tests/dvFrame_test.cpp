@@ -1,9 +1,11 @@
 #include "fenrow/dv/dvFrame.h"
+#include "fenrow/dv/tests/dvTestDecode.h"
 #include "framework/core/daytime.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 #include <string>
 
 using vvideo::dvFrame;
@@ -78,53 +80,98 @@ TEST(DvFrame, BuffersAndCopies)
     EXPECT_EQ(pal.data()[kNtsc], 0);
 }
 
-TEST(DvFrame, GrayFrameBlocks)
+namespace {
+
+struct GreyRow {
+    const char* name;
+    uint32_t size;
+    uint32_t sequences; // per channel
+    uint32_t channels;
+    bool fiftyFields;
+    unsigned char signalType; // of the VAUX source pack
+    int width;
+    int height;
+};
+
+const GreyRow kGreyRows[] = {
+    {"Ntsc", kNtsc, 10, 1, false, 0, 720, 480},
+    {"Pal", kPal, 12, 1, true, 0, 720, 576},
+    {"Ntsc50", 240000, 10, 2, false, 4, 720, 480},
+    {"Pal50", 288000, 12, 2, true, 4, 720, 576},
+};
+
+} // namespace
+
+TEST(DvFrame, GreyFramesKeepTheDifStructureOfTheirSystem)
 {
-    struct Row {
-        const char* name;
-        uint32_t size;
-        uint32_t sequences;
-    };
-    const Row rows[] = {
-        {"Ntsc", kNtsc, 10},
-        {"Pal", kPal, 12},
-        {"BetweenTheSizes", 130000, 10},
-    };
-    for (const Row& row : rows) {
+    for (const GreyRow& row : kGreyRows) {
         SCOPED_TRACE(row.name);
         dvFrame f(row.size);
         std::memset(f.data(), 0x55, row.size);
         ASSERT_TRUE(f.fillGray());
-        int headers = 0;
-        for (uint32_t s = 0; s < row.sequences; ++s) {
-            for (uint32_t b = 0; b < 150; ++b) {
-                const unsigned char* block = f.data() + (s * 150 + b) * 80;
-                ASSERT_EQ(block[1], s * 16 + 7) << s << "," << b;
-                unsigned char kind = 0x9F;
-                if (b == 0)
-                    kind = 0x1F;
-                else if (b <= 2)
-                    kind = 0x3F;
-                else if (b <= 5)
-                    kind = 0x5F;
-                else if ((b - 6) % 16 == 0)
-                    kind = 0x7F;
-                ASSERT_EQ(block[0], kind) << s << "," << b;
-                for (int i = 2; i < 80; ++i) {
-                    const unsigned char expected = kind == 0x9F ? (i % 2 ? 0x06 : 0x00) : 0xFF;
-                    ASSERT_EQ(block[i], expected) << s << "," << b << "," << i;
+        uint32_t blocks = 0;
+        for (uint32_t c = 0; c < row.channels; ++c) {
+            for (uint32_t s = 0; s < row.sequences; ++s) {
+                for (uint32_t b = 0; b < 150; ++b) {
+                    const unsigned char* block = f.data() + ((c * row.sequences + s) * 150 + b) * 80;
+                    // Kind and number within the sequence: header, subcode, VAUX, audio, video.
+                    unsigned char kind = 0x9F;
+                    uint32_t number = b - 7 - (b - 6) / 16;
+                    if (b == 0) {
+                        kind = 0x1F;
+                        number = 0;
+                    } else if (b <= 2) {
+                        kind = 0x3F;
+                        number = b - 1;
+                    } else if (b <= 5) {
+                        kind = 0x5F;
+                        number = b - 3;
+                    } else if ((b - 6) % 16 == 0) {
+                        kind = 0x7F;
+                        number = (b - 6) / 16;
+                    }
+                    ASSERT_EQ(block[0], kind) << c << "," << s << "," << b;
+                    ASSERT_EQ(block[1], s * 16 + c * 8 + 7) << c << "," << s << "," << b;
+                    ASSERT_EQ(block[2], number) << c << "," << s << "," << b;
+                    if (b == 0) {
+                        ASSERT_EQ(block[3], row.fiftyFields ? 0xBF : 0x3F) << "the system flag";
+                    }
+                    if (b >= 3 && b <= 5) {
+                        // The source pack where decoders look for it.
+                        ASSERT_EQ(block[3 + 9 * 5], 0x60);
+                        ASSERT_EQ(block[3 + 9 * 5 + 3], 0xC0 | (row.fiftyFields ? 0x20 : 0) | row.signalType);
+                    }
+                    ++blocks;
                 }
-                ++headers;
             }
         }
-        EXPECT_EQ(headers, static_cast<int>(row.sequences * 150));
-        // Behind the last sequence the frame is 0xFF.
-        for (uint32_t i = row.sequences * 12000; i < row.size; ++i)
-            ASSERT_EQ(f.data()[i], 0xFF) << i;
+        EXPECT_EQ(blocks, row.channels * row.sequences * 150);
     }
+
+    // A size that is no DV size: one channel of its system, 0xFF behind the last sequence.
+    dvFrame between(130000);
+    ASSERT_TRUE(between.fillGray());
+    EXPECT_EQ(between.data()[(9 * 150 + 149) * 80 + 1], 0x97);
+    for (uint32_t i = 120000; i < 130000; ++i)
+        ASSERT_EQ(between.data()[i], 0xFF) << i;
 
     dvFrame tooSmall(kNtsc - 1);
     EXPECT_FALSE(tooSmall.fillGray());
+}
+
+TEST(DvFrame, FFmpegDecodesAGreyFrameToAMidGreyPictureOfItsSize)
+{
+    for (const GreyRow& row : kGreyRows) {
+        SCOPED_TRACE(row.name);
+        dvFrame f(row.size);
+        ASSERT_TRUE(f.fillGray());
+        const std::optional<dvtest::decodedPicture> picture =
+            dvtest::decodeDv(std::string(reinterpret_cast<char*>(f.data()), row.size));
+        ASSERT_TRUE(picture) << "FFmpeg refuses the frame";
+        EXPECT_EQ(picture->width, row.width);
+        EXPECT_EQ(picture->height, row.height);
+        EXPECT_TRUE(picture->grey);
+    }
 }
 
 TEST(DvFrame, DateAndTimeRoundTrip)
