@@ -26,6 +26,8 @@ class ExpertConnection : public QTcpSocket {
 public:
     // Levels of signalLogMessage.
     enum Level { LevelState = 0, LevelSent = 1, LevelReceived = 2 };
+    // The longest message kept, in bytes; a longer one is dropped up to its end.
+    static constexpr int kMaxMessage = 4096;
 
     explicit ExpertConnection(QObject* parent = nullptr);
     // Closes the socket quietly: no signal of the link comes out of its destruction.
@@ -77,6 +79,9 @@ private:
     void handleTrim(const QString& m, bool in);
 
     QByteArray receiveBuffer;
+    // The message being received grew beyond kMaxMessage: its bytes go until its end (ETX, LF)
+    // or a new STX.
+    bool dropping = false;
     bool initialConnect = true;
     double expertFrameRate = 0;
     int currentParticipant = -1;

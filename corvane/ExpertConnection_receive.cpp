@@ -31,13 +31,30 @@ void ExpertConnection::parseData(QByteArray byNewData)
         if (byte == STX) {
             // Also drops what a lost connection cut off.
             receiveBuffer.clear();
+            dropping = false;
         } else if (byte == ETX || byte == LF) {
+            if (dropping) {
+                dropping = false;
+                continue;
+            }
             if (receiveBuffer.isEmpty())
                 continue;
             const QString message = QString::fromUtf8(receiveBuffer);
             receiveBuffer.clear();
             handleMessage(message);
         } else if (byte >= 0x20 && byte <= 0x7F) {
+            if (dropping)
+                continue;
+            if (receiveBuffer.size() >= kMaxMessage) {
+                // A peer without message ends cannot make the cutter hold more: the message
+                // goes, up to its end, and is logged once.
+                receiveBuffer.clear();
+                dropping = true;
+                emit signalLogMessage(
+                    LevelReceived,
+                    QString("Message longer than %1 bytes dropped").arg(kMaxMessage));
+                continue;
+            }
             receiveBuffer.append(signedByte);
         }
         // Every other byte is dropped: CR, the other control characters, and everything from
@@ -142,20 +159,18 @@ void ExpertConnection::handleX(const QString& m)
 void ExpertConnection::handleTrim(const QString& m, bool in)
 {
     const int c = number(m, 2, 2);
-    bool ok = false;
-    qint64 f = m.mid(4).toInt(&ok);
-    // Not a 32-bit number (as the value sent for frame 0 is), or negative: no point. A negative
-    // frame must never wrap into a huge frame number.
-    if (!ok || f < 0)
-        f = 0;
-    const FrameCount frame = rescaleFrame(f, expertFrameRate);
+    // 0 when the field is not a 32-bit number (as the value sent for frame 0 is not). The log
+    // shows the number as it came; the clip gets no point for a negative one, which must never
+    // wrap into a huge frame number.
+    const int received = m.mid(4).toInt();
+    const FrameCount frame = rescaleFrame(received > 0 ? received : 0, expertFrameRate);
     if (in) {
         emit setTrimIn(c, frame);
         emit signalLogMessage(LevelReceived,
-                              QString("Clip<%1> In set to %2 received").arg(c).arg(f));
+                              QString("Clip<%1> In set to %2 received").arg(c).arg(received));
     } else {
         emit setTrimOut(c, frame);
         emit signalLogMessage(LevelReceived,
-                              QString("Clip<%1> Out set to %2 received").arg(c).arg(f));
+                              QString("Clip<%1> Out set to %2 received").arg(c).arg(received));
     }
 }

@@ -141,7 +141,8 @@ TEST(ExpertConnectionReceive, TheParticipantNumberSurvivesAReconnection)
 }
 
 // The expert station counts frames at the rate of the cutter's last "XN"; the link maps them
-// onto the frames of the current stream.
+// onto the frames of the current stream. The log shows the number as it came, signed, or 0 when
+// the field is not a 32-bit number; the clip gets no point for a negative one.
 TEST(ExpertConnectionReceive, FramesAreRescaledFromTheExpertRateToTheStreamRate)
 {
     struct Row {
@@ -151,25 +152,26 @@ TEST(ExpertConnectionReceive, FramesAreRescaledFromTheExpertRateToTheStreamRate)
         double clientFps;
         const char* frame;
         FrameCount expected;
+        int logged;
     };
     const Row rows[] = {
-        {"equal rates at 25", "XN25", 25, "29", 29},
-        {"equal rates at 30", "XN30", 30, "123", 123},
-        {"equal rates at 29.97", "XN29.97", 29.97, "11", 11},
-        {"equal rates at 29.97, a longer recording", "XN29.97", 29.97, "54001", 54001},
-        {"25 to 50", "XN25", 50, "29", 58},
-        {"25 to 30", "XN25", 30, "100", 120},
-        {"25 to 29.97", "XN25", 29.97, "100", 119},
-        {"30 to 25 truncates", "XN30", 25, "100", 83},
-        {"no rate announced counts as 30", nullptr, 25, "100", 83},
-        {"an announced rate of 0 counts as 30", "XN0", 30, "100", 100},
-        {"an unreadable rate counts as 30", "XNfast", 25, "100", 83},
-        {"a stream rate of 0 counts as 30", "XN25", 0, "100", 120},
-        {"negative frame", "XN25", 25, "-5", 0},
-        {"unreadable frame", "XN25", 25, "12a", 0},
-        {"beyond 32 bits", "XN25", 25, "2147483648", 0},
-        {"the value sent for frame 0", "XN25", 25, "18446744073709551615", 0},
-        {"blanks around the number", "XN25", 25, " 42 ", 42},
+        {"equal rates at 25", "XN25", 25, "29", 29, 29},
+        {"equal rates at 30", "XN30", 30, "123", 123, 123},
+        {"equal rates at 29.97", "XN29.97", 29.97, "11", 11, 11},
+        {"equal rates at 29.97, a longer recording", "XN29.97", 29.97, "54001", 54001, 54001},
+        {"25 to 50", "XN25", 50, "29", 58, 29},
+        {"25 to 30", "XN25", 30, "100", 120, 100},
+        {"25 to 29.97", "XN25", 29.97, "100", 119, 100},
+        {"30 to 25 truncates", "XN30", 25, "100", 83, 100},
+        {"no rate announced counts as 30", nullptr, 25, "100", 83, 100},
+        {"an announced rate of 0 counts as 30", "XN0", 30, "100", 100, 100},
+        {"an unreadable rate counts as 30", "XNfast", 25, "100", 83, 100},
+        {"a stream rate of 0 counts as 30", "XN25", 0, "100", 120, 100},
+        {"negative frame", "XN25", 25, "-5", 0, -5},
+        {"unreadable frame", "XN25", 25, "12a", 0, 0},
+        {"beyond 32 bits", "XN25", 25, "2147483648", 0, 0},
+        {"the value sent for frame 0", "XN25", 25, "18446744073709551615", 0, 0},
+        {"blanks around the number", "XN25", 25, " 42 ", 42, 42},
     };
     corvanetest::FrameCounterGuard counters;
     for (const Row& row : rows) {
@@ -181,7 +183,55 @@ TEST(ExpertConnectionReceive, FramesAreRescaledFromTheExpertRateToTheStreamRate)
             link.parseData(QByteArray("\x02") + row.rate + "\x03");
         link.parseData(QByteArray("\x02XI07") + row.frame + "\x03");
         EXPECT_EQ(recorder.signalsOnly(), QStringList(QString("setTrimIn 7 %1").arg(row.expected)));
+        ASSERT_FALSE(recorder.logs(2).isEmpty());
+        EXPECT_EQ(recorder.logs(2).last(),
+                  QString("Clip<7> In set to %1 received").arg(row.logged));
     }
+}
+
+// A message grows to 4096 bytes at the most; a longer one is dropped up to its end, whatever
+// ends it, and logged once.
+TEST(ExpertConnectionReceive, AMessageOverTheBoundIsDroppedUpToItsEnd)
+{
+    const QByteArray longest = "E01" + QByteArray(4093, 'A');
+    const QByteArray longer = longest + "B";
+    const QString dropped = "log 2 Message longer than 4096 bytes dropped";
+    const QStringList stop = {"log 2 Received: XS", "stopRecord", "log 2 Recording Stop received"};
+    struct Row {
+        const char* name;
+        QByteArray bytes;
+        QStringList events;
+    };
+    const Row rows[] = {
+        {"4096 bytes are kept", "\x02" + longest + "\x03",
+         {"log 2 Received: " + QString::fromLatin1(longest), "element 1 " + QString(4093, 'A'),
+          "log 2 Element 1 with " + QString(4093, 'A') + " stored"}},
+        {"one more is dropped up to its ETX", "\x02" + longer + "\x03\x02XS\x03",
+         QStringList{dropped} + stop},
+        {"up to a new STX", "\x02" + longer + longer + "\x02XS\x03", QStringList{dropped} + stop},
+        {"up to LF", longer + "\r\nXS\r\n", QStringList{dropped} + stop},
+        {"bytes the reader drops do not count", "\x02" + longest + "\r\xC3\xA9\x03",
+         {"log 2 Received: " + QString::fromLatin1(longest), "element 1 " + QString(4093, 'A'),
+          "log 2 Element 1 with " + QString(4093, 'A') + " stored"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ExpertConnection link;
+        LinkRecorder recorder(link);
+        link.parseData(row.bytes);
+        EXPECT_EQ(recorder.events(), row.events);
+    }
+
+    // Ten megabytes from a peer without an end: the link holds no more than the bound, says so
+    // once and takes the next message.
+    LinkToPeer fixture;
+    ASSERT_TRUE(fixture.ready());
+    fixture.recorder.clear();
+    ASSERT_TRUE(fixture.peer.write("\x02" + QByteArray(10 << 20, 'A')));
+    ASSERT_TRUE(fixture.peer.write("\x03\x02XS\x03"));
+    ASSERT_TRUE(pumpUntil([&] { return fixture.recorder.count("stopRecord") == 1; }))
+        << "the message after ten megabytes";
+    EXPECT_EQ(fixture.recorder.events(), QStringList{dropped} + stop);
 }
 
 } // namespace
