@@ -1,7 +1,8 @@
 #pragma once
 
 // The cuts of one performance: up to 20 clips, one per element, with an undo history of their
-// trim points and a clip file beside the recording ("<recording>.csv").
+// trim points and a clip file beside the recording ("<recording>.csv"), read back when its
+// participant becomes current again (after a restart, or after another participant).
 //
 // The list's trim points change only when a point comes back from the expert station (or from
 // the link's own loop-back) as setTrimIn or setTrimOut, and through the editing operations that
@@ -13,11 +14,13 @@
 #include "corvane/Clip.h"
 #include "corvane/FrameCount.h"
 
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 
 #include <array>
+#include <optional>
 
 class ClipList : public QObject {
     Q_OBJECT
@@ -44,6 +47,10 @@ public:
     void selectNone();
     // `path` is the recording's name without extension; the clip file is `path` + ".csv".
     void setMetaDataFile(const QString& path);
+    // Reads the clip file back into clips 1 to 20 (names and points; review marks, the selection
+    // and the history go) and rewrites nothing. A line that does not parse leaves its clip empty:
+    // the numbers of those lines. Nothing changes when there is no file or it cannot be read.
+    std::optional<QList<int>> readMetaData();
 
     // Clip `id` for 1 to 20; the empty clip 0 for any other id.
     const Clip& clip(int id) const;

@@ -16,6 +16,7 @@
 #include <QFontInfo>
 #include <QLabel>
 #include <QResizeEvent>
+#include <QScreen>
 #include <QStackedWidget>
 #include <QTextBrowser>
 
@@ -24,6 +25,8 @@
 namespace {
 
 const char kVersion[] = "3.9.02";
+// Percent of the window's height: the time line's stretch among the window's rows.
+constexpr int kTimeLineShare = 6;
 
 } // namespace
 
@@ -57,10 +60,15 @@ CutterWindow::CutterWindow(QWidget* parent)
 
     ui->stackedButtons->setCurrentIndex(0);
 
-    if (settings.value("gui/fullscreen", true).toBool())
+    if (settings.value("gui/fullscreen", true).toBool()) {
+        // Only a window manager acts on the full-screen request; without one the window takes
+        // the screen's place itself.
+        if (const QScreen* screen = QGuiApplication::primaryScreen())
+            setGeometry(screen->geometry());
         showFullScreen();
-    else
+    } else {
         show();
+    }
     grabKeyboard();
     QCoreApplication::processEvents();
 
@@ -157,6 +165,8 @@ void CutterWindow::resizeEvent(QResizeEvent* event)
     statusFont.setPixelSize(std::max(1, h / 60));
     ui->labelConnection->setFont(statusFont);
     ui->labelStatus->setFont(statusFont);
+    // The time line's share of the window, whatever the clip rows or the debug line take.
+    ui->timeline->setFixedHeight(std::max(1, h * kTimeLineShare / 100));
     QMainWindow::resizeEvent(event);
     timeLineUpdated();
 }

@@ -104,7 +104,8 @@ private:
     void deleteClip();
     // Seeks the replay by `frames` from the picture shown, within the recording.
     void step(qint64 frames);
-    // Gives the recording's name to the RTSP client and the clip list.
+    // Gives the recording's name to the RTSP client and the clip list, and reads the clip file
+    // of that name back when there is one.
     void useRecordingName(const QString& path);
 
     // The widgets; the window owns them as its children, the form only their pointers.

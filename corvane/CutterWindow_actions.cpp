@@ -176,6 +176,9 @@ void CutterWindow::trimOut()
 
 void CutterWindow::onStartRecord()
 {
+    // An "XR" during a recording starts nothing new: the clips stay with the recording they cut.
+    if (rtsp.IsRecording())
+        return;
     clipList.clear();
     rtsp.StartRecord();
 }

@@ -14,10 +14,23 @@ void CutterWindow::useRecordingName(const QString& path)
     // The client adds its own extensions, the list ".csv" for its clip file.
     rtsp.setFileName(path);
     clipList.setMetaDataFile(path);
+    // The participant's clips as they were saved, so a restart or a return to the participant
+    // keeps them; the file is rewritten only with the next change.
+    const std::optional<QList<int>> unread = clipList.readMetaData();
+    if (!unread)
+        return;
+    for (const int line : *unread)
+        onLogMessage(3, QString("Clip file %1: line %2 not read, clip %2 left empty")
+                            .arg(clipList.metaDataPath())
+                            .arg(line));
 }
 
 void CutterWindow::changedParticipant(int nr)
 {
+    // A recording still running ends as an "XS" from the station would end it, its files closed
+    // whole under the name it began with, before the name changes; the station is told nothing.
+    if (rtsp.IsRecording())
+        onStopRecord();
     const ParticipantPath where = ParticipantPath::of(
         settings.value("dv/path", ".").toString(), eventData.eventName(),
         eventData.categoryName(), eventData.segmentName(), nr, eventData.participantName(nr));
@@ -27,7 +40,8 @@ void CutterWindow::changedParticipant(int nr)
     rtsp.Live();
     ui->btnStartRecording->setEnabled(true);
     ui->btnStopRecording->setEnabled(false);
-    ui->stackedButtons->setCurrentIndex(0);
+    // A participant recorded before shows the replay page: the clips play at once.
+    ui->stackedButtons->setCurrentIndex(rtsp.IsRecorded() ? 2 : 0);
 
     ui->labelEvent->setText(where.event + "\n" + where.catseg);
     ui->labelParticipant->setText(where.name);

@@ -1,5 +1,6 @@
 #include "corvane/RtspClient.h"
 
+#include "corvane/RecordingFiles.h"
 #include "strelka/CZuzozizOubeLib.h"
 
 #include <QDate>
@@ -92,6 +93,13 @@ void RtspClient::setFileName(QString sFile)
     vlc.setOutputName(sFile);
     writeLog(QString("setFileName: %1").arg(sFile));
     recorded = false;
+    // A recording made under this name before (by an earlier run, or before another participant
+    // came) can be replayed at once, over its whole length.
+    if (!recordingActive && !sFile.isEmpty() && RecordingFiles::replayable(sFile)) {
+        recorded = true;
+        recordedFileName = sFile;
+        lastRecordedFrame = RecordingFiles::indexedFrames(sFile);
+    }
 }
 
 void RtspClient::statusCallback(void* user, RtspLib::_eSTATUS_MSG message,

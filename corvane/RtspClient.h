@@ -51,10 +51,17 @@ public:
                                RtspLib::_uStatusVal* value);
     static void logCallback(void* user, int level, const char* format, va_list arguments);
 
+    // The VLC copy of the recordings, for the program's tests.
+    const VLCClient& vlcRecorder() const { return vlc; }
+
 public slots:
     void ConnectLive();
+    // Sets the files of an earlier recording of the name aside (RecordingFiles) before a new
+    // one begins, and records.
     bool StartRecord();
     bool StopRecord();
+    // The name of the next recording, without extension. A recording of that name that exists
+    // (stream and index) counts as recorded, over the pictures its index lists.
     void setFileName(QString sFile);
     bool Disconnect();
     bool IsStreaming() const { return streaming; }
@@ -96,6 +103,9 @@ private:
     void handleStatus(RtspLib::_eSTATUS_MSG message, const RtspLib::_uStatusVal* value);
     void handleLog(int level, const char* format, va_list arguments);
 
+    // Sets the files of an earlier recording under `fileName` aside; false when they could not
+    // all be moved.
+    bool keepEarlierRecording();
     bool connectStream();
     bool disconnectStream();
     bool openFile();

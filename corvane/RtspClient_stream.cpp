@@ -2,9 +2,8 @@
 
 // The live stream and its recording.
 
+#include "corvane/RecordingFiles.h"
 #include "strelka/CZuzozizOubeLib.h"
-
-#include <QFile>
 
 #include <optional>
 
@@ -70,10 +69,35 @@ bool RtspClient::Live()
     return connectStream();
 }
 
+bool RtspClient::keepEarlierRecording()
+{
+    if (fileName.isEmpty() || !RecordingFiles::exist(fileName))
+        return true;
+    const std::optional<QString> aside = RecordingFiles::setAside(fileName);
+    if (!aside) {
+        recorded = RecordingFiles::replayable(fileName);
+        const QString text =
+            QString("ERROR: Rtsp-Video recording %1 cannot be kept aside").arg(fileName);
+        writeLog(text);
+        emit signalLogMessage(3, text);
+        return false;
+    }
+    recorded = false;
+    const QString text = QString("Rtsp-Video recording %1 kept as %2").arg(fileName, *aside);
+    writeLog(text);
+    emit signalLogMessage(0, text);
+    return true;
+}
+
 bool RtspClient::StartRecord()
 {
     stopFile();
     connectStream();
+    // A new recording under a name that holds one sets the earlier one aside first, VLC's copy
+    // and the clip file with it, before VLC or the library write anything. Where they cannot be
+    // set aside, nothing is recorded over them.
+    if (!recordingActive && !vlcStarted && !keepEarlierRecording())
+        return false;
     if (!vlcStarted) {
         writeLog(QString("VLC start record: %1").arg(fileName));
         vlcStarted = true;
@@ -91,9 +115,6 @@ bool RtspClient::StartRecord()
             3, QString("ERROR: Rtsp-Video recording to file %1 failed").arg(fileName));
         return false;
     }
-    // A new recording replaces one of the same name.
-    QFile::remove(fileName + ".h264");
-    QFile::remove(fileName + ".idx");
     writeLog(QString("record: %1").arg(fileName));
     if (lib->recordingStart(liveStreamId, (*name + ".h264").constData()) != RtspLib::RET_OK) {
         emit signalLogMessage(

@@ -34,6 +34,17 @@ void TimeLineWidget::updateTimeLine(const ClipList& clipList, FrameCount pos, Fr
 {
     this->pos = pos;
     this->len = len;
+    for (int id = 1; id <= ClipList::kClips; ++id) {
+        const Clip& clip = clipList.clip(id);
+        blocks[static_cast<size_t>(id)] = {clip.trimIn, clip.trimOut};
+    }
+    selectedBlock = clipList.selected();
+    drawClips();
+    update();
+}
+
+void TimeLineWidget::drawClips()
+{
     if (pixmap.size() != size())
         pixmap = QPixmap(size());
     if (pixmap.isNull())
@@ -43,22 +54,20 @@ void TimeLineWidget::updateTimeLine(const ClipList& clipList, FrameCount pos, Fr
     QPainter painter(&pixmap);
     painter.fillRect(pixmap.rect(), Qt::black);
     for (int id = 1; id <= ClipList::kClips; ++id) {
-        const Clip& clip = clipList.clip(id);
-        if (clip.trimIn == 0)
+        const Block& block = blocks[static_cast<size_t>(id)];
+        if (block.in == 0)
             continue;
         // A clip still open reaches the current position.
-        const FrameCount end = clip.trimOut != 0 ? clip.trimOut : pos;
-        const int x1 = columnOf(clip.trimIn, scale);
+        const FrameCount end = block.out != 0 ? block.out : pos;
+        const int x1 = columnOf(block.in, scale);
         const int x2 = columnOf(end, scale);
         if (x2 < x1)
             continue;
-        const QColor colour = id == clipList.selected() ? kSelectedBlock : kBlock;
+        const QColor colour = id == selectedBlock ? kSelectedBlock : kBlock;
         painter.fillRect(x1, 0, x2 - x1 + 1, height(), colour);
         painter.fillRect(x1, 0, 1, height(), colour.lighter(kEdgeFactor));
         painter.fillRect(x2, 0, 1, height(), colour.darker(kEdgeFactor));
     }
-    painter.end();
-    update();
 }
 
 void TimeLineWidget::setFilePlaying(bool isFilePlaying)
@@ -82,9 +91,10 @@ void TimeLineWidget::paintEvent(QPaintEvent*)
 
 void TimeLineWidget::resizeEvent(QResizeEvent* event)
 {
-    // The clips come back with the next updateTimeLine, which the main window's resize calls.
+    // The clips last given are drawn again at the new size at once: a paused replay brings no
+    // update, and the window's rows may resize the bar at any time.
     pixmap = QPixmap(size());
-    pixmap.fill(Qt::black);
+    drawClips();
     QWidget::resizeEvent(event);
 }
 

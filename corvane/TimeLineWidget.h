@@ -4,13 +4,15 @@
 // recording to its last picture, and during replay a red bar at the position. A left press or a
 // drag seeks; a double click selects the clip at that position.
 //
-// The clips are drawn once into a pixmap per updateTimeLine; painting copies the pixmap and adds
-// the position bar.
+// The clips are drawn once into a pixmap per updateTimeLine, and again at the new size on a
+// resize; painting copies the pixmap and adds the position bar.
 
 #include "corvane/FrameCount.h"
 
 #include <QPixmap>
 #include <QWidget>
+
+#include <array>
 
 class ClipList;
 class QMouseEvent;
@@ -50,7 +52,18 @@ private:
     // The column of `frame` on a scale of `length` frames, held within the widget.
     int columnOf(FrameCount frame, FrameCount length) const;
 
+    // Draws the clips last given into the pixmap at the widget's size.
+    void drawClips();
+
+    struct Block {
+        FrameCount in = 0;
+        FrameCount out = 0;
+    };
+
     QPixmap pixmap;
+    // The points of clips 1 to 20 (0 unused) and the selected clip, as last given.
+    std::array<Block, 21> blocks;
+    int selectedBlock = 0;
     FrameCount pos = 0;
     FrameCount len = 0;
     bool isFilePlaying = false;

@@ -194,7 +194,10 @@ TEST_F(CutterWindowActions, StopQuestionLetsTheExpertStationStopFirst)
     EXPECT_TRUE(script.done());
     EXPECT_TRUE(stoppedWhileOpen);
     EXPECT_TRUE(rtsp().IsRecorded());
-    EXPECT_EQ(child<QStackedWidget>("stackedButtons")->currentIndex(), 2);
+    // The client's state change reaches the window queued; the answer may have come first.
+    EXPECT_TRUE(pumpUntil(
+        [&] { return child<QStackedWidget>("stackedButtons")->currentIndex() == 2; }))
+        << "the replay page";
     EXPECT_GT(recordedSize, 0);
     EXPECT_EQ(QFileInfo(h264).size(), recordedSize);
     ASSERT_TRUE(expert.waitForReceived(framed("XS")));

@@ -142,12 +142,17 @@ TEST_F(RtspClientStream, StartRefusedWhileAnotherIsPendingReportsAtOnceThePendin
 TEST_F(RtspClientStream, RecordingAndReplayControl)
 {
     useStream(intraUrl);
-    // An older recording of the same name is replaced, not appended to.
-    ASSERT_TRUE(vtest::writeFile("rec.h264", std::string(5000, 'x')));
-    ASSERT_TRUE(vtest::writeFile("rec.idx", std::string(100, 'x')));
+    // An older recording of the same name counts as recorded, over the pictures its index
+    // lists, until a new one sets it aside, byte for byte.
+    const std::string olderStream(5000, 'x');
+    const std::string olderIndex(20 + 2 * 28 + 10, 'i');
+    ASSERT_TRUE(vtest::writeFile("rec.h264", olderStream));
+    ASSERT_TRUE(vtest::writeFile("rec.idx", olderIndex));
     RtspClient client;
     ClientSignals said(client);
     client.setFileName("rec");
+    EXPECT_TRUE(client.IsRecorded());
+    EXPECT_EQ(lastRecordedFrame.load(), 2u);
 
     struct Step {
         const char* name;
@@ -163,10 +168,11 @@ TEST_F(RtspClientStream, RecordingAndReplayControl)
     const QString trying = "Rtsp-Video try connecting to " + intraUrl + " ...";
     const QString connected = "Rtsp-Video successfully connected to " + intraUrl;
     const Step steps[] = {
-        {"a recording before the stream has connected fails, and connects", always,
-         [&] { return client.StartRecord(); }, false,
-         {exactly(3, trying), exactly(3, "ERROR: Rtsp-Video recording to file rec failed"),
-          exactly(3, connected)},
+        {"a recording before the stream has connected sets the older one aside, fails, and "
+         "connects",
+         always, [&] { return client.StartRecord(); }, false,
+         {exactly(3, trying), exactly(0, "Rtsp-Video recording rec kept as rec (1)"),
+          exactly(3, "ERROR: Rtsp-Video recording to file rec failed"), exactly(3, connected)},
          [&] { return said.connected == 1; }},
         {"a recording of the connected stream", [&] { return said.frames >= 3; },
          [&] { return client.StartRecord(); }, true,
@@ -229,6 +235,8 @@ TEST_F(RtspClientStream, RecordingAndReplayControl)
     EXPECT_FALSE(client.IsFilePlaying());
     EXPECT_GT(fileSize("rec.h264"), 0);
     EXPECT_GT(fileSize("rec.idx"), 0);
+    EXPECT_EQ(vtest::readFile("rec (1).h264"), olderStream);
+    EXPECT_EQ(vtest::readFile("rec (1).idx"), olderIndex);
     EXPECT_GT(said.statusChanges, 0);
     // Replayed pictures carry their time, live ones "LIVE".
     EXPECT_TRUE(said.times().contains(frameToTime(10)));

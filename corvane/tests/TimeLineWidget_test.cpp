@@ -51,14 +51,19 @@ protected:
         int to;
         QRgb colour;
     };
-    static std::vector<QRgb> expect(const std::vector<Span>& spans)
+    static std::vector<QRgb> expect(const std::vector<Span>& spans, int width = 101)
     {
-        std::vector<QRgb> result(101, kBlack & 0xFFFFFF);
+        std::vector<QRgb> result(static_cast<size_t>(width), kBlack & 0xFFFFFF);
         for (const Span& span : spans) {
             for (int x = span.from; x <= span.to; ++x)
                 result[static_cast<size_t>(x)] = span.colour & 0xFFFFFF;
         }
         return result;
+    }
+    static std::vector<Span> join(std::vector<Span> a, const std::vector<Span>& b)
+    {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
     }
     // A block: its first column lighter, its last darker.
     static std::vector<Span> block(int from, int to, const QColor& colour)
@@ -94,10 +99,6 @@ TEST_F(TimeLine, ClipsAreBlocksOnTheScaleOfTheRecording)
         FrameCount pos;
         FrameCount len;
         std::vector<Span> spans;
-    };
-    auto join = [](std::vector<Span> a, const std::vector<Span>& b) {
-        a.insert(a.end(), b.begin(), b.end());
-        return a;
     };
     const Row rows[] = {
         {"a block per clip, the selected one in blue", {{1, 20, 40}, {2, 60, 80}}, 2, 90, 100,
@@ -190,17 +191,31 @@ TEST_F(TimeLine, NothingIsEmittedBeforeAPictureWasRecordedOrWithoutAScale)
     EXPECT_TRUE(selectOn.empty());
 }
 
-TEST_F(TimeLine, AResizeClearsTheClipsUntilTheNextUpdate)
+TEST_F(TimeLine, AResizeDrawsTheClipsAgainAtTheNewSize)
 {
+    // A paused replay brings no update: the bar keeps its picture through any resize itself.
     list.setTrimIn(1, 20);
     list.setTrimOut(1, 40);
-    timeline.updateTimeLine(list, 0, 100);
-    ASSERT_NE(columns(), expect({}));
-    timeline.resize(101, 20);
-    QApplication::processEvents();
-    EXPECT_EQ(columns(), expect({}));
-    timeline.updateTimeLine(list, 0, 100);
-    EXPECT_EQ(columns(), expect(block(20, 40, kBlock)));
+    list.setSelected(1);
+    list.setTrimIn(2, 60);
+    timeline.updateTimeLine(list, 80, 100);
+    struct Row {
+        const char* name;
+        int width;
+        int height;
+        std::vector<Span> expected;
+    };
+    const Row rows[] = {
+        {"taller", 101, 20, join(block(20, 40, kSelectedBlock), block(60, 80, kBlock))},
+        {"lower", 101, 6, join(block(20, 40, kSelectedBlock), block(60, 80, kBlock))},
+        {"twice as wide", 201, 6, join(block(40, 80, kSelectedBlock), block(120, 160, kBlock))},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        timeline.resize(row.width, row.height);
+        QApplication::processEvents();
+        EXPECT_EQ(columns(), expect(row.expected, row.width));
+    }
 }
 
 } // namespace
