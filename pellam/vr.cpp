@@ -9,6 +9,7 @@
 #include "platform/user/window.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <memory>
 
 namespace {
@@ -19,6 +20,8 @@ constexpr int kWidth = 320;
 constexpr int kHeight = 240;
 // Labels: text centred both ways.
 constexpr int kCentred = 5;
+// Lines of the link executed in one turn of the message loop.
+constexpr size_t kBatch = 64;
 
 constexpr uint32_t kRecordMarkColor = 0xFFFF0000;
 constexpr uint32_t kTimeColor = 0xFF202020;
@@ -69,13 +72,10 @@ vr::vr(const vcore::str& options, vrEngines& engines, uint16_t linkPort)
 
 vr::~vr()
 {
+    // Lines handed over but never executed go with the link.
     m_link.close();
     killTimers();
     m_engine.reset();
-    // Lines handed over but never executed.
-    MSG m;
-    while (PeekMessageW(&m, winId(), WM_USER + vrLink::linePosted, WM_USER + vrLink::linePosted, PM_REMOVE))
-        delete reinterpret_cast<vcore::str*>(m.lParam);
 }
 
 void vr::chooseEngine()
@@ -160,23 +160,23 @@ void vr::updateRecordMark()
     m_recordMark.show(m_engine && m_engine->isRecording());
 }
 
-bool vr::userEvent(int n, WPARAM, LPARAM lParam)
+bool vr::userEvent(int n, WPARAM, LPARAM)
 {
-    switch (n) {
-    case vrLink::linePosted: {
-        std::unique_ptr<vcore::str> line(reinterpret_cast<vcore::str*>(lParam));
-        if (line)
-            execute(*line);
-        return true;
-    }
-    case vrLink::linkOpened:
-        // From now on the controller places the window.
-        m_freeFloating = false;
-        return true;
-    case vrLink::linkLost:
-        hide();
-        return true;
-    default:
+    if (n != vrLink::entriesWaiting)
         return false;
+    for (vrLink::entry& e : m_link.take(kBatch)) {
+        switch (e.kind) {
+        case vrLink::event::line:
+            execute(e.text);
+            break;
+        case vrLink::event::opened:
+            // From now on the controller places the window.
+            m_freeFloating = false;
+            break;
+        case vrLink::event::lost:
+            hide();
+            break;
+        }
     }
+    return true;
 }

@@ -2,12 +2,36 @@
 
 #include "pellam/vr.h"
 
+#include "platform/user/window.h"
 #include "replay/hostlink/hostLinkLine.h"
 
 #include <algorithm>
 #include <cstdio>
 
 namespace {
+
+// The farthest a window is placed from the screen's origin, either way.
+constexpr int kFarthest = 32768;
+
+// The window's place and size as the controller asked, bounded before any arithmetic: the place
+// within ±32768, the size within the screen's (a window larger than the screen only costs memory
+// and time to paint).
+struct boundedGeometry {
+    int x;
+    int y;
+    int w;
+    int h;
+};
+
+boundedGeometry geometryOf(const hostLinkLine& cmd)
+{
+    const int screenW = std::max(1, GetSystemMetrics(SM_CXSCREEN));
+    const int screenH = std::max(1, GetSystemMetrics(SM_CYSCREEN));
+    const int w = cmd.integer(3);
+    const int h = cmd.integer(4);
+    return {std::clamp(cmd.integer(1), -kFarthest, kFarthest), std::clamp(cmd.integer(2), -kFarthest, kFarthest),
+            w ? std::clamp(w, 1, screenW) : 0, h ? std::clamp(h, 1, screenH) : 0};
+}
 
 // The commands that act on the engine; without one they do nothing.
 bool needsEngine(const hostLinkLine& cmd)
@@ -27,16 +51,13 @@ void vr::execute(const vcore::str& line)
     logLine(line);
 
     if (cmd.is(u"window_geometry")) {
-        const int x = cmd.integer(1);
-        const int y = cmd.integer(2);
-        const int w = cmd.integer(3);
-        const int h = cmd.integer(4);
-        if (w && h) {
-            setGeometry(x, y, w, h);
+        const boundedGeometry g = geometryOf(cmd);
+        if (g.w && g.h) {
+            setGeometry(g.x, g.y, g.w, g.h);
             layout();
             raise();
         } else {
-            move(x, y, false);
+            move(g.x, g.y, false);
         }
         return;
     }

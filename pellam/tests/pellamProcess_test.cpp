@@ -43,6 +43,37 @@ std::vector<double> fieldsOf(const std::string& line)
     return values;
 }
 
+// Numbers as a hostile or broken controller might send them, for every numeric field: beyond
+// 32 and 64 bits either way, at the ends of a double, beyond a double, and in hexadecimal.
+const char* const kHostileNumbers[] = {
+    "2147483648", "-2147483649", "1000000000000000000", "-99999999999999999999999", "1e308", "-1e308", "1e999",
+    "-1e999",     "0x7FFFFFFF",  "0xFFFFFFFFFFFFFFFF",
+};
+
+// Each command with a numeric field, "#" where the hostile number goes. The engine's commands
+// come first, while a replay runs; the window's next; the replay's own range last, since a bad
+// range ends the replay.
+const char* const kNumericFields[] = {
+    "step;#", "speed;#", "zoom;#", "midpos;#;0.5", "midpos;0.5;#", "seek;#", "start;#", "offset;#",
+    "window_geometry;#;0;320;240", "window_geometry;0;#;320;240", "window_geometry;0;0;#;240",
+    "window_geometry;0;0;320;#", "window_geometry;#;#;#;#", "window_show;#", "window_focus;#", "window_parent;#",
+    "control;#", "osd;#", "play;x;#;2.000", "play;x;0.040;#", "play;x;#;#",
+};
+
+Lines hostileLines()
+{
+    Lines lines;
+    for (const char* field : kNumericFields) {
+        for (const char* number : kHostileNumbers) {
+            std::string line = field;
+            for (size_t at = line.find('#'); at != std::string::npos; at = line.find('#'))
+                line.replace(at, 1, number);
+            lines.push_back(line);
+        }
+    }
+    return lines;
+}
+
 class PellamHost : public testing::Test {
 protected:
     // Starts Pellam and waits until it connected.
@@ -89,7 +120,7 @@ protected:
 
     // The lines Pellam sends after `lines` up to its reply to an "offset" sent after them, its
     // position reports left out. The mark's offset is far beyond any start reference here.
-    Lines repliesTo(const Lines& lines)
+    Lines repliesTo(const Lines& lines, std::chrono::milliseconds deadline = kStreamWait)
     {
         const size_t before = controller.lines().size();
         for (const std::string& line : lines)
@@ -104,7 +135,7 @@ protected:
                 received = controller.linesFrom(before);
                 return std::find_if(received.begin(), received.end(), isMark) != received.end();
             },
-            kStreamWait);
+            deadline);
         const auto end = std::find_if(received.begin(), received.end(), isMark);
         if (end == received.end())
             return {"(no mark)"};
@@ -142,6 +173,17 @@ protected:
             const std::regex stamped(R"(\d\d:\d\d:\d\d\.\d\d\d: )" + escaped + "\r\n");
             EXPECT_TRUE(std::regex_search(text, stamped)) << line << "\n" << text;
         }
+    }
+
+    // Every hostile line during a replay of the recording "x": the host answers the next line,
+    // logged every one, and ends cleanly, with nothing for the sanitizers to report.
+    void expectHostileLinesHarmless()
+    {
+        const Lines hostile = hostileLines();
+        EXPECT_NE(repliesTo({"play;x;0.040;2.000"}), Lines{"(no mark)"});
+        EXPECT_NE(repliesTo(hostile), Lines{"(no mark)"}) << pellam.output();
+        expectDoneEndsIt();
+        expectLogged({hostile.front(), hostile.back()});
     }
 
     linkController controller;
@@ -278,4 +320,43 @@ TEST_F(PellamDvProcess, RecordsIntoTheLibrarysFileAndReplaysTheRange)
 
     expectDoneEndsIt();
     expectLogged({"record;x", "stopRecord", "play;x;1.000;3.000", "done"});
+}
+
+TEST_F(PellamProcess, NumbersFromTheLinkAreBoundedBeforeUse)
+{
+    const std::string index = pellam.directory() + "/x.idx";
+    EXPECT_EQ(repliesTo({"record;x"}), Lines{"recording;x"});
+    ASSERT_TRUE(vtest::waitFor([&] { return pellamtest::indexEntries(index) >= 75; }, kStreamWait));
+    EXPECT_EQ(repliesTo({"stopRecord"}), Lines{"stopRecording"});
+    expectHostileLinesHarmless();
+}
+
+TEST_F(PellamDvProcess, NumbersFromTheLinkAreBoundedBeforeUse)
+{
+    EXPECT_EQ(repliesTo({"record;x"}), Lines{});
+    ASSERT_TRUE(vtest::waitFor([&] { return recorded() >= 75 * 144384; }, kStreamWait)) << pellam.output();
+    EXPECT_EQ(repliesTo({"stopRecord"}), Lines{});
+    expectHostileLinesHarmless();
+}
+
+// A burst far beyond what the window's message queue holds: every line is executed in order,
+// and the command after it is answered. The burst's lines cost the host no more than their log
+// line, so the link's hand-over is what is measured.
+TEST_F(PellamDvProcess, ABurstOfLinesIsExecutedWhole)
+{
+    std::string burst;
+    for (int i = 0; i < 100000; ++i)
+        burst += "seek;0.000\n";
+    ASSERT_TRUE(controller.sendRaw(burst));
+    // A line costs the sanitized host a log write and a little more: the burst takes a while.
+    const Lines replies = repliesTo({"start;2.000"}, std::chrono::minutes(5));
+    ASSERT_EQ(replies.size(), 1u) << pellam.output();
+    EXPECT_EQ(replies[0].rfind("started;2.000;", 0), 0u) << replies[0];
+    expectDoneEndsIt();
+    // Each was logged as it was executed.
+    const std::string text = log();
+    size_t seeks = 0;
+    for (size_t at = text.find(": seek;0.000\r\n"); at != std::string::npos; at = text.find(": seek;0.000\r\n", at + 1))
+        ++seeks;
+    EXPECT_EQ(seeks, 100000u);
 }

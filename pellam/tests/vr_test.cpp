@@ -524,6 +524,37 @@ TEST_F(HostWindow, WindowCommandsPlaceShowAndHideTheWindow)
     EXPECT_TRUE(pumpUntil([&] { return host->isVisible(); }));
 }
 
+// Numbers from the link are bounded before the window is placed: its place within ±32768 of
+// the screen's origin, its size within the screen's.
+TEST_F(HostWindow, TheWindowsPlaceAndSizeAreBounded)
+{
+    engines.dvStarts = true;
+    startConnected();
+    const int screenW = GetSystemMetrics(SM_CXSCREEN);
+    const int screenH = GetSystemMetrics(SM_CYSCREEN);
+    struct Row {
+        const char* line;
+        int x, y, w, h;
+    };
+    const Row rows[] = {
+        {"window_geometry;2000000000;0;2000000000;100", 32768, 0, screenW, 100},
+        {"window_geometry;-2147483649;-5;30000;30000", -32768, -5, screenW, screenH},
+        {"window_geometry;10;20;-5;-2147483648", 10, 20, 1, 1},
+        {"window_geometry;0x7FFFFFFF;1e999;320;240", 32768, 1, 320, 240},
+        // Without a size it only moves, within the same bounds.
+        {"window_geometry;99999999999;-99999999999;0;0", 32768, -32768, 320, 240},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.line);
+        sendAndWait({row.line});
+        EXPECT_EQ(host->screenX(), row.x);
+        EXPECT_EQ(host->screenY(), row.y);
+        EXPECT_EQ(host->width(), row.w);
+        EXPECT_EQ(host->height(), row.h);
+        EXPECT_EQ(host->video().width(), row.w);
+    }
+}
+
 TEST_F(HostWindow, DoneDeletesTheEngineAndEndsTheLoop)
 {
     engines.dvStarts = true;

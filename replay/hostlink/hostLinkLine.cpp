@@ -5,9 +5,10 @@ hostLinkLine::hostLinkLine(const vcore::str& line) : m_line(line)
     m_fields.splitStr(m_line);
 }
 
+// Compared on the field's view, without a copy: a host compares each line with every word.
 bool hostLinkLine::is(const char16_t* word) const
 {
-    return text(0) == word;
+    return m_fields[0] == word;
 }
 
 vcore::str hostLinkLine::text(uint32_t i) const

@@ -26,6 +26,16 @@ T truncated(double v)
     return static_cast<T>(v);
 }
 
+// a + b, held at the nearest end of the range where the sum would leave it: a step from far out
+// names no frame the player has, and never wraps round to one it has.
+int64_t saturatedSum(int64_t a, int64_t b)
+{
+    int64_t sum = 0;
+    if (__builtin_add_overflow(a, b, &sum))
+        return b > 0 ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
+    return sum;
+}
+
 // A frame of the player as the library counts frames; a target before the start stays below
 // it, as an invalid frame the player refuses.
 uint64_t playerFrame(int64_t frame)
@@ -166,7 +176,7 @@ bool Hexley::step(double seconds)
         const int rc = m_lib->playFilePause();
         logFormat(u"" HEXLEY_NAME "::step(%.3f) m_lib.playFilePause() rc=%d", seconds, rc);
     }
-    const int64_t target = m_currentFrame + truncated<int64_t>(conversionRate() * seconds);
+    const int64_t target = saturatedSum(m_currentFrame, truncated<int64_t>(conversionRate() * seconds));
     const int rc = m_lib->playFileSeek(playerFrame(target));
     logFormat(u"" HEXLEY_NAME "::step(%.3f)=%d", seconds, rc);
     return rc == RET_OK;

@@ -194,3 +194,20 @@ TEST_F(HalstedLive, TheFrameRateIsNeverMeasuredAndEveryHintOfAtLeast24IsTaken)
         ASSERT_EQ(replay_stop(), 1);
     }
 }
+
+// Seconds from the host are bounded before the frame arithmetic: a step from any frame by any
+// number of seconds names a frame, never an overflow.
+TEST_F(HalstedLive, AStepOfAnySizeIsBoundedBeforeTheArithmetic)
+{
+    ASSERT_TRUE(recordFor("far", "far.idx", 50));
+    ASSERT_EQ(replay_stopRecord(), 1);
+    ASSERT_EQ(replay_play("far", 0.0, 1.5), 1);
+    for (double seconds : {1e18, -1e18, 1e308, -1e308, 9.2e18}) {
+        SCOPED_TRACE(seconds);
+        const int answer = replay_step(seconds);
+        EXPECT_TRUE(answer == 1 || answer == -1) << answer;
+    }
+    // A replay of the recording goes on as ever.
+    ASSERT_EQ(replay_play("far", 0.0, 1.5), 1);
+    EXPECT_TRUE(pumpUntil([&] { return position() >= 0.0 && position() <= 1.5; }));
+}
