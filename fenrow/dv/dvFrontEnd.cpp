@@ -16,8 +16,9 @@ namespace vvideo {
 
 namespace {
 
-// A pop-up that the caller's windows take in as their child; it draws nothing of its own.
-constexpr uint32_t kFrameFlags = vwin::widgetFlag::popup;
+// A pop-up that the caller's windows take in as their child; it draws nothing of its own. The
+// window is made when the video is first shown (_ensureWindow).
+constexpr uint32_t kFrameFlags = vwin::widgetFlag::popup | vwin::widgetFlag::doNotCreate;
 constexpr int kNoErase = 0;
 
 // The value of `key` when the file has it.
@@ -59,7 +60,15 @@ dvFrontEnd::~dvFrontEnd()
 {
     // No report of the writer or the pump may reach a front end that is going.
     closeSlots();
-    hideWindow();
+    if (_windowsHere()) {
+        hideWindow();
+    } else {
+        // Moving or hiding another thread's window waits for that thread, which may be waiting
+        // for the loader's lock this unload holds: the windows only let go of us.
+        log("hide", false);
+        destroy();
+        _holder.destroy();
+    }
     _recFilter->store().disconnect(this);
     _playFilter->disconnect(this);
     done();

@@ -29,9 +29,10 @@ class dvRecFilter;
 // file on the fixed drive with the most free space, writes the log "fenrow.log", and acts on the
 // text commands of the judging messages: the element in and out points and the latency probe.
 //
-// The library holds one, dvFE, from its load to its unload. Its window belongs to the thread
-// that made it; the settings, the graphs, the element points and the log are driven from one
-// caller thread at a time. The queries and the playback members may be called from any thread.
+// The library holds one, dvFE, from the first call that needs it to its unload. Its windows are
+// made when the video is first shown and belong to the thread that showed it; the settings,
+// the graphs, the element points and the log are driven from one caller thread at a time. The
+// queries and the playback members may be called from any thread.
 class V_EXPORT dvFrontEnd : public vwin::vWidget {
 public:
     // The element points kept: elements 0 to 127.
@@ -39,9 +40,11 @@ public:
     // The room dvReplay_getRecFilename's callers give for the name, its NUL included.
     static constexpr size_t recFilenameRoom = 260;
 
-    // Reads the settings, opens the log and places the record file (dvFrontEnd.cpp).
+    // Reads the settings, opens the log and places the record file (dvFrontEnd.cpp); makes no
+    // window.
     dvFrontEnd();
-    // Tears everything down, and deletes the default recording.
+    // Tears everything down, and deletes the default recording. Waits for no window's thread:
+    // windows of another thread are let go of, not moved or destroyed.
     ~dvFrontEnd() override;
     dvFrontEnd(const dvFrontEnd&) = delete;
     dvFrontEnd& operator=(const dvFrontEnd&) = delete;
@@ -151,8 +154,11 @@ private:
     // The playback filters added and connected, the renderer set up and its video window taken;
     // 0 or the failed step.
     int _buildPlayback();
-    // A window of its own again, when a former parent took the last one along.
+    // The holder and a window of our own, made on first need and again when a former parent
+    // took the last one along.
     void _ensureWindow();
+    // No window yet, or the windows are the calling thread's.
+    bool _windowsHere();
     // Our window into `parent`, with its font.
     void _moveUnder(HWND parent);
     void _showFrame();
@@ -192,11 +198,14 @@ private:
     int _logDepth = 0;
     uint32_t _latency = 0;
     uint32_t _stopwatch = 0;
+    // Our window was made once: when it is missing again, a former parent took it along.
+    bool _windowMade = false;
     // The thread that joined COM for the front end, which leaves it again at the end.
     DWORD _comThread = 0;
 };
 
-// The library's front end (fenrow_dv.so).
-extern V_EXPORT dvFrontEnd dvFE;
+// The library's front end (fenrow_dv.so): null until the first dvReplay_ call that needs it,
+// and again once the library is unloading.
+extern V_EXPORT dvFrontEnd* dvFE;
 
 } // namespace vvideo

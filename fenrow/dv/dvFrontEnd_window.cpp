@@ -2,8 +2,11 @@
 
 #include "fenrow/dv/dvFrontEnd.h"
 
+#include "platform/sys/kernel.h"
 #include "platform/user/messages.h"
 #include "platform/user/window.h"
+
+#include <initializer_list>
 
 namespace vvideo {
 
@@ -107,10 +110,22 @@ void dvFrontEnd::_ensureWindow()
 {
     if (winId())
         return;
-    if (started())
+    if (!_holder.winId())
+        _holder.create();
+    // A former parent took our window along: its video window went with it.
+    if (_windowMade && started())
         done();
     _parentWindow = _holder.winId();
     create();
+    _windowMade = true;
+}
+
+bool dvFrontEnd::_windowsHere()
+{
+    for (HWND h : {winId(), _holder.winId()})
+        if (h && GetWindowThreadProcessId(h, nullptr) != GetCurrentThreadId())
+            return false;
+    return true;
 }
 
 void dvFrontEnd::_moveUnder(HWND parent)

@@ -1,31 +1,38 @@
-// The dvReplay_ functions over the library's one front end, and the front end itself: built
-// when the library is loaded, ended when it is unloaded.
+// The dvReplay_ functions over the library's one front end, and the front end itself: made by
+// the first call that needs it, ended when the library is unloaded.
 
 #include "fenrow/dv/dvReplay.h"
 
 #include "fenrow/dv/dvFrontEnd.h"
 #include "framework/core/str.h"
-// The loader initialises the library's globals file by file in link order, and this file may
-// come first: the platform's handle constants that the front end's construction reads are
-// defined here too, so they are made ahead of dvFE whatever the order.
-#include "platform/gdi/objects.h"
-#include "platform/sys/registry.h"
-#include "platform/sys/resources.h"
-#include "platform/types.h"
-#include "platform/user/cursor.h"
-#include "platform/user/window.h"
 
 #include <cstdint>
 
 namespace vvideo {
 
-dvFrontEnd dvFE;
+dvFrontEnd* dvFE = nullptr;
 
 } // namespace vvideo
 
 namespace {
 
-using vvideo::dvFE;
+using vvideo::dvFrontEnd;
+
+// Nothing is made while the library loads: the loader's lock is held meanwhile, and the front
+// end's window waits for the windowing system's thread, which may itself wait for that lock (a
+// plain dlopen would never return). Made by the first call instead, the front end is also
+// ended at unload ahead of the library's other globals, which it uses.
+struct madeFrontEnd {
+    dvFrontEnd frontEnd;
+    madeFrontEnd() { vvideo::dvFE = &frontEnd; }
+    ~madeFrontEnd() { vvideo::dvFE = nullptr; }
+};
+
+dvFrontEnd& fe()
+{
+    static madeFrontEnd made;
+    return made.frontEnd;
+}
 
 constexpr int kValues = 256;
 // The callers' free values; the library gives them no meaning.
@@ -46,206 +53,206 @@ int answer(bool b)
 
 void dvReplay_setInput(int input)
 {
-    dvFE.setInput(input);
+    fe().setInput(input);
 }
 
 void dvReplay_setRecFile(const char* path)
 {
-    dvFE.setRecFile(wide(path));
+    fe().setRecFile(wide(path));
 }
 
 void dvReplay_setPlayFile(const char* path)
 {
-    dvFE.setPlayFile(wide(path));
+    fe().setPlayFile(wide(path));
 }
 
 void dvReplay_setRemoteFile(const char* path)
 {
-    dvFE.setRemoteFile(wide(path));
+    fe().setRemoteFile(wide(path));
 }
 
 void dvReplay_setMaxRecFrames(uint32_t n)
 {
-    dvFE.setMaxRecFrames(n);
+    fe().setMaxRecFrames(n);
 }
 
 void dvReplay_setMaxPlayFrames(uint32_t n)
 {
-    dvFE.setMaxPlayFrames(n);
+    fe().setMaxPlayFrames(n);
 }
 
 void dvReplay_setPlayDelay(int ms)
 {
-    dvFE.setPlayDelay(ms);
+    fe().setPlayDelay(ms);
 }
 
 void dvReplay_setMaxFilesize(uint32_t frames)
 {
-    dvFE.setMaxFilesize(frames);
+    fe().setMaxFilesize(frames);
 }
 
 void dvReplay_setDeinterlace(int on)
 {
-    dvFE.setDeinterlace(on != 0);
+    fe().setDeinterlace(on != 0);
 }
 
 HWND dvReplay_setInfoDrain(HWND drain, UINT msg, play_info* info)
 {
-    return dvFE.setInfoDrain(drain, msg, info);
+    return fe().setInfoDrain(drain, msg, info);
 }
 
 int dvReplay_init(HWND parent)
 {
-    return answer(dvFE.showWindow(parent));
+    return answer(fe().showWindow(parent));
 }
 
 int dvReplay_initNoNet(HWND parent)
 {
-    return answer(dvFE.showWindow(parent));
+    return answer(fe().showWindow(parent));
 }
 
 int dvReplay_playinit(HWND parent)
 {
-    return answer(dvFE.showWindow(parent));
+    return answer(fe().showWindow(parent));
 }
 
 int dvReplay_reinit(HWND parent)
 {
-    return answer(dvFE.showWindow(parent));
+    return answer(fe().showWindow(parent));
 }
 
 int dvReplay_done()
 {
-    return answer(dvFE.hideWindow());
+    return answer(fe().hideWindow());
 }
 
 void dvReplay_quit()
 {
-    dvFE.done();
+    fe().done();
 }
 
 int dvReplay_setSize(int w, int h)
 {
-    return answer(dvFE.setSize(w, h));
+    return answer(fe().setSize(w, h));
 }
 
 int dvReplay_setPos(int x, int y)
 {
-    return answer(dvFE.setPos(x, y));
+    return answer(fe().setPos(x, y));
 }
 
 int dvReplay_live()
 {
-    return answer(dvFE.live());
+    return answer(fe().live());
 }
 
 int dvReplay_pause()
 {
-    return answer(dvFE.pause());
+    return answer(fe().pause());
 }
 
 int dvReplay_resume()
 {
-    return answer(dvFE.resume());
+    return answer(fe().resume());
 }
 
 int dvReplay_replay(int from, int to, const char* file)
 {
     // Sign-extended: a negative frame stays negative in 64 bits.
-    return answer(dvFE.replay(static_cast<uint64_t>(static_cast<int64_t>(from)),
+    return answer(fe().replay(static_cast<uint64_t>(static_cast<int64_t>(from)),
                               static_cast<uint64_t>(static_cast<int64_t>(to)), wide(file)));
 }
 
 int dvReplay_setSpeed(double speed)
 {
-    return answer(dvFE.setSpeed(speed));
+    return answer(fe().setSpeed(speed));
 }
 
 int dvReplay_seekPosition(uint64_t frame)
 {
-    return answer(dvFE.seekPosition(frame));
+    return answer(fe().seekPosition(frame));
 }
 
 int dvReplay_playElement(int n)
 {
-    return answer(dvFE.playElement(n));
+    return answer(fe().playElement(n));
 }
 
 int dvReplay_startRecord(const char* file)
 {
-    return answer(dvFE.startRecord(wide(file)));
+    return answer(fe().startRecord(wide(file)));
 }
 
 void dvReplay_stopRecord()
 {
-    dvFE.stopRecord();
+    fe().stopRecord();
 }
 
 int dvReplay_paused()
 {
-    return answer(dvFE.paused());
+    return answer(fe().paused());
 }
 
 int dvReplay_playing()
 {
-    return answer(dvFE.playing());
+    return answer(fe().playing());
 }
 
 double dvReplay_speed()
 {
-    return dvFE.speed();
+    return fe().speed();
 }
 
 uint64_t dvReplay_lastFrame()
 {
-    return dvFE.lastFrame();
+    return fe().lastFrame();
 }
 
 uint64_t dvReplay_playedFrame()
 {
-    return dvFE.playedFrame();
+    return fe().playedFrame();
 }
 
 uint64_t dvReplay_writtenFrame()
 {
-    return dvFE.writtenFrame();
+    return fe().writtenFrame();
 }
 
 uint32_t dvReplay_frameSize()
 {
-    return dvFE.frameSize();
+    return fe().frameSize();
 }
 
 uint32_t dvReplay_framesPerSecond()
 {
-    return dvFE.framesPerSecond();
+    return fe().framesPerSecond();
 }
 
 uint32_t dvReplay_frameCount()
 {
-    return dvFE.frameCount();
+    return fe().frameCount();
 }
 
 int dvReplay_getTime()
 {
-    return dvFE.getTime();
+    return fe().getTime();
 }
 
 void dvReplay_getRecFilename(char* buffer)
 {
-    dvFE.getRecFilename(buffer);
+    fe().getRecFilename(buffer);
 }
 
 int64_t dvReplay_object()
 {
-    return static_cast<int64_t>(reinterpret_cast<intptr_t>(&dvFE));
+    return static_cast<int64_t>(reinterpret_cast<intptr_t>(&fe()));
 }
 
 int dvReplay_call(const char* text)
 {
     // The first character is the caller's framing ("?" from the cutter, STX from the client).
     if (text && text[0])
-        dvFE.call(text + 1);
+        fe().call(text + 1);
     return 1;
 }
 

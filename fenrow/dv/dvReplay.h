@@ -5,8 +5,8 @@
 // links fenrow_dv (the functions are exported undecorated, with C linkage), or loads the library
 // and looks the names up, typing each entry point as decltype(&dvReplay_...).
 //
-// Every function acts on the library's one front end, built when the library is loaded and
-// ended when it is unloaded. Texts are 8-bit: every byte is the character of its value; a null
+// Every function acts on the library's one front end, made by the first call that needs it (a
+// plain dlopen makes nothing that could wait) and ended when the library is unloaded. Texts are 8-bit: every byte is the character of its value; a null
 // text counts as empty. Settings marked "next build" are set before the first dvReplay_init, or
 // again after dvReplay_quit.
 //
