@@ -109,6 +109,8 @@ void FileIOAVI::_reset()
     _superBytes = _stdBytes = 0;
     _videoStream = -1;
     _tableComplete = false;
+    _unfinished = false;
+    _frameChunkId = 0;
     _scratch.release();
 }
 

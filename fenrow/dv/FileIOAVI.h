@@ -29,8 +29,12 @@ public:
     // codec; false when the volume or the file refuses.
     bool create(const char* name, int frames, bool unbuffered, int standard, int sampling, int width, int height,
                 int codecKind, uint32_t size);
-    // Reads the headers and builds the frame table from the indexes; the file is read through
-    // the cache when its frames do not keep to sector boundaries.
+    // Reads the headers and builds the frame table from the indexes, and from the movi lists
+    // chunk by chunk where the indexes end early or are not written yet (a file being
+    // recorded, or cut short by a crash): every whole frame, none larger than the stream's
+    // suggested buffer, at most mostFrames. The file is read through the cache when its frames
+    // do not keep to sector boundaries. Whatever the file says, nothing is read past it and no
+    // memory is taken beyond the table and one index image.
     bool open(const char* name, bool unbuffered);
     // Finishes a written file (indexes, totals, sizes) or forgets a read one; then the object can
     // create or open again.
@@ -55,6 +59,8 @@ public:
     uint32_t aviFrameSize() const { return _aviFrameSize; }
     uint32_t sectorSize() const { return _handle && _sectorSize ? _sectorSize : 1; }
     uint32_t dataRate() const { return _dataRate; }
+    // The most frames a file is read with: as many as the indexes can hold, a day of PAL.
+    static constexpr uint32_t mostFrames = aviSuperIndex::capacity * aviStdIndex::capacity;
     bool opened() const { return _handle != nullptr; }
     // Where readFrame puts a frame's data in the buffer: behind the chunk header when the file
     // is read past the cache, at the start when it is read through it.
@@ -102,6 +108,10 @@ private:
     bool _addChunkIndex(uint32_t bytes);
     void _addOldIndex();
     bool _addEntry(uint64_t offset, uint32_t size);
+    bool _frameFits(uint64_t offset, uint32_t size) const;
+    // The frames behind `from`, chunk by chunk (FileIOAVI_walk.cpp).
+    void _walkMovi(uint64_t from);
+    bool _isVideoChunk(uint32_t fcc) const;
 
     void* _handle = nullptr;
     bool _unbuffered = false;
@@ -147,6 +157,11 @@ private:
     uint32_t _stdBytes = 0;
     int _videoStream = -1;
     bool _tableComplete = false;
+    // A RIFF or movi size the writer has not written: the file is being recorded, or its
+    // recording was cut short.
+    bool _unfinished = false;
+    // The id the indexes give the video stream's frames; 0 when none said.
+    uint32_t _frameChunkId = 0;
     internal::alignedBuffer _scratch;
 };
 

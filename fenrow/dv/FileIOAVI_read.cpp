@@ -3,6 +3,7 @@
 #include "fenrow/dv/FileIOAVI.h"
 
 #include "fenrow/dv/internal/aviFailure.h"
+#include "fenrow/dv/internal/chunkIds.h"
 #include "fenrow/dv/internal/littleEndian.h"
 #include "platform/sys/errors.h"
 #include "platform/sys/files.h"
@@ -14,6 +15,7 @@ namespace vvideo {
 
 using internal::fourcc;
 using internal::getLE32;
+using internal::isChunkId;
 using internal::throwAviFailure;
 
 namespace {
@@ -77,7 +79,12 @@ bool FileIOAVI::open(const char* name, bool unbuffered)
         // A first chunk that is no RIFF is no AVI file; a later one ends the walk.
         if (getLE32(head) != fourcc("RIFF"))
             break;
-        const uint64_t end = std::min(at + 8 + getLE32(head + 4), _fileSize);
+        const uint32_t size = getLE32(head + 4);
+        // A size the writer has not written yet (a recording in progress, or one cut short by a
+        // crash): the RIFF runs to the end of the file, and so does the walk.
+        if (size == 0)
+            _unfinished = true;
+        const uint64_t end = size == 0 ? _fileSize : std::min(at + 8 + size, _fileSize);
         if (getLE32(head + 8) == fourcc("AVI ") && !parsed) {
             if (!_parseRiff(at + 12, end)) {
                 parsed = false;
@@ -85,7 +92,9 @@ bool FileIOAVI::open(const char* name, bool unbuffered)
             }
             parsed = true;
         }
-        at += 8 + static_cast<uint64_t>(getLE32(head + 4));
+        if (size == 0)
+            break;
+        at += 8 + static_cast<uint64_t>(size);
     }
     if (!parsed) {
         _fail("the file is no AVI file of a video stream");
@@ -94,6 +103,16 @@ bool FileIOAVI::open(const char* name, bool unbuffered)
     }
 
     _buildFrameTable();
+    const uint64_t total = std::max(_mainHeader.totalFrames, _dmlhTotalFrames);
+    // What the indexes miss is found in the movi lists themselves: an unfinished file has no
+    // index yet, and an index may end before the frames do.
+    const bool indexed = !_unfinished && total > 0 && _table.size() >= total;
+    if (!indexed) {
+        // Behind the last frame listed, its chunk padded to an even size.
+        const uint64_t behind = _table.empty() ? _moviPosition + 4
+                                               : _table.back().offset + _table.back().size + (_table.back().size & 1);
+        _walkMovi(behind);
+    }
     // A frame off the sector boundaries cannot be read past the cache.
     if (_unbuffered) {
         const bool aligned = std::all_of(_table.begin(), _table.end(), [this](const frameEntry& e) {
@@ -109,8 +128,7 @@ bool FileIOAVI::open(const char* name, bool unbuffered)
             }
         }
     }
-    const uint32_t total = std::max(_mainHeader.totalFrames, _dmlhTotalFrames);
-    _frames = static_cast<uint32_t>(std::min<uint64_t>(total, _table.size()));
+    _frames = static_cast<uint32_t>(indexed ? std::min<uint64_t>(total, _table.size()) : _table.size());
     _frame = 0;
     _position = 0;
     _width = static_cast<int>(_mainHeader.width);
@@ -144,6 +162,12 @@ bool FileIOAVI::_parseRiff(uint64_t begin, uint64_t end)
                     return false;
                 movi = true;
                 _moviPosition = at + 8;
+                // Its size comes when the file is finished: until then it runs to the end, and
+                // nothing behind it is known.
+                if (size < 4) {
+                    _unfinished = true;
+                    break;
+                }
             }
         } else if (fcc == fourcc("idx1")) {
             if (!header || !movi)
@@ -234,13 +258,13 @@ void FileIOAVI::_parseStreamList(uint64_t begin, uint64_t end)
     }
 }
 
-// A frame is taken only when its data lie inside the file; the first one that does not ends
-// the table, as does the first of size 0 and the table's size.
+// A frame is taken only when its data lie inside the file and fit the buffer the file asks
+// for; the first one that does not ends the table, as do the first of size 0, the total the
+// headers give (when they give one) and the table's room.
 bool FileIOAVI::_addEntry(uint64_t offset, uint32_t size)
 {
     const uint64_t total = _superBytes || _stdBytes ? _dmlhTotalFrames : _mainHeader.totalFrames;
-    if (_tableComplete || size == 0 || offset < 8 || offset > _fileSize || size > _fileSize - offset ||
-        _table.size() >= total) {
+    if (_tableComplete || !_frameFits(offset, size) || (total > 0 && _table.size() >= total)) {
         _tableComplete = true;
         return false;
     }
@@ -248,11 +272,19 @@ bool FileIOAVI::_addEntry(uint64_t offset, uint32_t size)
     return true;
 }
 
+bool FileIOAVI::_frameFits(uint64_t offset, uint32_t size) const
+{
+    return size > 0 && size <= _mainHeader.suggestedBufferSize && offset >= 8 && offset <= _fileSize &&
+           size <= _fileSize - offset && _table.size() < mostFrames;
+}
+
 // The entries of the standard index image, `bytes` of which came from the file.
 bool FileIOAVI::_addChunkIndex(uint32_t bytes)
 {
     if (bytes < 32)
         return false;
+    if (isChunkId(_stdIndex.chunkId))
+        _frameChunkId = _stdIndex.chunkId;
     const uint32_t n = std::min({_stdIndex.entriesInUse, aviStdIndex::capacity, (bytes - 32) / 8});
     const uint64_t base = _stdIndex.baseOffset;
     for (uint32_t i = 0; i < n; ++i)
@@ -275,6 +307,7 @@ void FileIOAVI::_addOldIndex()
             chunkId = e.chunkId;
         if (e.chunkId != chunkId)
             continue;
+        _frameChunkId = chunkId;
         // Offsets below the movi list count from it; others are positions in the file.
         const uint64_t chunk = e.offset < _moviPosition ? _moviPosition + e.offset : e.offset;
         if (!_addEntry(chunk + 8, e.size))
@@ -345,11 +378,14 @@ bool FileIOAVI::_readFrame(char* buffer, uint32_t bufferSize, uint32_t* dataSize
     if (!read)
         throwAviFailure("(code %d) reading the video frame at index #%d\n", static_cast<int>(GetLastError()),
                         static_cast<int>(_frame));
-    if (done != amount) {
+    // The last frame of a file cut short may lack the end of its filler, never its data.
+    const uint64_t needed = _unbuffered ? 8 + static_cast<uint64_t>(entry.size) : entry.size;
+    if (done < needed) {
         throwAviFailure("number of bytes read is not equal to the size of the avi frame (frame #%d)\n",
                         static_cast<int>(_frame));
     }
-    _position += amount;
+    if (done == amount)
+        _position += amount;
     if (bufferSize > 8 + static_cast<uint64_t>(entry.size))
         std::memset(buffer + 8 + entry.size, 0, bufferSize - 8 - entry.size);
     ++_frame;

@@ -1,7 +1,11 @@
 #include "fenrow/dv/dvAVIFile.h"
 
 #include "fenrow/dv/FileIOAVI.h"
+#include "fenrow/dv/internal/aviFailure.h"
+#include "fenrow/dv/internal/dvFrameSizes.h"
 #include "framework/core/str.h"
+
+#include <cstdio>
 
 namespace vvideo {
 
@@ -27,7 +31,20 @@ bool dvAVIFile::create(const char16_t* name, uint32_t frameSize)
 bool dvAVIFile::open(const char16_t* name)
 {
     vcore::str ansi(name);
-    return _impl->open(name ? ansi.getStr() : nullptr, true);
+    if (!_impl->open(name ? ansi.getStr() : nullptr, true))
+        return false;
+    // Every buffer of a replay is sized from the frame size: one a DV stream cannot have is
+    // damage, never a reason to ask for the memory.
+    const uint32_t size = _impl->dataFrameSize();
+    if (!internal::isDVFrameSize(size)) {
+        char text[320];
+        std::snprintf(text, sizeof text, "the frames of \"%.200s\" are %u bytes, which is no DV frame size",
+                      ansi.getStr(), static_cast<unsigned>(size));
+        internal::reportAviFailure(text);
+        _impl->close();
+        return false;
+    }
+    return true;
 }
 
 void dvAVIFile::close()

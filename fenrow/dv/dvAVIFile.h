@@ -22,6 +22,8 @@ public:
 
     // A DV file: 625/50 for 144000-byte frames, otherwise 525/60; the name in 8 bits.
     bool create(const char16_t* name, uint32_t frameSize);
+    // For reading; a file whose frames are of no DV frame size is refused, with a line on
+    // standard output.
     bool open(const char16_t* name);
     void close();
     bool writeFrame(char* buffer, uint32_t dataSize, uint32_t bufferSize);

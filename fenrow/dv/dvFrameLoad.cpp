@@ -50,6 +50,7 @@ bool dvFrameLoad::init(const char16_t* file, uint64_t from, uint64_t to, uint32_
     if (lower.findStr(u".avi", 1) >= 1) {
         if (!_aviFile.open(file))
             return false;
+        _aviName = file;
         frames = _aviFile.frames();
         frameSize = _aviFile.getDataFrameSize();
     } else {
@@ -179,7 +180,10 @@ uint32_t dvFrameLoad::breaker()
 bool dvFrameLoad::hasFile(const char16_t* name)
 {
     internal::semaphoreGuard guard(*this);
-    return name && _playFile.opened() && vcore::str::compareI(_playFile.addr(), name) == 0;
+    if (!name)
+        return false;
+    return (_playFile.opened() && vcore::str::compareI(_playFile.addr(), name) == 0) ||
+           (_aviFile.opened() && _aviName.compareI(name) == 0);
 }
 
 bool dvFrameLoad::loaded(uint64_t frame)

@@ -5,6 +5,7 @@
 #include "fenrow/dv/dvPlayFile.h"
 #include "fenrow/dv/internal/threadStart.h"
 #include "framework/core/semaphore.h"
+#include "framework/core/str.h"
 #include "framework/core/winthread.h"
 
 #include <atomic>
@@ -54,7 +55,7 @@ public:
     uint32_t breaker();
     // The .dv reader.
     dvPlayFile& file() { return _playFile; }
-    // Whether the .dv reader has `name` open (case ignored).
+    // Whether a reader has `name` open (case ignored).
     bool hasFile(const char16_t* name);
 
     // For tests and diagnostics: whether the pool holds `frame`, the pool's size, the frames
@@ -76,8 +77,16 @@ private:
     };
     // The frame to load on this pass, under the lock.
     choice _choose(uint32_t half);
-    // Reads `frame` (the .dv reader's buffer or `buffer`); false when it is not there yet.
-    bool _read(bool avi, uint64_t frame, unsigned char* buffer, uint32_t bufferSize);
+    enum class readResult {
+        read,
+        later, // not there yet, or the lock did not come: tried again a frame period on
+        never, // the file cannot give it: loading ends
+    };
+    // Reads `frame` (the .dv reader's buffer or `buffer`).
+    readResult _read(bool avi, uint64_t frame, unsigned char* buffer, uint32_t bufferSize);
+    // After a read that cannot succeed: one line on standard output (the AVI reader writes its
+    // own), and both readers closed.
+    void _giveUp(bool avi, uint64_t frame);
     // The frame just read into the next pool slot, and the load position on.
     void _store(uint64_t frame, const unsigned char* data, uint32_t available);
     const dvFrame* _holding(uint64_t frame);
@@ -93,6 +102,7 @@ private:
     std::atomic<bool> _stop{false};
     dvPlayFile _playFile;
     dvAVIFile _aviFile;
+    vcore::str _aviName; // of the file the AVI reader has open
     uint32_t _breaker = 0;
     std::atomic<uint64_t> _passes{0};
     internal::threadStart _starting;

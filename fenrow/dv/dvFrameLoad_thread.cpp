@@ -5,8 +5,10 @@
 #include "fenrow/dv/internal/alignedBuffer.h"
 #include "fenrow/dv/internal/rangeWrap.h"
 #include "fenrow/dv/internal/semaphoreGuard.h"
+#include "framework/core/str.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 namespace vvideo {
@@ -16,6 +18,9 @@ namespace {
 constexpr int kLockWait = 1000;
 // An idle loader looks at the play position this often.
 constexpr int kIdleWait = 10;
+// A frame that is not there yet (a file being recorded) is looked for again after one frame
+// period of the slower system, at the soonest.
+constexpr uint32_t kRetryWait = 40;
 // A lead no pool can hold: the loader starts again at the play position.
 constexpr uint64_t kFar = ~0ULL;
 
@@ -49,18 +54,40 @@ void dvFrameLoad::run()
         }
         if (avi && !_aviFile.opened())
             break;
-        if (_read(avi, next.frame, buffer.data(), bufferSize)) {
+        const readResult result = _read(avi, next.frame, buffer.data(), bufferSize);
+        if (result == readResult::read) {
             const unsigned char* data = avi ? buffer.data() : _playFile.data();
             _store(next.frame, data + offset, bufferSize > offset ? bufferSize - offset : 0);
+        } else if (result == readResult::never) {
+            if (!_stop)
+                _giveUp(avi, next.frame);
+            break;
         }
         uint32_t pause = 0;
         {
             internal::boundedGuard guard(*this, kLockWait);
             pause = _breaker;
         }
+        if (result == readResult::later)
+            pause = std::max(pause, kRetryWait);
         if (pause && finishing(static_cast<int>(pause)))
             break;
     }
+}
+
+void dvFrameLoad::_giveUp(bool avi, uint64_t frame)
+{
+    // The AVI reader has said why on its own line.
+    if (!avi) {
+        vcore::str name(_playFile.addr());
+        std::printf("dvFrameLoad error: frame %llu of \"%.200s\" cannot be read; the replay loads no more\n",
+                    static_cast<unsigned long long>(frame), name.getStr());
+        std::fflush(stdout);
+    }
+    // Closed, a file is opened anew by the next replay of it.
+    internal::boundedGuard guard(*this, kLockWait);
+    if (guard.held())
+        _closeFiles();
 }
 
 dvFrameLoad::choice dvFrameLoad::_choose(uint32_t half)
@@ -95,30 +122,37 @@ dvFrameLoad::choice dvFrameLoad::_choose(uint32_t half)
     return c;
 }
 
-bool dvFrameLoad::_read(bool avi, uint64_t frame, unsigned char* buffer, uint32_t bufferSize)
+dvFrameLoad::readResult dvFrameLoad::_read(bool avi, uint64_t frame, unsigned char* buffer, uint32_t bufferSize)
 {
     if (avi) {
         {
             internal::boundedGuard guard(*this, kLockWait);
             // The AVI reader's frames are fixed when it opens; it would wrap a frame beyond them.
+            // A replay that opens the file again sees the frames added since.
             if (!guard.held() || frame >= _aviFile.frames())
-                return false;
+                return readResult::later;
             _aviFile.seekFrame(static_cast<uint32_t>(frame));
         }
-        return _aviFile.readFrame(reinterpret_cast<char*>(buffer), 0, bufferSize);
+        // The reader knows only whole frames of the file as it was: a read of one that fails
+        // fails again.
+        return _aviFile.readFrame(reinterpret_cast<char*>(buffer), 0, bufferSize) ? readResult::read
+                                                                                     : readResult::never;
     }
     {
         internal::boundedGuard guard(*this, kLockWait);
         if (!guard.held())
-            return false;
+            return readResult::later;
         // A file being recorded grows: a frame past the records counted so far may be there now.
         // One that is not is left for a later pass, never read from another place.
         if (frame >= _playFile.frameCount())
             _playFile.refresh();
         if (frame >= _playFile.frameCount() || !_playFile.seekFrame(static_cast<int64_t>(frame)))
-            return false;
+            return readResult::later;
     }
-    return _playFile.readFrame();
+    if (_playFile.readFrame())
+        return readResult::read;
+    // A record still being written is there in a moment; a read the system refuses is not.
+    return _playFile.readRefused() ? readResult::never : readResult::later;
 }
 
 void dvFrameLoad::_store(uint64_t frame, const unsigned char* data, uint32_t available)

@@ -1,7 +1,9 @@
 #include "fenrow/dv/dvPlayFile.h"
 
+#include "fenrow/dv/internal/dvFrameSizes.h"
 #include "fenrow/dv/internal/littleEndian.h"
 #include "framework/core/str.h"
+#include "platform/sys/errors.h"
 #include "platform/sys/files.h"
 
 #include <cstring>
@@ -24,7 +26,7 @@ dvPlayFile::~dvPlayFile()
 
 bool dvPlayFile::isDVFrameSize(uint32_t n)
 {
-    return n == 120000 || n == 144000 || n == 240000 || n == 288000;
+    return internal::isDVFrameSize(n);
 }
 
 bool dvPlayFile::open(const char16_t* name, uint32_t frameSize)
@@ -107,12 +109,16 @@ int64_t dvPlayFile::shortedFrame(int64_t n) const
 // read again once the writer has finished it.
 bool dvPlayFile::_readRecord()
 {
+    _refused = false;
     if (!opened() || _data.empty())
         return false;
     const uint64_t start = pos();
     uint32_t done = 0;
+    // A read at the end answers nothing and no error; one the system refuses sets its error.
+    SetLastError(ERROR_SUCCESS);
     if (file::read(_data.data(), _bufferSize, &done) && done == _bufferSize)
         return true;
+    _refused = done == 0 && GetLastError() != ERROR_SUCCESS;
     seek(start);
     return false;
 }

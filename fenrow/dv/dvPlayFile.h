@@ -25,6 +25,8 @@ public:
     // One whole record, header included, into data(); false, the position unchanged, when no
     // whole record is there.
     bool readFrame();
+    // The last read failed because the system refused it, not for want of a whole record.
+    bool readRefused() const { return _refused; }
 
     // The records in the file now.
     void refresh();
@@ -44,6 +46,7 @@ private:
     bool _readRecord();
 
     uint32_t _frameCount = 0;
+    bool _refused = false;
 };
 
 } // namespace vvideo

@@ -110,8 +110,10 @@ bool dvPlayFilter::play(uint64_t from, uint64_t to, const char16_t* file, double
     const vcore::str name(file ? file : store->fileName());
     {
         internal::semaphoreGuard guard(*this);
+        // The frames are loaded already: no reload, no delay. The range the loader settled on
+        // is the one asked for only while it lies within the frames the file had when it was
+        // opened; a range beyond them opens the file again, so a growing AVI file is read anew.
         if (_loader.hasFile(name) && _in == from && _out == to) {
-            // The frames are loaded already: no reload, no delay.
             _speed = speed;
             _loop = true;
             _live = false;

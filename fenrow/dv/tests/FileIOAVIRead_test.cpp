@@ -119,11 +119,11 @@ TEST(FileIOAVIRead, DamagedFiles)
     ASSERT_EQ(get64(good, super), kIndexAt);
     const ReadRow rows[] = {
         {"Intact", [](std::string&) {}, true, 10},
-        {"CutBeforeTheIndex", [](std::string& f) { f.resize(kHeader + 7 * kSlot); }, true, 0},
+        {"CutBeforeTheIndex", [](std::string& f) { f.resize(kHeader + 7 * kSlot); }, true, 7},
         {"CutInTheHeader", [](std::string& f) { f.resize(10000); }, false, 0},
         {"CutToNothing", [](std::string& f) { f.resize(11); }, false, 0},
-        {"IndexEntryPastTheEnd", [](std::string& f) { put32(f, kIndexAt + 32 + 8 * 6, 0x7FFFFFF0); }, true, 6},
-        {"FrameSizePastTheEnd", [](std::string& f) { put32(f, kIndexAt + 36 + 8 * 9, 0x7FFFFFFF); }, true, 9},
+        {"IndexEntryPastTheEnd", [](std::string& f) { put32(f, kIndexAt + 32 + 8 * 6, 0x7FFFFFF0); }, true, 10},
+        {"FrameSizePastTheEnd", [](std::string& f) { put32(f, kIndexAt + 36 + 8 * 9, 0x7FFFFFFF); }, true, 10},
         {"OversizeTotals",
          [](std::string& f) {
              put32(f, 48, 0xFFFFFFFF);
@@ -135,10 +135,10 @@ TEST(FileIOAVIRead, DamagedFiles)
              put32(f, 48, 4);
              put32(f, 16616, 3);
          },
-         true, 3},
+         true, 10},
         {"SuperIndexClaimsTooMany", [](std::string& f) { put32(f, 224, 5000); }, true, 10},
         {"StandardIndexClaimsTooMany", [](std::string& f) { put32(f, kIndexAt + 12, 0xFFFFFFFF); }, true, 10},
-        {"SuperIndexPointsPastTheEnd", [](std::string& f) { dvtest::put64(f, super, 0xFFFFFFFFFFF0ULL); }, true, 0},
+        {"SuperIndexPointsPastTheEnd", [](std::string& f) { dvtest::put64(f, super, 0xFFFFFFFFFFF0ULL); }, true, 10},
         {"NoVideoStream", [](std::string& f) { f.replace(108, 4, "auds"); }, false, 0},
         {"NoRiff", [](std::string& f) { f[0] = 'X'; }, false, 0},
         {"NoMoviList", [](std::string& f) { f.replace(kHeader - 4, 4, "junk"); }, false, 0},
@@ -198,7 +198,7 @@ TEST(FileIOAVIRead, ClassicFileWithALegacyIndex)
         uint32_t lastOffset;
         uint32_t frames;
     };
-    const Row rows[] = {{"Intact", 0, 3}, {"LastEntryPastTheEnd", 0x7FFFFF00, 2}};
+    const Row rows[] = {{"Intact", 0, 3}, {"LastEntryPastTheEnd", 0x7FFFFF00, 3}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         ASSERT_TRUE(vtest::writeFile("classic.avi", classicAvi(row.lastOffset)));
@@ -214,6 +214,62 @@ TEST(FileIOAVIRead, ClassicFileWithALegacyIndex)
             EXPECT_EQ(size, 100u);
             EXPECT_TRUE(frame.substr(0, 100) == numberedFrame(100, k)) << k;
             EXPECT_EQ(frame.substr(108), std::string(12, '\0')) << "the rest behind the data is cleared";
+        }
+    }
+}
+
+// A recording read before its writer closed it, and cut short as a crash leaves it: no sizes,
+// totals or super index yet, a standard index in the movi list after frame 2044, and maybe a
+// chunk whose end never reached the disk. Every whole frame is read, in order.
+TEST(FileIOAVIRead, UnfinishedRecordingsGiveEveryWholeFrame)
+{
+    constexpr uint32_t kData = 100; // small frames keep 2050 of them in a megabyte
+    struct Row {
+        const char* name;
+        bool unbuffered;
+        uint32_t written;  // frames the writer had written
+        int64_t cut;       // bytes lost from the end, as a crash loses them; 0 for none
+        uint32_t expected; // frames read
+    };
+    const Row rows[] = {
+        {"NoFrameYet", true, 0, 0, 0},
+        {"OneFrame", true, 1, 0, 1},
+        {"SomeFrames", true, 7, 0, 7},
+        {"FillerCut", true, 7, 100, 7},
+        {"LastFrameCut", true, 7, 450, 6},
+        {"LastFrameHeaderOnly", true, 7, 512 - 8, 6},
+        {"PastTheFirstStandardIndex", true, 2050, 0, 2050},
+        {"CutInTheStandardIndex", true, 2045, 512 + 16384 - 1000, 2044},
+        {"ThroughTheCache", false, 9, 0, 9},
+        {"ThroughTheCacheCut", false, 9, 3, 8},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        vtest::FakeVolumeFacts volume(512);
+        FileIOAVI writer;
+        ASSERT_TRUE(writer.create("growing.avi", 0, row.unbuffered, 3, 0, 16, 16, 2, kData));
+        alignedBuffer buffer(512);
+        for (uint32_t k = 0; k < row.written; ++k) {
+            // As the frame store hands frames over: unbuffered, behind 8 bytes for the chunk header.
+            const std::string frame = numberedFrame(kData, k);
+            std::memcpy(buffer.data() + (row.unbuffered ? 8 : 0), frame.data(), kData);
+            ASSERT_TRUE(writer.writeFrame(reinterpret_cast<char*>(buffer.data()), 512, kData)) << k;
+        }
+        std::string image = vtest::readFile("growing.avi");
+        writer.close();
+        ASSERT_GE(image.size(), static_cast<size_t>(row.cut));
+        image.resize(image.size() - static_cast<size_t>(row.cut));
+        ASSERT_TRUE(vtest::writeFile("unfinished.avi", image));
+
+        FileIOAVI reader;
+        ASSERT_TRUE(reader.open("unfinished.avi", true));
+        EXPECT_EQ(reader.frames(), row.expected);
+        uint32_t size = 0;
+        for (uint32_t k = 0; k < reader.frames(); ++k) {
+            ASSERT_TRUE(reader.readFrame(reinterpret_cast<char*>(buffer.data()), 512, &size)) << k;
+            EXPECT_EQ(size, kData);
+            const std::string data(reinterpret_cast<char*>(buffer.data()) + reader.dataOffset(), kData);
+            ASSERT_TRUE(data == numberedFrame(kData, k)) << k;
         }
     }
 }

@@ -1,5 +1,6 @@
-// Recordings past the first gigabyte: the first RIFF ends and an 'AVIX' RIFF follows. Each file
-// is about 1.1 GB and is deleted as soon as it is checked.
+// Recordings past the first gigabyte: the first RIFF ends and an 'AVIX' RIFF follows, read
+// while they are written and once they are finished. Each file is about 1.1 GB and is deleted
+// as soon as it is checked.
 #include "fenrow/dv/dvAVIFile.h"
 #include "fenrow/dv/internal/alignedBuffer.h"
 #include "fenrow/dv/tests/dvTestFiles.h"
@@ -95,6 +96,16 @@ TEST_P(AviRiffs, FirstAvixStartsWhereTheGigabyteIsReached)
         for (uint32_t k = 0; k < frames; ++k) {
             number(buffer, k);
             ASSERT_TRUE(avi.writeFrame(reinterpret_cast<char*>(buffer.data()), kFrameSize, row.slot)) << k;
+        }
+        // Read while it is being written, as a replay during the recording (or after a crash)
+        // reads it: no sizes, totals or super index yet, and every frame across both RIFFs.
+        dvAVIFile growing;
+        ASSERT_TRUE(growing.open(u"long.avi"));
+        EXPECT_EQ(growing.frames(), frames);
+        growing.seekFrame(first - 2);
+        for (uint32_t k = first - 2; k < frames; ++k) {
+            ASSERT_TRUE(growing.readFrame(reinterpret_cast<char*>(buffer.data()), 0, row.slot));
+            EXPECT_EQ(numberIn(buffer), k);
         }
         avi.close();
     }

@@ -11,9 +11,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <string>
+
+#include <unistd.h>
 
 using dvtest::kPalFrame;
 using dvtest::kPalRecord;
@@ -133,6 +136,46 @@ TEST_F(FrameLoader, AGrowingFileIsFollowedAndNoFrameIsTakenForAnother)
     EXPECT_FALSE(loader.loaded(105)) << "frame 105 is not in the file yet";
     appendDv("growing.dv", 100, 30);
     EXPECT_EQ(numberOf(105), 105);
+}
+
+TEST_F(FrameLoader, AFrameNotThereYetIsLookedForAgainAFramePeriodLater)
+{
+    appendDv("growing.dv", 0, 100);
+    ASSERT_TRUE(loader.init(u"growing.dv", 0, 50, 50));
+    ASSERT_TRUE(loader.init(u"growing.dv", 95, 130, 50));
+    vvideo::dvFrame frame(kPalFrame);
+    loader.get(&frame, 110);
+    // Loaded from the range's start until half a pool lies between it and frame 110; then each
+    // pass tries frame 110 once and waits at least a frame period (40 ms): a lower bound only,
+    // which no load of the machine can break.
+    ASSERT_TRUE(vtest::waitFor([&] { return loader.loaded(98); }));
+    ASSERT_TRUE(passes(1));
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(passes(5));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(4 * 40));
+    appendDv("growing.dv", 100, 30);
+    EXPECT_EQ(numberOf(110), 110);
+}
+
+TEST_F(FrameLoader, AnAviFileThatCannotBeReadEndsTheLoadingWithOneLine)
+{
+    ASSERT_TRUE(writeAvi(u"short.avi", 20));
+    ASSERT_TRUE(loader.init(u"short.avi", 0, 18, 4));
+    ASSERT_EQ(numberOf(0), 0);
+    // Cut behind frame 3 while the reader has it open: the frames it listed are gone.
+    ASSERT_EQ(::truncate("short.avi", 16896 + 3 * kPalRecord), 0);
+    testing::internal::CaptureStdout();
+    vvideo::dvFrame frame(kPalFrame);
+    loader.get(&frame, 10);
+    const bool ended = vtest::waitFor([&] { return !loader.running(); });
+    const std::string out = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(ended) << "the loader goes on trying";
+    size_t lines = 0;
+    for (size_t at = out.find("FileIOAVI error: "); at != std::string::npos; at = out.find("FileIOAVI error: ", at + 1))
+        ++lines;
+    EXPECT_EQ(lines, 1u) << out;
+    EXPECT_FALSE(loader.hasFile(u"short.avi")) << "a later replay opens the file again";
+    EXPECT_FALSE(loader.loaded(10));
 }
 
 TEST_F(FrameLoader, TheNameTellsTheKindOfFile)

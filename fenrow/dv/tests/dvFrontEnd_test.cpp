@@ -1,7 +1,11 @@
 // The front end's own members: the text commands, the play time, the writer's reports, the log
 // and the file replay without a camera, on a front end of the test's own.
+#include "fenrow/dv/dvAVIFile.h"
+#include "fenrow/dv/dvFrameLoad.h"
 #include "fenrow/dv/dvFrontEnd.h"
 #include "fenrow/dv/dvPlayFilter.h"
+#include "fenrow/dv/internal/alignedBuffer.h"
+#include "fenrow/dv/tests/dvTestFiles.h"
 #include "fenrow/dv/tests/dvTestSamples.h"
 #include "fenrow/dv/tests/dvTestStation.h"
 #include "platform/dshow/syntheticDv.h"
@@ -13,8 +17,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,6 +46,41 @@ protected:
     vtest::FakeVolumeFacts volume{512};
     dvtest::cameras list{"synthetic:pal"};
 };
+
+// The synthetic camera's frames first .. first + count - 1 in an AVI file, as the record writer
+// makes it; the file's bytes.
+std::string cameraAvi(const char16_t* name, uint64_t first, uint32_t count)
+{
+    vvideo::dvAVIFile avi;
+    if (!avi.create(name, dvtest::kPalFrame))
+        return "";
+    vvideo::internal::alignedBuffer buffer(avi.getAVIFrameSize());
+    for (uint64_t k = first; k < first + count; ++k) {
+        const std::vector<uint8_t> frame = platform::syntheticDvFrame(true, k);
+        std::memcpy(buffer.data() + 8, frame.data(), frame.size());
+        if (!avi.writeFrame(reinterpret_cast<char*>(buffer.data()), dvtest::kPalFrame,
+                            static_cast<uint32_t>(buffer.size())))
+            return "";
+    }
+    avi.close();
+    return vtest::readFile(vcore::str(name).getStr());
+}
+
+// The process's resident memory in bytes.
+uint64_t residentBytes()
+{
+    const std::string status = vtest::readFile("/proc/self/status");
+    const size_t at = status.find("VmRSS:");
+    return at == std::string::npos ? 0 : std::strtoull(status.c_str() + at + 6, nullptr, 10) * 1024;
+}
+
+size_t countOf(const std::string& text, const std::string& what)
+{
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
 
 } // namespace
 
@@ -201,4 +245,93 @@ TEST_F(DvFrontEnd, AFileReplaysWithoutACamera)
     EXPECT_FALSE(fe.playinit(host.hwnd(), 0, 10, "missing.dv"));
     EXPECT_FALSE(fe.started());
     EXPECT_EQ(fe.logDepth(), 0);
+}
+
+// Damaged AVI files as a replay meets them: what the file's sizes cannot be is refused at once
+// with one line, what is readable replays up to its last whole frame, and none takes more than
+// a few frames of memory.
+TEST_F(DvFrontEnd, DamagedAviFilesAnswerAtOnceWithinAFewFramesOfMemory)
+{
+    // 30 frames on 512-byte sectors: the header block, the frame chunks, then the index.
+    constexpr uint64_t kHeader = 16896;
+    constexpr uint64_t kIndexAt = kHeader + 30 * dvtest::kPalRecord;
+    constexpr uint64_t kCamera = 1000; // the file's frames, far from what the camera shows live
+    const std::string good = cameraAvi(u"good.avi", kCamera, 30);
+    ASSERT_FALSE(good.empty());
+    struct Row {
+        const char* name;
+        std::function<void(std::string&)> damage;
+        bool replays;
+        uint32_t lastFrame; // the file's last frame that replays
+    };
+    const auto suggest = [](uint32_t size) { return [size](std::string& f) { dvtest::put32(f, 60, size); }; };
+    const Row rows[] = {
+        {"SuggestedBufferZero", suggest(0), false, 0},
+        {"SuggestedBufferSmall", suggest(1000), false, 0},
+        {"SuggestedBuffer64MiB", suggest(64 << 20), false, 0},
+        {"SuggestedBufferNear4GiB", suggest(0xFFFFFF00), false, 0},
+        {"IndexPastTheEnd", [](std::string& f) { dvtest::put32(f, kIndexAt + 32 + 8 * 10, 0x7FFFFFF0); }, true, 29},
+        {"CutInAFrame", [](std::string& f) { f.resize(kHeader + 20 * dvtest::kPalRecord + 5000); }, true, 19},
+    };
+
+    hostWindow host;
+    vvideo::dvFrontEnd fe;
+    ASSERT_TRUE(fe.init(host.hwnd()));
+    ASSERT_TRUE(fe.setSize(320, 240));
+    // A first replay, so the memory the replays share is taken before anything is measured.
+    ASSERT_TRUE(fe.replay(0, 25, u"good.avi"));
+    ASSERT_TRUE(serveUntil([&] { return host.shownFrame() && *host.shownFrame() >= kCamera; }));
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_TRUE(fe.live());
+        std::string damaged = good;
+        row.damage(damaged);
+        ASSERT_TRUE(vtest::writeFile("damaged.avi", damaged));
+        const uint64_t before = residentBytes();
+        testing::internal::CaptureStdout();
+        const bool replays = fe.replay(0, 25, u"damaged.avi");
+        // Played a while: every frame of the range has been loaded once.
+        const bool played = replays && serveUntil([&] { return fe.playFilter().loader().framesLoaded() >= 26; });
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(replays, row.replays);
+        EXPECT_EQ(countOf(out, "FileIOAVI error"), row.replays ? 0u : 1u) << out;
+        EXPECT_LE(residentBytes(), before + (32u << 20)) << "more than a few frames of memory";
+        if (!row.replays)
+            continue;
+        EXPECT_TRUE(played);
+        EXPECT_EQ(fe.playFilter().loader().outPoint(), std::min<uint64_t>(25, row.lastFrame - 1));
+        // The picture is the file's.
+        EXPECT_TRUE(serveUntil([&] {
+            const std::optional<uint32_t> shown = host.shownFrame();
+            return shown && *shown >= kCamera && *shown <= kCamera + row.lastFrame;
+        }));
+    }
+    fe.done();
+}
+
+// The same AVI file and a range within the frames it had when it was opened: the replay goes on
+// with the frames loaded. A range beyond them opens the file again and finds the frames the
+// recording added since.
+TEST_F(DvFrontEnd, AnAviReplayOfTheSameRangeKeepsItsFramesAndOneBeyondReadsTheFileAnew)
+{
+    hostWindow host;
+    vvideo::dvFrontEnd fe;
+    ASSERT_TRUE(fe.init(host.hwnd()));
+    ASSERT_TRUE(fe.startRecord(u"growing.avi"));
+    ASSERT_TRUE(vtest::waitFor([&] { return fe.writtenFrame() >= 60; }, std::chrono::seconds(30)));
+    const uint64_t written = fe.writtenFrame();
+    vvideo::dvFrameLoad& loader = fe.playFilter().loader();
+    ASSERT_TRUE(fe.replay(0, 40, u"growing.avi"));
+    EXPECT_EQ(loader.outPoint(), 40u);
+    // The pump plays on: the loader keeps loading as the range loops.
+    ASSERT_TRUE(serveUntil([&] { return loader.framesLoaded() >= 60; }));
+    ASSERT_TRUE(fe.replay(0, 40, u"GROWING.AVI"));
+    EXPECT_GE(loader.framesLoaded(), 60u) << "the file was loaded anew";
+
+    ASSERT_TRUE(vtest::waitFor([&] { return fe.writtenFrame() >= written + 25; }, std::chrono::seconds(30)));
+    ASSERT_TRUE(fe.replay(0, 100000, u"growing.avi"));
+    EXPECT_GE(loader.outPoint(), written + 20) << "the frames recorded since are not seen";
+    EXPECT_LT(loader.framesLoaded(), 60u) << "a new loading";
+    fe.stopRecord();
+    fe.done();
 }

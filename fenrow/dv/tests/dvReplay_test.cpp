@@ -1,5 +1,6 @@
 // The DV library's C interface on the real library, loaded per test, with the platform's
 // synthetic cameras and the callers' windows on the offscreen platform.
+#include "fenrow/dv/dvAVIFile.h"
 #include "fenrow/dv/dvReplay.h"
 #include "fenrow/dv/tests/drainWindow.h"
 #include "fenrow/dv/tests/dvTestSamples.h"
@@ -383,6 +384,56 @@ TEST_F(DvReplay, RecordingsHoldTheCamerasFramesAndReplayFromThem)
         }
         ringBase = *base;
     }
+}
+
+// An AVI recording replays while it is recorded, as a .dv one does: at each point the frames
+// recorded so far are the camera's, and a replay of them shows them.
+TEST_F(DvReplay, AnAviRecordingReplaysWhileItRecords)
+{
+    fenrowLibrary library;
+    dvtest::drainWindow drain;
+    play_info info;
+    dv(library, dvReplay_setInfoDrain)(drain.hwnd, dvtest::kDrainMessage, &info);
+    start(library);
+    ASSERT_EQ(dv(library, dvReplay_startRecord)("live.avi"), 1);
+    std::optional<uint64_t> base; // the camera's number of the recording's frame 0
+    for (uint64_t point : {40u, 80u, 120u}) {
+        SCOPED_TRACE(point);
+        ASSERT_TRUE(vtest::waitFor([&] { return dv(library, dvReplay_writtenFrame)() >= point; },
+                                   std::chrono::seconds(30)));
+        // The file as it stands: every whole frame, the camera's in order (a camera that falls
+        // behind skips ahead), the first ones and the last whole one looked at.
+        vvideo::dvAVIFile avi;
+        ASSERT_TRUE(avi.open(u"live.avi")) << "the recording is refused while it records";
+        const uint32_t frames = avi.frames();
+        EXPECT_GE(frames, point - 1);
+        avi.close();
+        if (!base) {
+            base = cameraFrameOf(dvtest::aviFrame(u"live.avi", 0), 0);
+            ASSERT_TRUE(base);
+        }
+        std::optional<uint64_t> previous = base;
+        for (uint32_t k : {1u, 2u, 3u, frames - 1}) {
+            const std::optional<uint64_t> camera =
+                cameraFrameOf(dvtest::aviFrame(u"live.avi", k), std::max(*previous + 1, *base + k));
+            ASSERT_TRUE(camera) << "frame " << k << " is no camera frame";
+            previous = camera;
+        }
+
+        ASSERT_EQ(dv(library, dvReplay_replay)(static_cast<int>(point - 30), static_cast<int>(point - 5), "live.avi"),
+                  1);
+        EXPECT_TRUE(drain.until([&](uint32_t) {
+            return info.loop && info.recording && info.inFrame == point - 30 && info.outFrame == point - 5;
+        }));
+        // The host shows the recorded frames of the range.
+        const uint64_t first = *base + point - 30;
+        EXPECT_TRUE(serveUntil([&] {
+            const std::optional<uint32_t> shown = host.shownFrame();
+            return shown && *shown >= first && *shown <= *previous;
+        })) << "shown: " << host.shownFrame().value_or(0);
+        ASSERT_EQ(dv(library, dvReplay_live)(), 1);
+    }
+    dv(library, dvReplay_stopRecord)();
 }
 
 TEST_F(DvReplay, AFailedStartLeavesTheRecordingMarkClearAndPlaysLive)

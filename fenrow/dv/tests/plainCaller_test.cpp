@@ -1,5 +1,10 @@
 // The library in a C program of its own that loads it with a plain dlopen and nothing else set
-// up, records from the synthetic camera and unloads it again.
+// up, records from the synthetic camera and unloads it again; and recordings of such a program
+// that is killed while it records.
+#include "fenrow/dv/AVI_ODMLFileInfo.h"
+#include "fenrow/dv/dvAVIFile.h"
+#include "fenrow/dv/dvFrame.h"
+#include "fenrow/dv/dvFrameLoad.h"
 #include "fenrow/dv/dvPlayFile.h"
 #include "fenrow/dv/tests/dvTestSamples.h"
 #include "fenrow/dv/tests/dvTestStation.h"
@@ -7,6 +12,7 @@
 #include "tests/support/programFolder.h"
 #include "tests/support/rinkStation.h"
 #include "tests/support/tempDir.h"
+#include "tests/support/waitFor.h"
 
 #include <gtest/gtest.h>
 
@@ -65,6 +71,25 @@ std::vector<std::string> dvFrames(const vcore::str& name)
     return frames;
 }
 
+// What a replay of `name` from its first to its last but one frame shows: the loader's frames,
+// each once it is loaded. Empty when the replay cannot start.
+std::vector<std::string> replayedFrames(const char16_t* name, uint64_t frames)
+{
+    vvideo::dvFrameLoad loader;
+    std::vector<std::string> shown;
+    if (frames < 2 || !loader.init(name, 0, frames - 2, 50))
+        return shown;
+    vvideo::dvFrame frame(dvtest::kPalFrame);
+    for (uint64_t k = 0; k + 1 < frames; ++k) {
+        // Asked for as the pump asks: the frame becomes the play position, and the loader reads
+        // ahead of it.
+        if (!vtest::waitFor([&] { return loader.get(&frame, k); }))
+            break;
+        shown.emplace_back(reinterpret_cast<const char*>(frame.data()), frame.size());
+    }
+    return shown;
+}
+
 } // namespace
 
 TEST(PlainCaller, LoadsRecordsAndUnloadsTheLibraryWithAPlainDlopen)
@@ -94,5 +119,49 @@ TEST(PlainCaller, LoadsRecordsAndUnloadsTheLibraryWithAPlainDlopen)
         const vcore::str take((station.directory() + "/take.dv").c_str());
         EXPECT_GE(checkCameraFrames(dvFrames(take)), 10u);
         EXPECT_NE(station.file("fenrow.log").find("init result"), std::string::npos) << station.file("fenrow.log");
+    }
+}
+
+// A recording whose process is killed, as a crash or a power cut leaves it: every whole frame
+// on the disk is read and replayed, the camera's frames in order.
+TEST(PlainCaller, ARecordingKilledWhileItRecordsReplaysUpToItsLastWholeFrame)
+{
+    for (const char* file : {"killed.avi", "killed.dv"}) {
+        SCOPED_TRACE(file);
+        plainCaller caller(file, file, 30, "never");
+        vtest::RinkStation& station = caller.station();
+        ASSERT_TRUE(station.start());
+        ASSERT_TRUE(vtest::waitFor([&] { return station.outputCount("recorded ") == 1; }, kProcessDeadline))
+            << station.output() << station.file("stderr.txt");
+        station.kill();
+        const std::string path = station.directory() + "/" + file;
+        const std::string bytes = vtest::readFile(path);
+        const vcore::str name(path.c_str());
+
+        std::vector<std::string> frames;
+        if (std::string(file).find(".avi") != std::string::npos) {
+            vvideo::dvAVIFile avi;
+            ASSERT_TRUE(avi.open(name)) << "the killed recording is refused";
+            // The frame chunks one after the other behind the header block; a last one whose
+            // data did not reach the disk is not a frame.
+            const uint64_t header = vvideo::AVI_ODMLFileInfo::headerBlockSize(avi.getSectorSize());
+            const uint64_t slot = avi.getAVIFrameSize();
+            ASSERT_GE(bytes.size(), header);
+            const uint64_t rest = (bytes.size() - header) % slot;
+            const uint64_t whole = (bytes.size() - header) / slot + (rest >= 8 + dvtest::kPalFrame ? 1 : 0);
+            EXPECT_EQ(avi.frames(), whole);
+            for (uint32_t k = 0; k < avi.frames(); ++k)
+                frames.push_back(dvtest::aviFrame(name, k));
+        } else {
+            frames = dvFrames(name);
+        }
+        EXPECT_GE(frames.size(), 29u) << "the writer had taken 30 frames";
+        checkCameraFrames(frames);
+
+        // The replay shows them: all but the last, which a recording may still be writing.
+        const std::vector<std::string> shown = replayedFrames(name, frames.size());
+        ASSERT_EQ(shown.size() + 1, frames.size());
+        for (size_t k = 0; k < shown.size(); ++k)
+            ASSERT_TRUE(shown[k] == frames[k]) << k;
     }
 }
