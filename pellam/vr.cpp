@@ -3,12 +3,14 @@
 #include "pellam/vr.h"
 
 #include "framework/core/iniFile.h"
+#include "framework/win/app.h"
 #include "platform/sys/kernel.h"
 #include "platform/sys/systemTime.h"
 #include "platform/user/messages.h"
 #include "platform/user/window.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstddef>
 #include <memory>
 
@@ -22,6 +24,8 @@ constexpr int kHeight = 240;
 constexpr int kCentred = 5;
 // Lines of the link executed in one turn of the message loop.
 constexpr size_t kBatch = 64;
+// How often the host looks whether a station serves it.
+constexpr int kServedCheck = 250;
 
 constexpr uint32_t kRecordMarkColor = 0xFFFF0000;
 constexpr uint32_t kTimeColor = 0xFF202020;
@@ -57,9 +61,12 @@ vr::vr(const vcore::str& options, vrEngines& engines, uint16_t linkPort)
     m_osd = video.defined(u"video.osd") && video.get(u"video.osd").getB();
 
     setGeometry(GetSystemMetrics(SM_CXSCREEN) - kWidth, 0, kWidth, kHeight);
+    // A host nobody serves never stays behind: with no station for a while it ends (timer 4).
+    m_lastServed = GetTickCount64();
+    startTimer(4, kServedCheck);
     chooseEngine();
     if (!m_engine) {
-        // Nothing connects and no timer runs; the loop goes on until the window is closed.
+        // Nothing connects and no other timer runs.
         hide();
         return;
     }
@@ -167,16 +174,46 @@ bool vr::userEvent(int n, WPARAM, LPARAM)
     for (vrLink::entry& e : m_link.take(kBatch)) {
         switch (e.kind) {
         case vrLink::event::line:
+            m_lineSeen = true;
             execute(e.text);
             break;
         case vrLink::event::opened:
             // From now on the controller places the window.
             m_freeFloating = false;
+            m_linkUp = true;
+            m_lineSeen = false;
+            m_openedAt = GetTickCount64();
             break;
         case vrLink::event::lost:
+            // The time without a station counts from here.
+            if (served())
+                m_lastServed = GetTickCount64();
+            m_linkUp = false;
             hide();
             break;
         }
     }
     return true;
+}
+
+bool vr::served() const
+{
+    // A station that refuses the host closes the connection at once, before any line.
+    return m_linkUp && (m_lineSeen || GetTickCount64() - m_openedAt >= kRefusalTime);
+}
+
+void vr::checkServed()
+{
+    const uint64_t now = GetTickCount64();
+    if (served()) {
+        m_lastServed = now;
+        return;
+    }
+    if (now - m_lastServed <= kUnservedTime)
+        return;
+    std::printf("Pellam: no station for %d s, ending\n", static_cast<int>(kUnservedTime / 1000));
+    std::fflush(stdout);
+    killTimers();
+    m_engine.reset();
+    vwin::quit(0);
 }

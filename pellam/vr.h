@@ -19,7 +19,9 @@
 // replay engine, connects to its controller over the host link and obeys the lines that come
 // there. Under the video it shows the controller's message lines as coloured bands, a red "R"
 // while the engine records and, when "video.ini" asks for it, the time since the start
-// reference. Until the link first opens the window floats freely and can be dragged.
+// reference. Until the link first opens the window floats freely and can be dragged. With no
+// station serving it for five seconds (none listening, or one that refuses it) the host ends its
+// message loop.
 //
 // Everything runs on the window's thread: the link's service thread only gathers lines and
 // hands them, with the link's openings and losses, in arrival order to the window, which
@@ -30,6 +32,12 @@ public:
     // At most this many message lines are shown, the first of the line (the newest) first, so
     // the video keeps at least a tenth of the window.
     static constexpr int maxBands = 9;
+    // A host that no station served for longer ends: a station killed or gone for good leaves
+    // no host behind, while one restarted within that time finds its host still there.
+    static constexpr uint64_t kUnservedTime = 5000;
+    // A connection that lasts this long without a line still counts as served; one closed
+    // sooner without a line was refused.
+    static constexpr uint64_t kRefusalTime = 1000;
 
     // Starts the host: the window, the engine `engines` builds (borrowed; it outlives the
     // window) and, with an engine, the link to 127.0.0.1 on `linkPort` and the timers. Only
@@ -80,6 +88,10 @@ private:
     void showTime();
     void reportPlugged();
     void drawBands(vwin::vPainter& painter);
+    // Whether a station serves the host now: the link is up and was not refused.
+    bool served() const;
+    // Timer 4: ends the host when no station served it for kUnservedTime.
+    void checkServed();
 
     vcore::semaphore m_lineLock;
     vrEngines& m_engines;
@@ -107,5 +119,10 @@ private:
     vwin::vFont m_bandFont;
     int m_bandFontHeight = 0;
     bool m_osd = false;
+    // What the window's thread knows of the link, from the link's events.
+    bool m_linkUp = false;
+    bool m_lineSeen = false;
+    uint64_t m_openedAt = 0;
+    uint64_t m_lastServed = 0;
     vrLink m_link;
 };

@@ -45,6 +45,9 @@ void vr::timerEvent(char id)
         m_engine.reset();
         vwin::quit(0);
         return;
+    case 4:
+        checkServed();
+        return;
     default:
         return;
     }

@@ -39,12 +39,22 @@ VideoReplayManager::~VideoReplayManager()
 {
     // No handler of the port may run on an object that is going.
     close();
+    forgetConnection();
     if (_host.hProcess)
         CloseHandle(_host.hProcess);
 }
 
+void VideoReplayManager::forgetConnection()
+{
+    std::lock_guard<std::mutex> guard(_hostLock);
+    _hostPort = nullptr;
+    _connected = false;
+}
+
 void VideoReplayManager::openServer()
 {
+    // Opening closes the server first, and with it the host's connection.
+    forgetConnection();
     bindAddress() = kLoopback;
     open(u"", false, true, _linkPort.load(), false, true);
     if (!connected()) {
@@ -284,10 +294,27 @@ void VideoReplayManager::start(double t)
 // message band at once: what was sent before it was there is lost.
 bool VideoReplayManager::vOpen(vcore::ioport& port)
 {
+    // The station serves one host: while one is connected, a further connection is closed at
+    // once, before its thread ever reads a line. A host that has gone lets the next one in.
+    {
+        std::lock_guard<std::mutex> guard(_hostLock);
+        if (_hostPort) {
+            if (auto* refused = dynamic_cast<vnet::netPort*>(&port)) {
+                vcore::str address;
+                ip2str(refused->opponentIP(), address);
+                std::printf("videoreplay: a second host (%s:%u) refused\n", address.getStr(),
+                            static_cast<unsigned>(refused->portOpponent()));
+                std::fflush(stdout);
+                refused->close();
+            }
+            return true;
+        }
+        _hostPort = &port;
+        _connected = true;
+    }
     // A host that just connected talks: the watchdog starts afresh before anyone hears of it.
     _lastData = replayClock::milliseconds();
     _reachable = true;
-    _connected = true;
     print("connected to videoreplay\n");
     _reader.clear();
     const vcore::str text(u"connected");
@@ -309,8 +336,15 @@ bool VideoReplayManager::vOpen(vcore::ioport& port)
     return true;
 }
 
-bool VideoReplayManager::vClose(vcore::ioport&)
+bool VideoReplayManager::vClose(vcore::ioport& port)
 {
+    {
+        std::lock_guard<std::mutex> guard(_hostLock);
+        // Only the host's own connection ends the link.
+        if (_hostPort != &port)
+            return true;
+        _hostPort = nullptr;
+    }
     const vcore::str text(u"disconnected!");
     emitSignal(u"info", &text);
     _connected = false;

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 
 // The scoring client's end of the replay host link: the server port the replay host Pellam
 // connects to, the start and the end of that process, the lines the client sends it, the window
@@ -17,7 +18,8 @@
 //
 // The link listens on 127.0.0.1 only: its one peer is the host this client starts on this
 // machine. The host learns the port from its environment (PELLAM_LINK_PORT), which the client
-// sets for that child alone.
+// sets for that child alone. It serves one host at a time: a further connection while one is
+// connected is closed at once, and noted on standard output.
 //
 // Signals, emitted on the thread that saw the event (the port's, or the main thread for the
 // watchdog): "info" with a `const vcore::str*` ("connected", "disconnected!", "data",
@@ -47,7 +49,8 @@ public:
 
     // Reopens the server and starts the host when none runs: first "Pellam" of the working
     // directory, with no argument; when that cannot start, "Pellam" of the program folder, with
-    // `option` as its one argument when given. True when a host runs.
+    // `option` as its one argument when given. A host that survived an earlier run of the client
+    // and connected in the first half second is taken over as it is. True when a host runs.
     bool startProcess(const char16_t* option);
     // Sends "done", ends the host at once (exit code 0xFFFFFFFF) and closes the port.
     void stopProcess();
@@ -99,6 +102,8 @@ public:
 private:
     // VideoReplayManager.cpp
     void openServer();
+    // No host is connected any more: the server closed, and its connections with it.
+    void forgetConnection();
     void onLine(const vcore::str& line);
     void markData();
     bool sendTo(vcore::ioport& port, const vcore::str& text);
@@ -134,6 +139,10 @@ private:
     // earlier run until then + half a second.
     uint64_t _created = 0;
     std::atomic<bool> _connected{false};
+    // The host's connection (a client port of the server, which owns it); null while none.
+    // Guarded by _hostLock: connections open on the server's thread and end on their own.
+    std::mutex _hostLock;
+    vcore::ioport* _hostPort = nullptr;
     vcore::str _recordFile;
     // The port's thread only.
     hostLinkReader _reader;

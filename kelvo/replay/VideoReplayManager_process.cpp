@@ -11,6 +11,7 @@
 #include "platform/sys/modules.h"
 #include "platform/sys/threads.h"
 
+#include <cstdio>
 #include <string>
 
 namespace {
@@ -49,6 +50,13 @@ bool VideoReplayManager::startProcess(const char16_t* option)
     // Right after construction a host of an earlier run gets half a second to connect.
     while (!_connected.load() && GetTickCount64() - _created <= 499)
         Sleep(100);
+    // Such a host, connected and not started by this client, is kept as it is: a second one
+    // would only be refused.
+    if (_connected.load() && !hostRuns()) {
+        std::printf("videoreplay: a running host taken over\n");
+        std::fflush(stdout);
+        return true;
+    }
 
     if (opened())
         close();
@@ -80,6 +88,7 @@ void VideoReplayManager::stopProcess()
         forgetHost();
     }
     close();
+    forgetConnection();
 }
 
 uint32_t VideoReplayManager::hostProcessId()

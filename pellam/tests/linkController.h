@@ -24,8 +24,9 @@ public:
 
     // 0 when it could not listen.
     uint16_t port() const { return m_port; }
-    // How many connections the host made so far.
+    // How many connections the host made so far, and how many of them were refused.
     int connections();
+    int refused();
     bool connected();
     // Writes the line and its LF to the host; false without a connection.
     bool send(const std::string& line);
@@ -33,6 +34,10 @@ public:
     bool sendRaw(const std::string& bytes);
     // Closes the host's connection, as a controller that went away.
     void drop();
+    // From now on every connection is closed at once, as a station that serves another host.
+    void refuse();
+    // Closes the host's connection and listens no more, as a station that was killed.
+    void stopListening();
 
     // Every line received, without its LF.
     std::vector<std::string> lines();
@@ -48,6 +53,9 @@ private:
     std::mutex m_lock;
     int m_client = -1;
     int m_connections = 0;
+    int m_refused = 0;
+    bool m_refusing = false;
+    bool m_listening = true;
     std::string m_pending;
     std::vector<std::string> m_lines;
     std::thread m_thread;

@@ -42,6 +42,28 @@ int linkController::connections()
     return m_connections;
 }
 
+int linkController::refused()
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_refused;
+}
+
+void linkController::refuse()
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_refusing = true;
+    if (m_client >= 0)
+        ::shutdown(m_client, SHUT_RDWR);
+}
+
+void linkController::stopListening()
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_listening = false;
+    if (m_client >= 0)
+        ::shutdown(m_client, SHUT_RDWR);
+}
+
 bool linkController::connected()
 {
     std::lock_guard<std::mutex> guard(m_lock);
@@ -88,6 +110,11 @@ void linkController::run()
         {
             std::lock_guard<std::mutex> guard(m_lock);
             client = m_client;
+            // A station that is gone: connections are refused by the system from now on.
+            if (!m_listening && m_listener >= 0) {
+                ::close(m_listener);
+                m_listener = -1;
+            }
         }
         pollfd fds[3] = {{m_wake[0], POLLIN, 0}, {m_listener, POLLIN, 0}, {client, POLLIN, 0}};
         // Without a client its place holds -1, which poll passes over.
@@ -99,11 +126,16 @@ void linkController::run()
             const int accepted = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
             if (accepted >= 0) {
                 std::lock_guard<std::mutex> guard(m_lock);
+                ++m_connections;
+                if (m_refusing) {
+                    ::close(accepted);
+                    ++m_refused;
+                    continue;
+                }
                 if (m_client >= 0)
                     ::close(m_client);
                 m_client = accepted;
                 m_pending.clear();
-                ++m_connections;
             }
             continue;
         }

@@ -360,3 +360,48 @@ TEST_F(PellamDvProcess, ABurstOfLinesIsExecutedWhole)
         ++seeks;
     EXPECT_EQ(seeks, 100000u);
 }
+
+// A host nobody serves never stays behind: a station that is gone, one that refuses it, and one
+// that never listened each leave it ending by itself, with code 0.
+TEST(PellamAlone, EndsWhenNoStationServesIt)
+{
+    enum class Station { Gone, Refusing, NeverThere };
+    struct Row {
+        const char* name;
+        Station station;
+    };
+    const Row rows[] = {
+        {"the station is gone", Station::Gone},
+        {"the station refuses it", Station::Refusing},
+        {"no station ever listened", Station::NeverThere},
+    };
+    int n = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        linkController controller;
+        ASSERT_NE(controller.port(), 0);
+        vtest::RinkStation pellam{"pellam" + std::to_string(++n), "Pellam"};
+        pellam.setEnvironment("PELLAM_LINK_PORT", std::to_string(controller.port()));
+        pellam.setEnvironment("VPLATFORM_DV_DEVICES", "synthetic:pal");
+        if (row.station == Station::NeverThere)
+            controller.stopListening();
+        ASSERT_TRUE(pellam.start());
+        if (row.station != Station::NeverThere) {
+            // Served: connected, and told something.
+            ASSERT_TRUE(vtest::waitFor([&] { return controller.connected(); }, kStreamWait)) << pellam.output();
+            ASSERT_TRUE(controller.send("window_show;1"));
+            ASSERT_TRUE(vtest::waitFor([&] { return !controller.lines().empty(); }, kStreamWait));
+            if (row.station == Station::Gone)
+                controller.stopListening();
+            else
+                controller.refuse();
+        }
+        EXPECT_EQ(pellam.waitExit(std::chrono::minutes(1)), 0) << pellam.output();
+        EXPECT_NE(pellam.output().find("Pellam: no station for 5 s, ending"), std::string::npos) << pellam.output();
+        if (row.station == Station::Refusing) {
+            EXPECT_GT(controller.refused(), 0) << "it did not try again";
+        }
+        const std::string errors = pellam.file("stderr.txt");
+        EXPECT_EQ(errors.find("Sanitizer"), std::string::npos) << errors;
+    }
+}

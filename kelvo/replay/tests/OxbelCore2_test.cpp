@@ -385,7 +385,10 @@ TEST_F(HostObjectWithHost, TheHostStartsWithTheLayoutAndEndsWithTheClient)
     EXPECT_NE(second, first);
     EXPECT_TRUE(pumpUntil([&] { return holds(noted(second, "line"), state); })) << vtest::readFile("host.txt");
 
-    // The client's close stops the host's recording, then ends it.
+    // The client's close stops the host's recording, then ends it. The link serves one host:
+    // the test watches as the host once the started one has gone.
+    ::kill(static_cast<pid_t>(second), SIGKILL);
+    EXPECT_TRUE(pumpUntil([&] { return !object->manager().hostConnected(); }));
     FakeHost watcher(object->manager().linkPort());
     ASSERT_TRUE(watcher.waitLines(kFirstLines));
     object->close();

@@ -2,6 +2,7 @@
 
 #include "kelvo/replay/tests/fakeHost.h"
 #include "kelvo/replay/tests/fakeReplayClock.h"
+#include "kelvo/replay/tests/standardOutput.h"
 #include "tests/support/programFolder.h"
 #include "tests/support/tempDir.h"
 #include "tests/support/waitFor.h"
@@ -11,6 +12,7 @@
 #include <cerrno>
 #include <functional>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -176,6 +178,39 @@ TEST(HostLinkConnection, AConnectingHostReceivesTheWindowTheControlAndTheMessage
     EXPECT_EQ(second.lines(), (Lines{"window_geometry;10;20;320;240", "window_show;0", "control;1",
                                      "window_message;Judges panel is locked."}));
     EXPECT_TRUE(vtest::waitFor([&] { return events.countInfo("connected") == 2 && manager.hostConnected(); }));
+}
+
+// The station serves one host: a second connection is closed at once and hears nothing, and the
+// first goes on; a host that has gone lets the next one in.
+TEST(HostLinkConnection, ASecondHostIsRefusedWhileOneIsConnected)
+{
+    vtest::StandardOutput out;
+    VideoReplayManager manager(0);
+    LinkEvents events(manager);
+    auto first = std::make_unique<FakeHost>(manager.linkPort());
+    ASSERT_TRUE(first->waitLines(kFirstLines.size()));
+    ASSERT_TRUE(vtest::waitFor([&] { return manager.hostConnected(); }));
+
+    FakeHost second(manager.linkPort());
+    EXPECT_TRUE(second.waitClosed()) << "the second host was let in";
+    EXPECT_EQ(second.lines(), Lines{});
+    EXPECT_NE(out.text().find("videoreplay: a second host (127.0.0.1:"), std::string::npos) << out.text();
+    EXPECT_TRUE(manager.hostConnected());
+    EXPECT_EQ(events.countInfo("connected"), 1u);
+    EXPECT_EQ(events.countInfo("disconnected!"), 0u) << "the refusal is no loss of the host";
+    // Whatever a refused host might still send is never heard.
+    second.send("key;F7;0;0");
+
+    manager.live();
+    EXPECT_EQ(first->lineAfter(kFirstLines.size()), "live");
+    ASSERT_TRUE(first->send("stopped"));
+    ASSERT_TRUE(vtest::waitFor([&] { return events.commands() == Lines{"stopped"}; }));
+
+    first.reset();
+    ASSERT_TRUE(vtest::waitFor([&] { return events.countInfo("disconnected!") == 1; }));
+    FakeHost third(manager.linkPort());
+    EXPECT_TRUE(third.waitLines(kFirstLines.size()));
+    EXPECT_TRUE(vtest::waitFor([&] { return manager.hostConnected() && events.countInfo("connected") == 2; }));
 }
 
 TEST(HostLinkConnection, ASilentHostIsReportedOnceAndItsNextLineAsData)
@@ -380,21 +415,44 @@ TEST_F(HostProcess, ALiveHostIsKeptAndOneThatDiedIsStartedAgain)
 
 TEST_F(HostProcess, StoppingSendsDoneAndEndsTheHostAtOnce)
 {
+    // The connected host hears "done", then the port closes.
+    {
+        VideoReplayManager manager(0, u"/nowhere");
+        FakeHost host(manager.linkPort());
+        ASSERT_TRUE(host.waitLines(kFirstLines.size()));
+        manager.stopProcess();
+        ASSERT_TRUE(host.waitClosed()) << "the port is closed";
+        EXPECT_EQ(host.lines().back(), "done");
+    }
+    // A started host is ended and reaped at once.
     placeHost(here);
     VideoReplayManager manager(0, u"/nowhere");
     ASSERT_TRUE(manager.startProcess(nullptr));
     const uint32_t pid = manager.hostProcessId();
     ASSERT_NE(pid, 0u);
-    FakeHost watcher(manager.linkPort());
-    ASSERT_TRUE(watcher.waitLines(kFirstLines.size()));
-
+    ASSERT_TRUE(vtest::waitFor([&] { return manager.hostConnected(); }));
     manager.stopProcess();
     EXPECT_EQ(manager.hostProcessId(), 0u);
+    EXPECT_FALSE(manager.hostConnected());
     errno = 0;
     EXPECT_NE(::kill(static_cast<pid_t>(pid), 0), 0) << "the host is ended and reaped";
     EXPECT_EQ(errno, ESRCH);
-    ASSERT_TRUE(watcher.waitClosed()) << "the port is closed";
-    EXPECT_EQ(watcher.lines().back(), "done");
+}
+
+// A host that outlived the client's last run and connects within the first half second is
+// taken over: no second one is started.
+TEST_F(HostProcess, AHostOfAnEarlierRunIsTakenOver)
+{
+    placeHost(here);
+    VideoReplayManager manager(0, u"/nowhere");
+    FakeHost survivor(manager.linkPort());
+    ASSERT_TRUE(survivor.waitLines(kFirstLines.size()));
+    ASSERT_TRUE(manager.startProcess(nullptr));
+    EXPECT_EQ(starts(), 0u);
+    EXPECT_EQ(manager.hostProcessId(), 0u);
+    EXPECT_TRUE(manager.hostConnected());
+    manager.live();
+    EXPECT_EQ(survivor.lineAfter(kFirstLines.size()), "live") << "the link was not kept";
 }
 
 } // namespace

@@ -31,6 +31,7 @@
 
 using vtest::lineWith;
 using vtest::logOf;
+using vtest::pellamsOf;
 
 namespace {
 
@@ -76,32 +77,6 @@ std::string expertLayout(int calcPort)
            "    <uiButton name=\"leave\" x=\"0.7\" y=\"0.01\" width=\"0.2\" height=\"0.05\" text=\"Exit\""
            " cmd=\"panel MAIN\" cmd2=\"close\" />\n"
            "  </uiPanel>\n</uiScoreBase>\n";
-}
-
-// The live Pellam processes of the station's process group.
-std::vector<pid_t> pellamsOf(pid_t group)
-{
-    std::vector<pid_t> out;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-        const std::string name = entry.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos)
-            continue;
-        std::ifstream in(entry.path() / "stat");
-        std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        // pid (comm) state ppid pgrp ...
-        const size_t open = stat.find('(');
-        const size_t close = stat.rfind(')');
-        if (open == std::string::npos || close == std::string::npos)
-            continue;
-        std::istringstream rest(stat.substr(close + 1));
-        char state = 0;
-        long parent = 0;
-        long pgrp = 0;
-        rest >> state >> parent >> pgrp;
-        if (stat.substr(open + 1, close - open - 1) == "Pellam" && pgrp == group && state != 'Z')
-            out.push_back(static_cast<pid_t>(std::stol(name)));
-    }
-    return out;
 }
 
 } // namespace

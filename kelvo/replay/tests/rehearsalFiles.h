@@ -1,12 +1,18 @@
 #pragma once
 
-// What the rink rehearsals read: lines of the shipped layouts, and the logs a station's programs
-// write in its directory.
+// What the rink rehearsals read: lines of the shipped layouts, the logs a station's programs
+// write in its directory, and the hosts a station started.
 
 #include "tests/support/rinkStation.h"
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string>
+#include <vector>
+
+#include <sys/types.h>
 
 namespace vtest {
 
@@ -29,6 +35,33 @@ inline std::string logOf(const RinkStation& station, const std::string& prefix)
             return station.file(name);
     }
     return {};
+}
+
+// The live Pellam processes of a station's process group: a station's hosts stay in its group
+// when the station itself is gone.
+inline std::vector<pid_t> pellamsOf(pid_t group)
+{
+    std::vector<pid_t> out;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::ifstream in(entry.path() / "stat");
+        std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        // pid (comm) state ppid pgrp ...
+        const size_t open = stat.find('(');
+        const size_t close = stat.rfind(')');
+        if (open == std::string::npos || close == std::string::npos)
+            continue;
+        std::istringstream rest(stat.substr(close + 1));
+        char state = 0;
+        long parent = 0;
+        long pgrp = 0;
+        rest >> state >> parent >> pgrp;
+        if (stat.substr(open + 1, close - open - 1) == "Pellam" && pgrp == group && state != 'Z')
+            out.push_back(static_cast<pid_t>(std::stol(name)));
+    }
+    return out;
 }
 
 } // namespace vtest
