@@ -2,6 +2,7 @@
 
 #include "framework/core/str.h"
 #include "framework/win/vWidget.h"
+#include "platform/sys/kernel.h"
 
 #include <cmath>
 #include <cstdio>
@@ -231,6 +232,15 @@ bool Dunmore::resize(int width, int height, int)
 
 bool Dunmore::plugged()
 {
-    // Frames the camera delivered since the previous call: the host asks every 100 ms.
-    return !m_frameCount || m_frameCount() > 0;
+    if (!m_frameCount)
+        return true;
+    // Frames the camera delivered since the previous call: the host asks every 100 ms. A busy
+    // machine delays frames by far more than one period, so only a second without any (25 frame
+    // periods) counts as a camera unplugged; before its first frame it is not plugged in.
+    const uint64_t now = GetTickCount64();
+    if (m_frameCount() > 0) {
+        m_lastFrame = now;
+        m_framesSeen = true;
+    }
+    return m_framesSeen && now - m_lastFrame <= kSilence;
 }

@@ -46,8 +46,11 @@ public:
     double getposition() override;
     // Covers width × height with a 4:3 picture, cropped where the area is of another aspect.
     bool resize(int width, int height, int keepAspect) override;
-    // Whether the camera delivered a frame since the last call.
+    // Whether the camera delivered a frame within the last second.
     bool plugged() override;
+
+    // A camera silent for longer counts as unplugged.
+    static constexpr uint64_t kSilence = 1000;
 
 private:
     // The library's frame rate; 25 when it has none or answers 0.
@@ -82,4 +85,7 @@ private:
     int m_y = 0;
     int m_width = 0;
     int m_height = 0;
+    // When plugged() last found frames delivered, and whether it ever did.
+    uint64_t m_lastFrame = 0;
+    bool m_framesSeen = false;
 };

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -292,6 +293,29 @@ TEST_F(DvHost, ReportsTheCameraPluggedInAndPulled)
     const size_t before = controller.lines().size();
     camera.stopDelivering();
     EXPECT_TRUE(sent("!plugged off!", before));
+}
+
+// A machine too busy for the camera's pace delays its frames; only a second without any is a
+// camera unplugged, and that is told once.
+TEST_F(DvHost, ACameraDelayedByALoadedMachineStaysPluggedAndASilentOneIsToldOnce)
+{
+    pellamtest::testCamera camera;
+    start("");
+    ASSERT_NE(dynamic_cast<Dunmore*>(host->engine()), nullptr);
+    ASSERT_TRUE(sent("plugged in"));
+    const size_t before = controller.lines().size();
+    camera.setGap(std::chrono::milliseconds(150));
+    // Twenty frames at that pace: three seconds with many a 100 ms without a frame.
+    const uint64_t from = camera.delivered();
+    ASSERT_TRUE(pumpUntil([&] { return camera.delivered() >= from + 20; }));
+    EXPECT_EQ(controller.linesFrom(before), std::vector<std::string>{}) << "a delayed camera counted as unplugged";
+
+    camera.stopDelivering();
+    const auto silent = std::chrono::steady_clock::now();
+    ASSERT_TRUE(sent("!plugged off!", before));
+    // A second and a half without frames, the host's reports running all the time.
+    pumpUntil([&] { return std::chrono::steady_clock::now() - silent >= std::chrono::milliseconds(1500); });
+    EXPECT_EQ(controller.linesFrom(before), std::vector<std::string>{"!plugged off!"});
 }
 
 TEST_F(DvHost, F6TwiceComesBackToTheDvEngineOnANewLinkEachTime)

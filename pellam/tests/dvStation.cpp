@@ -60,7 +60,7 @@ void testCamera::stopDelivering()
 
 void testCamera::run()
 {
-    // A camera's pace: one frame every 40 ms.
+    // A camera's pace: one frame every 40 ms, unless the test slows it down.
     auto next = std::chrono::steady_clock::now();
     for (uint64_t k = 0; !m_ending; ++k) {
         if (m_delivering) {
@@ -68,7 +68,7 @@ void testCamera::run()
             platform::receiveIeee1394Frame(m_filter, frame.data(), static_cast<int>(frame.size()), true);
             ++m_delivered;
         }
-        next += std::chrono::milliseconds(40);
+        next += std::chrono::milliseconds(m_gap.load());
         std::this_thread::sleep_until(next);
     }
 }

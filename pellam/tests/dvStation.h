@@ -10,6 +10,7 @@
 #include "tests/support/fakeVolumeFacts.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <thread>
@@ -40,6 +41,8 @@ public:
 
     // The camera goes silent, as one whose cable was pulled.
     void stopDelivering();
+    // From now on one frame every `gap`, as a camera on a machine too busy for its pace.
+    void setGap(std::chrono::milliseconds gap) { m_gap = static_cast<int>(gap.count()); }
     // Frames handed to the camera.
     uint64_t delivered() const { return m_delivered; }
 
@@ -51,6 +54,8 @@ private:
     std::atomic<bool> m_delivering{true};
     std::atomic<bool> m_ending{false};
     std::atomic<uint64_t> m_delivered{0};
+    // Milliseconds between two frames.
+    std::atomic<int> m_gap{40};
     std::thread m_thread;
 };
 
