@@ -215,9 +215,10 @@ HMODULE LoadLibraryW(LPCWSTR name)
         SetLastError(ERROR_MOD_NOT_FOUND);
         return nullptr;
     }
-    // A library's initialisers run under the loader's lock and may make windows (the DV library
-    // makes its front end's window as it loads). Bringing the display up loads the windowing
-    // system's own plug-in, which needs that lock: it is brought up first, never from inside.
+    // A library's initialisers run under the loader's lock, and one that made a window there
+    // would bring the display up, which loads the windowing system's own plug-in and needs that
+    // lock: the display is brought up first, never from inside. (Our own libraries make no
+    // window as they load; a plug-in of another maker may.)
     // A library already mapped (the platform's own system libraries) runs no initialisers.
     if (void* mapped = ::dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL | RTLD_NOLOAD))
         ::dlclose(mapped);
