@@ -1,7 +1,7 @@
 # The two commands of the README: `make run` and `make test`.
 JOBS ?= $(shell nproc)
 
-.PHONY: run test bench deps release testbuild clean
+.PHONY: run test bench fuzz deps fuzzdeps release testbuild fuzzbuild clean
 
 deps:
 	scripts/install-deps
@@ -39,6 +39,24 @@ bench: release
 	cd build/release/bin && for figure in relay idle memory startup; do \
 	  setpriv --bounding-set=-sys_time --inh-caps=-sys_time ./bench_$$figure || exit 1; \
 	done
+
+# Every fuzz target in a clang tree of its own, each for FUZZ_SECONDS (a minute unless given, as in
+# `make fuzz FUZZ_SECONDS=600`), FUZZ_JOBS at once; FUZZ_TARGETS picks some by name. Not part of
+# the tests, which run each target's kept inputs once.
+FUZZ_SECONDS ?= 60
+FUZZ_JOBS ?= 4
+FUZZ_TARGETS ?=
+
+fuzzdeps:
+	scripts/install-deps fuzz
+
+fuzzbuild: fuzzdeps
+	cmake -S . -B build/fuzz -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DV_FUZZ=ON \
+	  -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_FLAGS_DEBUG="-O1 -g" -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g"
+	cmake --build build/fuzz --target fuzz_targets -j $(JOBS)
+
+fuzz: fuzzbuild
+	scripts/run-fuzz build/fuzz $(FUZZ_SECONDS) $(FUZZ_JOBS) $(FUZZ_TARGETS)
 
 clean:
 	rm -rf build

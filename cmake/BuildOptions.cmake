@@ -14,14 +14,25 @@ endif()
 
 # Shared objects bind their own symbols first, so two copies of the framework never mix.
 function(v_shared_object target)
-  target_link_options(${target} PRIVATE -Wl,-Bsymbolic -Wl,--no-undefined)
+  target_link_options(${target} PRIVATE -Wl,-Bsymbolic)
+  # clang keeps the sanitizers' runtime in the program that loads the object: the fuzz tree's
+  # shared objects leave those names to it.
+  if(NOT V_FUZZ)
+    target_link_options(${target} PRIVATE -Wl,--no-undefined)
+  endif()
 endfunction()
 
-# libFuzzer comes with clang; the normal gcc build never sees the fuzz targets. The fuzz targets
-# bring their own sanitizers: clang cannot link them into libplatform.so as V_SANITIZE asks.
+# libFuzzer comes with clang; the normal gcc build never sees the fuzz targets.
 if(V_FUZZ AND NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   message(FATAL_ERROR "V_FUZZ needs clang (CMAKE_CXX_COMPILER=clang++)")
 endif()
 if(V_FUZZ AND V_SANITIZE)
   message(FATAL_ERROR "V_FUZZ brings its own sanitizers: configure it without V_SANITIZE")
+endif()
+if(V_FUZZ)
+  # All of our code carries the fuzzer's coverage and the sanitizers, the libraries and plug-ins
+  # a target loads included; only the fuzz targets link libFuzzer itself (v_add_fuzz_target).
+  target_compile_options(vbuild_options INTERFACE
+    -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  target_link_options(vbuild_options INTERFACE -fsanitize=address,undefined)
 endif()
