@@ -20,6 +20,30 @@ bool passesModalRun(UINT message)
            message == WM_ERASEBKGND || message == WM_MOUSELEAVE || message == WM_NCHITTEST || message >= WM_USER;
 }
 
+// A press of a mouse button or a key: what a user does to get a window's attention.
+bool isPress(UINT message)
+{
+    switch (message) {
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONDBLCLK:
+    case WM_MBUTTONDOWN:
+    case WM_MBUTTONDBLCLK:
+    case WM_XBUTTONDOWN:
+    case WM_XBUTTONDBLCLK:
+    case WM_NCLBUTTONDOWN:
+    case WM_NCLBUTTONDBLCLK:
+    case WM_NCRBUTTONDOWN:
+    case WM_NCMBUTTONDOWN:
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+        return true;
+    default:
+        return false;
+    }
+}
+
 bool hasTabStop(HWND w)
 {
     return (GetWindowLongW(w, GWL_STYLE) & WS_TABSTOP) != 0;
@@ -135,10 +159,14 @@ int vWidget::showModal(bool topMost, bool exclusive)
         for (HWND w = m.hwnd; w && !ours; w = GetParent(w))
             ours = w == own;
         if (!ours && exclusive) {
-            if (!passesModalRun(m.message))
-                continue;
-            if (own)
+            const bool passes = passesModalRun(m.message);
+            // A press on another window is dropped, but the window system activated that window
+            // for it: the modal window comes back to the top with the keyboard at once, so the
+            // user's next key or tap reaches it.
+            if (own && (passes || isPress(m.message)))
                 BringWindowToTop(own);
+            if (!passes)
+                continue;
         }
         TranslateMessage(&m);
         DispatchMessageW(&m);

@@ -51,6 +51,7 @@ struct SurfaceState {
     bool minimized = false;
     bool tool = false;
     bool topmost = false;
+    HWND owner = nullptr; // the top-level window it stays above, where a window manager keeps it
     std::vector<RECT> mask; // the window's shape, surface coordinates; empty: all of it
     // False while a window shown for the first time paints: the desktop may map it, but shows
     // none of its pixels until a state with its painting done comes.
@@ -61,7 +62,10 @@ struct SurfaceState {
 void syncSurface(HWND window, const SurfaceState& state);
 // Shows the given part (surface coordinates) of the pixels anew.
 void presentSurface(HWND window, const RECT& dirty);
-void raiseSurface(HWND window);
+// Raises the surfaces in turn, the first given first, so that they end in this order above the
+// others. The windowing system's own stacking (the always-on-top hint, owners) may do without it;
+// with no window manager nothing else stacks the surfaces.
+void raiseSurfaces(const std::vector<HWND>& bottomFirst);
 // The user pressed the caption or a sizing edge (HTLEFT ... HTBOTTOMRIGHT) of the window: the
 // windowing system moves or sizes the surface while the button is held, where it can.
 void beginSystemMove(HWND window);

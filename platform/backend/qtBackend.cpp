@@ -365,8 +365,13 @@ void syncSurface(HWND window, const SurfaceState& state)
     backend().post(state.visible, [window, state] {
         Backend& b = backend();
         SurfaceWindow* s = state.visible ? b.makeSurface(window) : b.surface(window);
-        if (s)
-            s->apply(state);
+        if (!s)
+            return;
+        // A window manager keeps a window above the one that owns it.
+        SurfaceWindow* owner = state.owner ? b.surface(state.owner) : nullptr;
+        if (s->transientParent() != owner && owner != s)
+            s->setTransientParent(owner);
+        s->apply(state);
     });
 }
 
@@ -379,12 +384,13 @@ void presentSurface(HWND window, const RECT& dirty)
     });
 }
 
-void raiseSurface(HWND window)
+void raiseSurfaces(const std::vector<HWND>& bottomFirst)
 {
     armOnMainThread();
-    backend().post(false, [window] {
-        if (SurfaceWindow* s = backend().surface(window))
-            s->raiseOnDesktop();
+    backend().post(false, [bottomFirst] {
+        for (HWND window : bottomFirst)
+            if (SurfaceWindow* s = backend().surface(window); s && s->isVisible())
+                s->raiseOnDesktop();
     });
 }
 

@@ -7,6 +7,7 @@
 #include "platform/user/input.h"
 
 #include <QExposeEvent>
+#include <QGuiApplication>
 #include <QImage>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
@@ -166,7 +167,9 @@ void SurfaceWindow::present(const QRect& dirty)
 
 void SurfaceWindow::requestActivation()
 {
-    quietActivation_ = true;
+    // Only a change of the focus is reported, and so only one is kept quiet.
+    if (QGuiApplication::focusWindow() != this)
+        quietActivation_ = true;
     requestActivate();
 }
 
@@ -245,6 +248,11 @@ void SurfaceWindow::reportGeometry()
 
 void SurfaceWindow::mousePressEvent(QMouseEvent* e)
 {
+    // Qt asks for the window's activation as it is pressed. The window system decides itself what
+    // a press activates (nothing while the window is disabled, and a modal window takes the
+    // activation back), as it does for the clicks of its own tests: Qt's echo is not reported.
+    if (QGuiApplication::focusWindow() != this)
+        quietActivation_ = true;
     if (std::optional<inbound::MouseButton> b = buttonOf(e->button())) {
         const QPoint p = e->screenPos().toPoint();
         inbound::mouseButton(p.x(), p.y(), *b, inbound::Press::Down);

@@ -17,7 +17,23 @@ struct Applied {
     bool raised = false;
     bool firstShown = false; // a top-level window the desktop has never shown
     std::optional<platform::backend::SurfaceState> surface;
+    // The shown top-level windows from this one up, bottom first, when the desktop must stack
+    // them anew.
+    std::vector<HWND> restack;
 };
+
+// The window and every shown top-level window above it, bottom first: raised in this order, they
+// stand on the desktop as they do here, whatever the desktop did with them meanwhile.
+std::vector<HWND> fromWindowUpLocked(HWND window)
+{
+    std::vector<HWND> shown = shownTopLevelsLocked();
+    const auto at = std::find(shown.begin(), shown.end(), window);
+    if (at == shown.end())
+        return {};
+    std::vector<HWND> out(shown.begin(), at + 1);
+    std::reverse(out.begin(), out.end());
+    return out;
+}
 
 RECT proposedRect(const WindowRecord& w, const WINDOWPOS& pos)
 {
@@ -114,6 +130,11 @@ Applied applyLocked(WindowRecord& w, WINDOWPOS& pos, const std::optional<RECT>& 
     if (w.topLevel) {
         a.firstShown = visible && !w.surfaceKnown;
         a.surface = surfaceStateLocked(w);
+        // A window the desktop shows anew comes up at the top of every other; one raised or moved
+        // in the z-order goes where it stands here. The desktop has no bands and no owners of its
+        // own: the windows above it are stacked again after it.
+        if (visible && (a.raised || zChanged || !wasVisible))
+            a.restack = fromWindowUpLocked(w.handle);
     }
     return a;
 }
@@ -173,8 +194,8 @@ BOOL SetWindowPos(HWND window, HWND insertAfter, int x, int y, int width, int he
         a.surface->painted = !paintFirst;
         platform::backend::syncSurface(window, *a.surface);
     }
-    if (a.raised && a.visible)
-        platform::backend::raiseSurface(window);
+    if (!a.restack.empty())
+        platform::backend::raiseSurfaces(a.restack);
 
     sendMessage(window, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&pos));
 
@@ -346,6 +367,7 @@ HWND SetParent(HWND window, HWND newParent)
     HWND oldParent;
     std::vector<HWND> droppedSurface;
     std::optional<platform::backend::SurfaceState> surface;
+    std::vector<HWND> restack;
     {
         SystemGuard guard(systemLock());
         WindowSystem& ws = windowSystemLocked();
@@ -381,12 +403,16 @@ HWND SetParent(HWND window, HWND newParent)
         linkLocked(*w, nullptr);
         if (isVisibleLocked(*w))
             invalidateLocked(*w, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_FRAME);
-        if (w->topLevel)
+        if (w->topLevel) {
             surface = surfaceStateLocked(*w);
+            restack = fromWindowUpLocked(window);
+        }
     }
     for (HWND h : droppedSurface)
         platform::backend::destroySurface(h);
     if (surface)
         platform::backend::syncSurface(window, *surface);
+    if (!restack.empty())
+        platform::backend::raiseSurfaces(restack);
     return oldParent;
 }

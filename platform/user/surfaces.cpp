@@ -30,7 +30,9 @@ std::optional<backend::SurfaceState> surfaceStateLocked(WindowRecord& w)
     if (w.region)
         s.mask = w.region->rects();
     s.tool = (w.exStyle & WS_EX_TOOLWINDOW) != 0;
-    s.topmost = (w.exStyle & WS_EX_TOPMOST) != 0;
+    s.topmost = inTopmostBandLocked(w);
+    if (const WindowRecord* o = findWindowLocked(w.owner); o && o->topLevel)
+        s.owner = o->handle;
     return s;
 }
 

@@ -57,6 +57,64 @@ void unlinkLocked(WindowRecord& w)
     c.erase(std::remove(c.begin(), c.end(), w.handle), c.end());
 }
 
+namespace {
+
+// Deep enough for any real chain of owners; a chain made circular through GWLP_HWNDPARENT ends.
+constexpr int kMaxOwnerDepth = 64;
+
+// The top-level window owns `w`, directly or through owners of owners.
+bool ownedByLocked(const WindowRecord& w, HWND owner)
+{
+    const WindowRecord* x = &w;
+    for (int depth = 0; depth < kMaxOwnerDepth && x->owner; ++depth) {
+        if (x->owner == owner)
+            return true;
+        x = findWindowLocked(x->owner);
+        if (!x)
+            return false;
+    }
+    return false;
+}
+
+// Owned windows stay above their owners: each one found below its owner moves to just above it,
+// keeping the order among the windows it passes.
+void keepOwnedAboveOwnersLocked(std::vector<HWND>& c)
+{
+    for (size_t pass = 0; pass < c.size(); ++pass) {
+        bool moved = false;
+        for (size_t i = 0; i < c.size() && !moved; ++i) {
+            const WindowRecord* w = findWindowLocked(c[i]);
+            if (!w || !w->owner)
+                continue;
+            const auto owner = std::find(c.begin(), c.begin() + static_cast<std::ptrdiff_t>(i), w->owner);
+            if (owner == c.begin() + static_cast<std::ptrdiff_t>(i))
+                continue; // already above it, or it has none among these windows
+            const HWND h = c[i];
+            c.erase(c.begin() + static_cast<std::ptrdiff_t>(i));
+            c.insert(std::find(c.begin(), c.end(), w->owner), h);
+            moved = true;
+        }
+        if (!moved)
+            return;
+    }
+}
+
+} // namespace
+
+bool inTopmostBandLocked(const WindowRecord& w)
+{
+    if (!isDesktopLocked(w.parent))
+        return false;
+    // The windows a topmost window owns stay above it, so they are in its band too.
+    const WindowRecord* x = &w;
+    for (int depth = 0; depth < kMaxOwnerDepth && x; ++depth) {
+        if (x->exStyle & WS_EX_TOPMOST)
+            return true;
+        x = x->owner ? findWindowLocked(x->owner) : nullptr;
+    }
+    return false;
+}
+
 void linkLocked(WindowRecord& w, HWND after)
 {
     WindowRecord* p = findWindowOrDesktopLocked(w.parent);
@@ -64,29 +122,54 @@ void linkLocked(WindowRecord& w, HWND after)
         return;
     auto& c = p->children;
     c.erase(std::remove(c.begin(), c.end(), w.handle), c.end());
+    const bool topLevel = isDesktopLocked(w.parent);
     if (after == HWND_BOTTOM) {
         c.push_back(w.handle);
-        return;
-    }
-    auto pos = c.end();
-    if (after && after != HWND_TOPMOST && after != HWND_NOTOPMOST)
-        pos = std::find(c.begin(), c.end(), after);
-    if (pos != c.end()) {
-        c.insert(pos + 1, w.handle);
-        return;
-    }
-    // At the top of its band: always-on-top top-level windows stay above the others.
-    const bool topmost = isDesktopLocked(w.parent) && (w.exStyle & WS_EX_TOPMOST);
-    auto it = c.begin();
-    if (!topmost) {
-        while (it != c.end()) {
-            WindowRecord* s = findWindowLocked(*it);
-            if (!s || !(s->exStyle & WS_EX_TOPMOST) || !isDesktopLocked(w.parent))
-                break;
-            ++it;
+    } else {
+        auto pos = c.end();
+        if (after && after != HWND_TOPMOST && after != HWND_NOTOPMOST)
+            pos = std::find(c.begin(), c.end(), after);
+        if (pos != c.end()) {
+            c.insert(pos + 1, w.handle);
+        } else {
+            // At the top of its band: always-on-top top-level windows stay above the others.
+            auto it = c.begin();
+            if (!inTopmostBandLocked(w)) {
+                while (it != c.end()) {
+                    WindowRecord* s = findWindowLocked(*it);
+                    if (!s || !topLevel || !inTopmostBandLocked(*s))
+                        break;
+                    ++it;
+                }
+            }
+            c.insert(it, w.handle);
         }
     }
-    c.insert(it, w.handle);
+    if (!topLevel)
+        return;
+    // A window raised takes the windows it owns along, above it.
+    std::vector<HWND> owned;
+    for (HWND h : c)
+        if (const WindowRecord* o = findWindowLocked(h); o && o != &w && ownedByLocked(*o, w.handle))
+            owned.push_back(h);
+    if (!owned.empty() && after != HWND_BOTTOM) {
+        c.erase(std::remove_if(c.begin(), c.end(),
+                               [&](HWND h) { return std::find(owned.begin(), owned.end(), h) != owned.end(); }),
+                c.end());
+        c.insert(std::find(c.begin(), c.end(), w.handle), owned.begin(), owned.end());
+    }
+    keepOwnedAboveOwnersLocked(c);
+}
+
+std::vector<HWND> shownTopLevelsLocked()
+{
+    std::vector<HWND> out;
+    for (HWND h : desktopLocked()->children) {
+        const WindowRecord* t = findWindowLocked(h);
+        if (t && t->surfaceKnown && (t->style & WS_VISIBLE) && !(t->style & WS_MINIMIZE))
+            out.push_back(h);
+    }
+    return out;
 }
 
 POINT windowOriginLocked(const WindowRecord& w)

@@ -8,6 +8,7 @@
 #include "platform/user/inbound.h"
 #include "platform/user/input.h"
 #include "platform/user/paint.h"
+#include "tests/support/waitFor.h"
 
 #include <gtest/gtest.h>
 
@@ -387,6 +388,49 @@ TEST(Widget, ShowModalReturnsItsResultAndDropsInputForOtherWindows)
     EXPECT_FALSE(modal.isValid());
     other.onMouse = nullptr;
     platform::inbound::mouseButton(150, 150, platform::inbound::MouseButton::Left, platform::inbound::Press::Up);
+    vtest::pumpWidgets();
+}
+
+// The window system activates the window a press lands on; during an exclusive run the modal
+// window takes the top and the keyboard back at once, so the key typed next reaches it.
+TEST(Widget, APressOnAnotherWindowGivesTheExclusiveModalWindowTheKeyboardBack)
+{
+    drain();
+    std::vector<std::string> journal;
+    RecordingWidget other("other", journal, nullptr, {100, 100, 200, 200});
+    struct Modal : RecordingWidget {
+        using RecordingWidget::RecordingWidget;
+        bool pressed = false;
+        void focusInEvent(HWND lost) override
+        {
+            RecordingWidget::focusInEvent(lost);
+            // Back after the press on the other window: the user types.
+            if (pressed) {
+                platform::inbound::key(VK_SPACE, platform::inbound::Press::Down);
+                platform::inbound::key(VK_SPACE, platform::inbound::Press::Up);
+            }
+        }
+        void keyEvent(vwin::vKeyEvent& e) override
+        {
+            RecordingWidget::keyEvent(e);
+            setModalResult(4);
+        }
+        // Should the keyboard never come back, the run still ends.
+        void timerEvent(char) override { setModalResult(99); }
+    } modal("modal", journal, nullptr, {300, 100, 400, 200});
+    modal.startTimer(1, static_cast<int>(vtest::kDefaultDeadline.count()));
+    modal.onUser = [&modal](int, WPARAM, LPARAM) {
+        modal.pressed = true;
+        platform::inbound::mouseButton(150, 150, platform::inbound::MouseButton::Left, platform::inbound::Press::Down);
+        platform::inbound::mouseButton(150, 150, platform::inbound::MouseButton::Left, platform::inbound::Press::Up);
+        return true;
+    };
+    modal.postUserEvent(1, 0, 0);
+    EXPECT_EQ(modal.showModal(true, true), 4);
+    EXPECT_TRUE(other.mice.empty());
+    EXPECT_EQ(GetActiveWindow(), modal.winId());
+    EXPECT_EQ(GetWindow(GetDesktopWindow(), GW_CHILD), modal.winId());
+    modal.killTimers();
     vtest::pumpWidgets();
 }
 

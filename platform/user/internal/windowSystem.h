@@ -232,8 +232,14 @@ WindowRecord* topLevelLocked(WindowRecord& w);
 bool isDescendantLocked(HWND ancestor, HWND window);
 bool isVisibleLocked(const WindowRecord& w); // it and all its ancestors are shown
 void unlinkLocked(WindowRecord& w);
-// Inserts w among its parent's children: after `after` (null: at the top of its band).
+// Inserts w among its parent's children: after `after` (null: at the top of its band). Among
+// top-level windows the windows w owns go along above it, and owned windows never go below
+// their owners.
 void linkLocked(WindowRecord& w, HWND after);
+// A top-level window in the always-on-top band: topmost itself, or owned by a topmost window.
+bool inTopmostBandLocked(const WindowRecord& w);
+// The top-level windows the desktop shows, the top of the z-order first.
+std::vector<HWND> shownTopLevelsLocked();
 // Screen position of the client origin, and of the window's top-left corner.
 POINT clientOriginLocked(const WindowRecord& w);
 POINT windowOriginLocked(const WindowRecord& w);

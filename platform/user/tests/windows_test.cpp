@@ -278,6 +278,37 @@ TEST(WindowTree, AlwaysOnTopWindowsStayAboveTheOthers)
     EXPECT_EQ(GetWindow(topmost.hwnd(), GW_HWNDNEXT), later.hwnd());
 }
 
+// Windows an owner owns stay above it: raised with it, never sent below it, and in its band when
+// it is always on top.
+TEST(WindowTree, OwnedWindowsStayAboveTheirOwners)
+{
+    TestWindow owner({0, 0, 10, 10}, WS_VISIBLE);
+    TestWindow owned({0, 0, 10, 10}, WS_VISIBLE | WS_POPUP);
+    SetWindowLongPtrW(owned.hwnd(), GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(owner.hwnd()));
+    TestWindow other({0, 0, 10, 10}, WS_VISIBLE);
+    // These three, the top first.
+    auto stack = [&] {
+        std::vector<HWND> out;
+        for (HWND h = GetWindow(GetDesktopWindow(), GW_CHILD); h; h = GetWindow(h, GW_HWNDNEXT))
+            if (h == owner.hwnd() || h == owned.hwnd() || h == other.hwnd())
+                out.push_back(h);
+        return out;
+    };
+    const std::vector<HWND> ownerOnTop{owned.hwnd(), owner.hwnd(), other.hwnd()};
+    const UINT keep = SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE;
+
+    SetWindowPos(owner.hwnd(), HWND_TOP, 0, 0, 0, 0, keep);
+    EXPECT_EQ(stack(), ownerOnTop) << "raised with its owner";
+    SetWindowPos(owned.hwnd(), HWND_BOTTOM, 0, 0, 0, 0, keep);
+    EXPECT_EQ(stack(), ownerOnTop) << "never below its owner";
+    SetWindowPos(owned.hwnd(), other.hwnd(), 0, 0, 0, 0, keep);
+    EXPECT_EQ(stack(), ownerOnTop) << "never below its owner";
+
+    SetWindowPos(owner.hwnd(), HWND_TOPMOST, 0, 0, 0, 0, keep);
+    SetWindowPos(other.hwnd(), HWND_TOP, 0, 0, 0, 0, keep);
+    EXPECT_EQ(stack(), ownerOnTop) << "in the always-on-top band of its owner";
+}
+
 TEST(WindowTree, SetParentMovesAWindowBetweenParents)
 {
     TestWindow first({0, 0, 100, 100}, WS_VISIBLE);
