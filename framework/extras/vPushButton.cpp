@@ -162,7 +162,9 @@ void vPushButton::mouseEvent(vMouseEvent& e)
 {
     if (e.button() != 1)
         return;
-    if (e.action() == vMouseEvent::actionPress) {
+    // A second press soon after the first comes as a double click: it is a press all the same,
+    // so every press and release on the button is a click.
+    if (e.action() == vMouseEvent::actionPress || e.action() == vMouseEvent::actionDoubleClick) {
         // A button nobody listens to stays up.
         if (linkCount() == 0)
             return;

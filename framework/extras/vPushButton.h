@@ -10,8 +10,8 @@ namespace vwin {
 
 // A push button that draws itself: its four looks (normal, focused, pressed, disabled) are
 // rendered into pixmaps whenever its size, caption or colours change, and painting copies the
-// look of the moment. A click by the left mouse button, Enter or Space is reported as the named
-// signal "clicked" without arguments.
+// look of the moment. A click by the left mouse button (every press and release on it, however
+// quick), Enter or Space is reported as the named signal "clicked" without arguments.
 class V_EXPORT vPushButton : public vButton {
 public:
     enum class Look { normal, focused, pressed, disabled };

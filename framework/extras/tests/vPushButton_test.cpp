@@ -84,6 +84,22 @@ TEST(PushButton, ClickedByTheMouse)
     EXPECT_FALSE(s.a->hasMouse());
 }
 
+// Quick presses on one spot come as double clicks: each press and release is a click all the
+// same, with the pressed look in between.
+TEST(PushButton, EveryPressAndReleaseIsAClickHoweverQuick)
+{
+    ButtonScene s;
+    for (int n = 1; n <= 3; ++n) {
+        SCOPED_TRACE(n);
+        mouse(160, 132, Press::Down);
+        EXPECT_TRUE(s.a->isPressed());
+        EXPECT_TRUE(s.a->hasMouse());
+        mouse(160, 132, Press::Up);
+        EXPECT_EQ(s.clicks.count, n);
+        EXPECT_FALSE(s.a->isPressed());
+    }
+}
+
 TEST(PushButton, MouseWithoutAClick)
 {
     struct Row {
