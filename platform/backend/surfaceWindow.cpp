@@ -302,7 +302,10 @@ void SurfaceWindow::keyPressEvent(QKeyEvent* e)
     // system key.
     if (e->key() == Qt::Key_AltGr && !e->isAutoRepeat())
         inbound::key(VK_LCONTROL, inbound::Press::Down, std::u16string_view());
-    if (k.layoutText)
+    // Space after a dead key types what the compose table makes of the two (the accent itself,
+    // or an apostrophe); alone it types the window system's own blank.
+    const bool composedWithSpace = k.vk == VK_SPACE && text != e->text();
+    if (k.layoutText || composedWithSpace)
         inbound::key(k.vk, inbound::Press::Down, typed);
     else
         inbound::key(k.vk, inbound::Press::Down);
