@@ -65,7 +65,11 @@ ZAVFront::ZAVFront(const char16_t* layoutFile)
             openInspector();
         _rootObject->update(uiUpdate(u"completed"));
     }
-    const bool fullscreen = _rootObject && _rootObject->attrInt(u"fullscreen") != 0;
+    // A layout that made nothing shows nothing: the program says why and ends instead of showing
+    // an empty window.
+    if (!_rootObject)
+        return;
+    const bool fullscreen = _rootObject->attrInt(u"fullscreen") != 0;
     ShowWindowAsync(_handle, fullscreen ? SW_MAXIMIZE : SW_SHOW);
 }
 

@@ -25,7 +25,8 @@ class vListViewItem;
 class ZAVFront : public vwin::vWidget, public xmlParser {
 public:
     // Reads the layout file (as given, relative to the working directory), lays the tree out on a
-    // window sized for the primary screen and shows it.
+    // window sized for the primary screen and shows it. A layout that makes no root object leaves
+    // the window hidden and empty.
     explicit ZAVFront(const char16_t* layoutFile);
     ~ZAVFront() override;
 

@@ -1,5 +1,6 @@
 // The scoring client Kelvo: its first argument chooses the layout, its main window shows it, and
-// the main thread runs the message loop until the window is gone.
+// the main thread runs the message loop until the window is gone. A layout it cannot use ends it
+// with the code 1.
 
 #include "framework/win/app.h"
 #include "kelvo/app/KelvoStartup.h"
@@ -17,6 +18,12 @@ int main(int argc, char** argv)
     const std::u16string argument = argc > 1 ? platform::fromOsText(argv[1]) : std::u16string();
     const vcore::str layout = kelvoLayoutFile(kelvoLayoutName(argc > 1 ? argument.c_str() : nullptr));
     auto front = std::make_unique<ZAVFront>(layout.getWCStr());
+    // A station without its screen says which layout it could not use, where, and why, and ends.
+    if (!front->rootObject()) {
+        kelvoReportFailure(kelvoLayoutFailure(layout, *front));
+        front.reset();
+        return 1;
+    }
     const int result = vwin::exec(front->winId());
     front.reset();
     return result;

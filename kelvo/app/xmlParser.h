@@ -23,6 +23,8 @@ public:
     // start. The file is only read: a missing layout stays missing. False when it cannot be read,
     // is empty or does not parse.
     bool load(const char16_t* fileName);
+    // Why the last load could not read its file: the system's error number; 0 when it was read.
+    int readError() const { return _readError; }
     // With a non-empty text, its 8-bit form becomes the buffer; then the buffer is parsed from
     // the current position. False for an empty buffer, a mismatched end tag, an end without an
     // open element and an unfinished declaration; a document that ends inside an element is true.
@@ -44,9 +46,12 @@ public:
     uint32_t position = 0;
 
 private:
-    // The file's bytes behind a byte-order mark, if it has one. False when it cannot be read.
-    static bool readFile(const char16_t* fileName, std::string& bytes);
+    // The file's bytes behind a byte-order mark, if it has one. False when it cannot be read,
+    // with the reason in _readError.
+    bool readFile(const char16_t* fileName, std::string& bytes);
     // Steps over an XML declaration at the very start of the document; false when it never ends.
     bool skipDeclaration();
     bool scan();
+
+    int _readError = 0;
 };

@@ -13,14 +13,27 @@
 bool xmlParser::readFile(const char16_t* fileName, std::string& bytes)
 {
     bytes.clear();
-    if (!fileName || !*fileName)
+    _readError = 0;
+    if (!fileName || !*fileName) {
+        _readError = ENOENT;
         return false;
+    }
     const int fd = ::open(platform::toOsText(fileName).c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    if (fd < 0) {
+        _readError = errno;
         return false;
+    }
     struct stat info {};
     // The parser counts its bytes in 32 bits.
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size >= 0xFFFFFFFF) {
+    if (::fstat(fd, &info) != 0)
+        _readError = errno;
+    else if (S_ISDIR(info.st_mode))
+        _readError = EISDIR;
+    else if (!S_ISREG(info.st_mode))
+        _readError = EINVAL;
+    else if (info.st_size >= 0xFFFFFFFF)
+        _readError = EFBIG;
+    if (_readError) {
         ::close(fd);
         return false;
     }
@@ -30,8 +43,10 @@ bool xmlParser::readFile(const char16_t* fileName, std::string& bytes)
         const ssize_t n = ::read(fd, chunk, sizeof chunk);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n < 0)
+        if (n < 0) {
+            _readError = errno;
             ok = false;
+        }
         if (n <= 0)
             break;
         bytes.append(chunk, static_cast<size_t>(n));

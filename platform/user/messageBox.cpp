@@ -21,6 +21,9 @@ namespace {
 
 constexpr const char16_t* kBoxClass = u"vplatform.MessageBox";
 constexpr const char16_t* kButtonClass = u"vplatform.MessageBoxButton";
+constexpr const char16_t* kTextClass = u"vplatform.MessageBoxText";
+// The text's window holds the text as its caption, where a program or a test reads it.
+constexpr intptr_t kTextId = 0xFFFF;
 constexpr UINT kButtonTypeMask = 0x0000000F;
 constexpr WORD kClicked = 0; // BN_CLICKED
 constexpr int kMargin = 16;
@@ -29,7 +32,6 @@ constexpr int kButtonHeight = 26;
 constexpr int kMaxTextWidth = 480;
 
 struct BoxState {
-    std::u16string text;
     HWND button = nullptr;
     bool done = false;
 };
@@ -76,6 +78,27 @@ void paintButton(HWND window)
     EndPaint(window, &ps);
 }
 
+LRESULT textProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message != WM_PAINT)
+        return DefWindowProcW(window, message, wParam, lParam);
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(window, &ps);
+    RECT r;
+    GetClientRect(window, &r);
+    FillRect(dc, &r, GetSysColorBrush(COLOR_BTNFACE));
+    const int length = GetWindowTextLengthW(window);
+    std::u16string text(static_cast<size_t>(length) + 1, u'\0');
+    text.resize(static_cast<size_t>(GetWindowTextW(window, text.data(), length + 1)));
+    HGDIOBJ old = SelectObject(dc, boxFont());
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+    DrawTextW(dc, text.c_str(), -1, &r, DT_WORDBREAK | DT_NOPREFIX);
+    SelectObject(dc, old);
+    EndPaint(window, &ps);
+    return 0;
+}
+
 LRESULT buttonProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
@@ -117,13 +140,6 @@ LRESULT boxProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
         RECT r;
         GetClientRect(window, &r);
         FillRect(dc, &r, GetSysColorBrush(COLOR_BTNFACE));
-        HGDIOBJ old = SelectObject(dc, boxFont());
-        SetBkMode(dc, TRANSPARENT);
-        SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
-        RECT t{kMargin, kMargin, r.right - kMargin, r.bottom - kMargin - kButtonHeight - kMargin / 2};
-        if (state)
-            DrawTextW(dc, state->text.c_str(), -1, &t, DT_WORDBREAK | DT_NOPREFIX);
-        SelectObject(dc, old);
         EndPaint(window, &ps);
         return 0;
     }
@@ -159,7 +175,10 @@ bool registerClasses()
         WNDCLASSEXW button = box;
         button.lpfnWndProc = buttonProc;
         button.lpszClassName = kButtonClass;
-        return RegisterClassExW(&box) != 0 && RegisterClassExW(&button) != 0;
+        WNDCLASSEXW text = box;
+        text.lpfnWndProc = textProc;
+        text.lpszClassName = kTextClass;
+        return RegisterClassExW(&box) != 0 && RegisterClassExW(&button) != 0 && RegisterClassExW(&text) != 0;
     }();
     return registered;
 }
@@ -180,14 +199,21 @@ SIZE measure(const std::u16string& text)
 
 int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
 {
+    const std::u16string body = wide(text);
+    const std::u16string title = wide(caption);
+    return MessageBoxW(owner, body.c_str(), caption ? title.c_str() : nullptr, type);
+}
+
+int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type)
+{
     if ((type & kButtonTypeMask) != MB_OK) {
         SetLastError(ERROR_NOT_SUPPORTED);
         return 0;
     }
     if (!registerClasses())
         return 0;
-    const std::u16string body = wide(text);
-    const std::u16string title = caption ? wide(caption) : u"Error";
+    const std::u16string body = text ? text : u"";
+    const std::u16string title = caption ? caption : u"Error";
     const SIZE textSize = measure(body);
     const int clientWidth = std::max<int>(textSize.cx, kButtonWidth) + 2 * kMargin;
     const int clientHeight = kMargin + textSize.cy + kMargin / 2 + kButtonHeight + kMargin;
@@ -201,12 +227,13 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
     const int y = (GetSystemMetrics(SM_CYSCREEN) - height) / 2;
 
     BoxState state;
-    state.text = body;
     HWND box = CreateWindowExW(exStyle, kBoxClass, title.c_str(), style, x, y, width, height, owner, nullptr,
                                nullptr, nullptr);
     if (!box)
         return 0;
     SetWindowLongPtrW(box, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&state));
+    CreateWindowExW(0, kTextClass, body.c_str(), WS_CHILD | WS_VISIBLE, kMargin, kMargin, clientWidth - 2 * kMargin,
+                    textSize.cy, box, reinterpret_cast<HMENU>(kTextId), nullptr, nullptr);
     state.button = CreateWindowExW(0, kButtonClass, u"OK", WS_CHILD | WS_VISIBLE, (clientWidth - kButtonWidth) / 2,
                                    clientHeight - kMargin - kButtonHeight, kButtonWidth, kButtonHeight, box,
                                    reinterpret_cast<HMENU>(static_cast<intptr_t>(IDOK)), nullptr, nullptr);

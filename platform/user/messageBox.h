@@ -4,7 +4,8 @@
 // loop of its own on the calling thread (every window of the thread keeps being served) until the
 // button is pressed: clicked, or Return, Space or Escape while the box has the keyboard, or the
 // box is closed. Its owner, when given, is disabled meanwhile. The box is a top-level window
-// whose caption is the title; the button is its child window with the text "OK".
+// whose caption is the title; the text is the caption of its child window with the id 0xFFFF,
+// and the button is its child window with the text "OK".
 
 #include "platform/export.h"
 #include "platform/types.h"
@@ -17,3 +18,5 @@ constexpr int IDOK = 1;
 // when the box cannot be made. A WM_QUIT that arrives meanwhile ends the box and is posted
 // again for the thread's own loop.
 PLATFORM_API int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
+// The same with wide texts.
+PLATFORM_API int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type);

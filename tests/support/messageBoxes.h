@@ -55,6 +55,26 @@ inline HWND messageBoxButton(HWND box, const std::u16string& text = u"OK")
     return search.found;
 }
 
+// The box's text: the caption of its child window with the id 0xFFFF; empty when it has none.
+inline std::u16string messageBoxText(HWND box)
+{
+    struct Search {
+        std::u16string text;
+    } search;
+    EnumChildWindows(
+        box,
+        [](HWND w, LPARAM p) -> BOOL {
+            if (GetWindowLongPtrW(w, GWLP_ID) != 0xFFFF)
+                return TRUE;
+            char16_t text[1024] = {};
+            GetWindowTextW(w, text, 1024);
+            reinterpret_cast<Search*>(p)->text = text;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.text;
+}
+
 // Presses and releases the left button over the middle of `window`; false for a window that is
 // gone. Any thread may click.
 inline bool clickOn(HWND window)

@@ -9,6 +9,7 @@
 #include "kelvo/app/uiTextBox.h"
 #include "kelvo/app/uiUpdate.h"
 #include "kelvo/app/uiWidget.h"
+#include "platform/sys/osText.h"
 #include "platform/user/capture.h"
 #include "tests/support/tempDir.h"
 
@@ -21,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 using vtest::Probe;
@@ -215,16 +217,63 @@ TEST_F(MainWindow, ClosesOnlyWhenNoObjectHandlesClose)
     }
 }
 
-TEST_F(MainWindow, WithoutALayoutTheWindowIsEmptyAndClosesAtOnce)
+TEST_F(MainWindow, WithoutALayoutTheWindowStaysHiddenAndClosesAtOnce)
 {
     front = std::make_unique<ZAVFront>(u"missing.xml");
     EXPECT_EQ(front->rootObject(), nullptr);
     EXPECT_EQ(front->rootWidget(), nullptr);
     const HWND window = front->winId();
+    vtest::pumpScreen();
+    EXPECT_FALSE(IsWindowVisible(window));
     platform::inbound::closeRequested(window);
     EXPECT_TRUE(vtest::pumpScreenUntil([&] { return !IsWindow(window); }));
     int code = -1;
     EXPECT_TRUE(quitPosted(code));
+}
+
+// A layout that makes no window is named with its folder and the reason.
+TEST_F(MainWindow, ALayoutThatMakesNoWindowIsNamedWithItsFolderAndTheReason)
+{
+    enum class Made { nothing, file, folder };
+    struct Row {
+        const char* name;
+        const char* file; // what the station is given, relative to the working folder
+        Made made;        // what is there under that name
+        const char* bytes;
+        const char* why; // '@' for the working folder
+    };
+    const Row rows[] = {
+        {"missing", "ZAVJudgeGUI.xml", Made::nothing, "",
+         "Kelvo cannot read its layout \"ZAVJudgeGUI.xml\" in the folder \"@\": No such file or directory."},
+        {"missing in a folder", "layouts/x.xml", Made::nothing, "",
+         "Kelvo cannot read its layout \"x.xml\" in the folder \"@/layouts\": No such file or directory."},
+        {"a folder", "dir.xml", Made::folder, "",
+         "Kelvo cannot read its layout \"dir.xml\" in the folder \"@\": Is a directory."},
+        {"empty", "empty.xml", Made::file, "",
+         "Kelvo cannot use its layout \"empty.xml\" in the folder \"@\": the file is empty."},
+        {"no element", "text.xml", Made::file, "just text\n",
+         "Kelvo cannot use its layout \"text.xml\" in the folder \"@\": the file holds no element."},
+        {"unknown root", "other.xml", Made::file, "<uiNothing name=\"root\"><uiPanel /></uiNothing>\n",
+         "Kelvo cannot use its layout \"other.xml\" in the folder \"@\": its root element \"uiNothing\" is no element "
+         "Kelvo knows."},
+    };
+    char here[4096] = {};
+    ASSERT_NE(getcwd(here, sizeof here), nullptr);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (row.made == Made::folder) {
+            ASSERT_EQ(mkdir(row.file, 0700), 0);
+        } else if (row.made == Made::file) {
+            ASSERT_TRUE(vtest::writeFile(row.file, row.bytes));
+        }
+        front = std::make_unique<ZAVFront>(vcore::str(row.file).getWCStr());
+        std::string why = row.why;
+        why.replace(why.find('@'), 1, here);
+        EXPECT_EQ(platform::toOsText(kelvoLayoutFailure(vcore::str(row.file), *front)), why);
+        front.reset();
+    }
+    open(kPanelLayout);
+    EXPECT_EQ(kelvoLayoutFailure(vcore::str(u"layout.xml"), *front), u"") << "a layout that makes its window";
 }
 
 TEST_F(MainWindow, FunctionKeysSizeTheWindowAfterTheRootHadTheKey)

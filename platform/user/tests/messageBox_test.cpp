@@ -87,6 +87,34 @@ TEST(MessageBox, ShowsTheTextAboveAnOkButton)
     EXPECT_GT(user.dark, 50) << "the text is drawn";
 }
 
+// The text is the caption of the box's text window, as typed: 8-bit text byte for character, wide
+// text whole.
+TEST(MessageBox, KeepsItsTextInAWindowOfItsOwn)
+{
+    struct Row {
+        const char* name;
+        std::function<int()> show;
+        std::u16string text;
+    };
+    const Row rows[] = {
+        {"8-bit", [] { return MessageBoxA(nullptr, "Caf\xE9 closed", "Question", MB_OK); }, u"Caf\u00E9 closed"},
+        {"wide", [] { return MessageBoxW(nullptr, u"\u041A\u0438\u0435\u0432 closed", u"Question", MB_OK); },
+         u"\u041A\u0438\u0435\u0432 closed"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::u16string seen;
+        {
+            User user([&](HWND box) {
+                seen = vtest::messageBoxText(box);
+                vtest::clickOn(vtest::messageBoxButton(box));
+            });
+            EXPECT_EQ(row.show(), IDOK);
+        }
+        EXPECT_EQ(seen, row.text);
+    }
+}
+
 TEST(MessageBox, TheOwnerIsDisabledWhileTheBoxShows)
 {
     vtest::TestWindow owner({100, 100, 300, 300}, WS_VISIBLE);
