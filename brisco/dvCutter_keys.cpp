@@ -13,6 +13,8 @@ namespace {
 constexpr int kShift = 0x04;
 constexpr int kCtrl = 0x08;
 constexpr int kAlt = 0x80;
+// The context bit of a key message: Alt is held.
+constexpr LPARAM kAltDown = 1 << 29;
 
 } // namespace
 
@@ -23,10 +25,12 @@ void dvCutter::keyEvent(vwin::vKeyEvent& e)
 }
 
 // F10 and the keys pressed with Alt come as system keys: the map takes those it has, the rest
-// (Alt+F4) go on as ever.
+// go on as ever. Alt+F4 is the desktop's close key, never F4's TRIM IN: it goes on to become the
+// window's close request, which asks the exit question.
 bool dvCutter::winEvent(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result)
 {
-    if (message == WM_SYSKEYDOWN) {
+    const bool closeKey = wParam == VK_F4 && (lParam & kAltDown) != 0;
+    if (message == WM_SYSKEYDOWN && !closeKey) {
         vwin::vKeyEvent e(static_cast<UINT>(wParam), vwin::vKeyEvent::actionKeyDown, lParam);
         if (keyPressed(e.key(), e.state())) {
             result = 0;

@@ -1,6 +1,7 @@
 #include "brisco/dvCutter.h"
 
 #include "brisco/tests/cutterFixture.h"
+#include "platform/user/inbound.h"
 #include "tests/support/loopbackPeer.h"
 
 #include <gtest/gtest.h>
@@ -78,6 +79,22 @@ TEST_F(CutterTest, KeyboardMapThroughARecording)
             EXPECT_FALSE(cutter->live());
         }
     }
+    EXPECT_TRUE(cutter->isVisible());
+}
+
+// Alt+F4 is the desktop's close key: it asks the exit question, as the close box does, and TRIM IN
+// keeps F4 alone.
+TEST_F(CutterTest, AltF4AsksToExit)
+{
+    start();
+    btest::QuestionAnswerer answer('N');
+    // Let go of before the question shows, as fingers do.
+    for (UINT vk : {VK_MENU, VK_F4})
+        platform::inbound::key(vk, platform::inbound::Press::Down);
+    for (UINT vk : {VK_F4, VK_MENU})
+        platform::inbound::key(vk, platform::inbound::Press::Up);
+    vtest::pump();
+    EXPECT_TRUE(answer.answered());
     EXPECT_TRUE(cutter->isVisible());
 }
 
