@@ -5,7 +5,12 @@
 //                         name held around it ("Pause", "F12", "Space", "Escape", "Ctrl+E", "D");
 //   "answer yes|no"       once a question of the cutter is shown, its mnemonic Y or N;
 //   "look element <n>"    the colour most of element button n shows (six hex digits) and its name;
-//   "look connection"     the connection label's text.
+//   "look connection"     the connection label's text;
+//   "picture <file>"      what the window system painted of the shown top-level windows
+//                         (tests/support/windowPictures.h), then "picture <file> <windows>";
+//   "where <caption>"     the screen rectangle of the shown button with that caption, the main
+//                         window's or the question's ("&No"), once it shows:
+//                         "where <caption> <l> <t> <r> <b>".
 // What "look" reads of the window's objects is read on this thread: the test asks only once the
 // cutter has acted on what it waits for.
 // Input goes in through the window system's inbound path, where the desktop's clicks and keys
@@ -25,6 +30,7 @@
 #include "platform/user/inbound.h"
 #include "platform/user/input.h"
 #include "platform/user/window.h"
+#include "tests/support/windowPictures.h"
 
 #include <chrono>
 #include <cstdio>
@@ -169,6 +175,28 @@ void answer(const std::string& what)
     echo("answer " + what);
 }
 
+void where(const std::string& caption)
+{
+    // A button the cutter has just shown shows once its window's messages are handled.
+    search s{platform::fromOsText(caption.c_str())};
+    const auto until = std::chrono::steady_clock::now() + kQuestionWait;
+    for (;;) {
+        EnumChildWindows(mainWindow(), byCaption, reinterpret_cast<LPARAM>(&s));
+        if (HWND q = question(); !s.found && q)
+            EnumChildWindows(q, byCaption, reinterpret_cast<LPARAM>(&s));
+        if (s.found || std::chrono::steady_clock::now() >= until)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    RECT r{};
+    if (!s.found || !GetWindowRect(s.found, &r)) {
+        echo("where " + caption + ": no such button shown");
+        return;
+    }
+    echo("where " + caption + " " + std::to_string(r.left) + " " + std::to_string(r.top) + " " +
+         std::to_string(r.right) + " " + std::to_string(r.bottom));
+}
+
 std::string textOf(const vcore::str& text)
 {
     vcore::str copy(text);
@@ -217,6 +245,10 @@ void readLines()
             answer(line.substr(7));
         else if (line.rfind("look ", 0) == 0)
             look(line.substr(5));
+        else if (line.rfind("where ", 0) == 0)
+            where(line.substr(6));
+        else if (line.rfind("picture ", 0) == 0)
+            echo(line + " " + std::to_string(vtest::writeWindowPictures(line.substr(8))));
     }
 }
 

@@ -196,6 +196,14 @@ std::optional<VirtualDisplay::Picture> VirtualDisplay::capture()
     return p;
 }
 
+uint32_t VirtualDisplay::inputFocus()
+{
+    if (!connection_)
+        return 0;
+    auto reply = owned(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+    return reply ? reply->focus : 0;
+}
+
 bool VirtualDisplay::requestClose(uint32_t window)
 {
     if (!connection_ || !window)
@@ -223,12 +231,13 @@ bool VirtualDisplay::configure(uint32_t window, int x, int y, int width, int hei
     return sync();
 }
 
-bool VirtualDisplay::click(int x, int y)
+bool VirtualDisplay::click(int x, int y, std::chrono::milliseconds after)
 {
     if (!connection_)
         return false;
-    xcb_test_fake_input(connection_, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root_, static_cast<int16_t>(x),
-                        static_cast<int16_t>(y), 0);
+    // The server waits that long before it moves the pointer, and so before the press.
+    xcb_test_fake_input(connection_, XCB_MOTION_NOTIFY, 0, static_cast<uint32_t>(after.count()), root_,
+                        static_cast<int16_t>(x), static_cast<int16_t>(y), 0);
     xcb_test_fake_input(connection_, XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
     xcb_test_fake_input(connection_, XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
     return sync();

@@ -7,6 +7,7 @@
 // desktop does; and the program is asked to close its window the way a desktop's close box asks.
 // The test's connection stays open throughout, so the server keeps its keyboard layout.
 
+#include <chrono>
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
@@ -52,13 +53,17 @@ public:
     };
     std::optional<Picture> capture();
 
+    // The window that has the keyboard's focus; 0 when none has.
+    uint32_t inputFocus();
+
     // Asks the window's program to close the window (WM_DELETE_WINDOW).
     bool requestClose(uint32_t window);
     // Moves and sizes a window as a desktop would.
     bool configure(uint32_t window, int x, int y, int width, int height);
 
-    // A left click at the point, as the user's mouse makes it.
-    bool click(int x, int y);
+    // A left click at the point, as the user's mouse makes it; the server makes it `after` it
+    // handled what was asked before (the time between two taps, kept by the server).
+    bool click(int x, int y, std::chrono::milliseconds after = std::chrono::milliseconds(0));
     // Presses the keys (X key codes) in order and releases them in reverse, as a user's
     // keyboard does for a combination.
     bool pressKeys(std::initializer_list<uint8_t> keycodes);

@@ -7,6 +7,7 @@
 #include "tests/support/virtualDisplay.h"
 #include "tests/support/programFolder.h"
 #include "tests/support/rinkStation.h"
+#include "tests/support/screenPictures.h"
 #include "tests/support/tempDir.h"
 #include "tests/support/waitFor.h"
 
@@ -15,160 +16,16 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <sstream>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace {
 
+using vtest::Painted;
 using vtest::RinkStation;
+using vtest::Screen;
 using vtest::VirtualDisplay;
-
-// What the window system painted of one shown top-level window.
-struct Painted {
-    int left = 0, top = 0, width = 0, height = 0;
-    std::string title;
-    std::vector<uint32_t> pixels; // 0x00RRGGBB, rows top-down
-};
-
-// The test build's picture file: the topmost window first.
-std::vector<Painted> readPictures(const std::string& bytes)
-{
-    std::vector<Painted> out;
-    size_t at = 0;
-    while (at < bytes.size()) {
-        const size_t end = bytes.find('\n', at);
-        if (end == std::string::npos)
-            break;
-        std::istringstream line(bytes.substr(at, end - at));
-        std::string word;
-        Painted p;
-        line >> word >> p.left >> p.top >> p.width >> p.height;
-        if (word != "window" || !line || p.width < 0 || p.height < 0)
-            break;
-        std::getline(line >> std::ws, p.title);
-        at = end + 1;
-        const size_t count = static_cast<size_t>(p.width) * static_cast<size_t>(p.height);
-        if (bytes.size() - at < count * 4)
-            break;
-        p.pixels.resize(count);
-        for (size_t i = 0; i < count; ++i, at += 4)
-            p.pixels[i] = static_cast<uint8_t>(bytes[at]) | static_cast<uint8_t>(bytes[at + 1]) << 8 |
-                          static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + 2])) << 16;
-        out.push_back(std::move(p));
-    }
-    return out;
-}
-
-// How the screen compares with the windows' own pictures where the windows are.
-struct Comparison {
-    std::vector<Painted> windows;
-    size_t compared = 0;
-    size_t differing = 0;
-    int x = -1, y = -1; // the first point that differs
-    uint32_t shown = 0, painted = 0;
-    std::string misplaced; // a window whose X window is elsewhere or of another size
-
-    bool agrees() const { return !windows.empty() && compared > 0 && differing == 0 && misplaced.empty(); }
-    std::string describe() const
-    {
-        char text[256];
-        std::snprintf(text, sizeof text, "%zu windows, %zu of %zu pixels differ, first at (%d, %d): shown %06X, painted %06X. %s",
-                      windows.size(), differing, compared, x, y, shown, painted, misplaced.c_str());
-        return text;
-    }
-};
-
-// Holds the program's pictures against the screen and the X windows' places.
-class Screen {
-public:
-    Screen(VirtualDisplay& display, RinkStation& program) : display_(display), program_(program) {}
-
-    Comparison compare()
-    {
-        Comparison c;
-        const std::string file = "pictures-" + std::to_string(++serial_) + ".bin";
-        const std::string answer = "picture " + file + " ";
-        if (!program_.send("picture " + file) ||
-            !vtest::waitFor([&] { return program_.output().find(answer) != std::string::npos || !program_.running(); }))
-            return c;
-        c.windows = readPictures(program_.file(file));
-        std::remove((program_.directory() + "/" + file).c_str());
-        const std::optional<VirtualDisplay::Picture> screen = display_.capture();
-        if (!screen)
-            return c;
-        for (const Painted& p : c.windows) {
-            bool found = false;
-            for (const VirtualDisplay::Window& w : display_.shownWindows())
-                found = found || (w.title == p.title && w.x == p.left && w.y == p.top && w.width == p.width &&
-                                  w.height == p.height);
-            if (!found)
-                c.misplaced += "no X window \"" + p.title + "\" at its place; ";
-        }
-        // The topmost window owns each point: later (lower) windows only fill what is left.
-        std::vector<const uint32_t*> owner(static_cast<size_t>(screen->width) * screen->height, nullptr);
-        for (const Painted& p : c.windows)
-            for (int y = 0; y < p.height; ++y)
-                for (int x = 0; x < p.width; ++x) {
-                    const int sx = p.left + x;
-                    const int sy = p.top + y;
-                    if (sx < 0 || sy < 0 || sx >= screen->width || sy >= screen->height)
-                        continue;
-                    const uint32_t*& o = owner[static_cast<size_t>(sy) * screen->width + sx];
-                    if (!o)
-                        o = &p.pixels[static_cast<size_t>(y) * p.width + x];
-                }
-        for (int y = 0; y < screen->height; ++y)
-            for (int x = 0; x < screen->width; ++x) {
-                const uint32_t* o = owner[static_cast<size_t>(y) * screen->width + x];
-                if (!o)
-                    continue;
-                ++c.compared;
-                if (screen->at(x, y) == (*o & 0xFFFFFF))
-                    continue;
-                if (c.differing++ == 0) {
-                    c.x = x;
-                    c.y = y;
-                    c.shown = screen->at(x, y);
-                    c.painted = *o & 0xFFFFFF;
-                }
-            }
-        return c;
-    }
-
-    // Waits until the screen shows what the windows painted, with a window of that title among
-    // them (any title when empty) and `count` windows in all.
-    ::testing::AssertionResult agrees(size_t count, const std::string& title = "",
-                                      std::chrono::milliseconds deadline = vtest::kDefaultDeadline)
-    {
-        Comparison last;
-        const bool ok = vtest::waitFor([&] {
-            last = compare();
-            bool titled = title.empty();
-            for (const Painted& p : last.windows)
-                titled = titled || p.title == title;
-            return last.agrees() && last.windows.size() == count && titled;
-        }, deadline);
-        if (ok)
-            return ::testing::AssertionSuccess();
-        return ::testing::AssertionFailure() << last.describe();
-    }
-
-    const Painted* window(const std::string& title)
-    {
-        windows_ = compare().windows;
-        for (const Painted& p : windows_)
-            if (p.title == title)
-                return &p;
-        return nullptr;
-    }
-
-private:
-    VirtualDisplay& display_;
-    RinkStation& program_;
-    int serial_ = 0;
-    std::vector<Painted> windows_;
-};
 
 // The judge's main window is placed with its client area at (0, 30), 1280 x 751, on a screen
 // 1280 pixels wide: a point of the layout at fractions of that area.
@@ -184,11 +41,52 @@ int layoutY(double fy)
 // A program built with the sanitizers starts slowly on a busy machine.
 constexpr std::chrono::seconds kStartDeadline{60};
 
+// Starts the station on the display with a layout shipped beside the program, which the argument
+// chooses.
+bool startShipped(RinkStation& kelvo, VirtualDisplay& display, const std::string& layout, const std::string& argument)
+{
+    if (!kelvo.writeFile(layout, vtest::readFile(vtest::programFolder() + "/" + layout)))
+        return false;
+    kelvo.setArguments({argument});
+    kelvo.setDisplay(display.name());
+    return kelvo.start();
+}
+
+// A tap on the main window while a modal dialog is open.
+struct Tap {
+    const char* what;
+    double fx, fy; // the point at fractions of the main window's client area
+};
+
+// Taps the main window at each point while the dialog titled `title` is open: the station has the
+// tap once its main window took and lost the focus. Afterwards the screen shows the dialog on
+// top, as painted, and the dialog has the keyboard.
+void tapAroundTheDialog(VirtualDisplay& display, RinkStation& station, Screen& screen, const std::string& title,
+                        std::initializer_list<Tap> taps)
+{
+    for (const Tap& tap : taps) {
+        SCOPED_TRACE(tap.what);
+        const size_t focused = station.outputCount("focusInEvent");
+        const size_t left = station.outputCount("focusOutEvent");
+        ASSERT_TRUE(display.click(layoutX(tap.fx), layoutY(tap.fy)));
+        ASSERT_TRUE(vtest::waitFor([&] {
+            return station.outputCount("focusInEvent") > focused && station.outputCount("focusOutEvent") > left;
+        })) << "the main window took and lost the focus";
+        ASSERT_TRUE(screen.agrees(2, title));
+        const uint32_t dialog = display.findWindow(title);
+        ASSERT_NE(dialog, 0u);
+        EXPECT_TRUE(vtest::waitFor([&] { return display.inputFocus() == dialog; })) << "the dialog has the keyboard";
+    }
+}
+
 // X key codes of the keyboard's positions (the server's standard key codes).
 constexpr uint8_t kShift = 50;
 constexpr uint8_t kAltGr = 108;
 constexpr uint8_t kReturn = 36;
+constexpr uint8_t kSpace = 65;
 constexpr uint8_t kF1 = 67;
+constexpr uint8_t kDigit1 = 10;
+constexpr uint8_t kDigit2 = 11;
 
 } // namespace
 
@@ -201,10 +99,7 @@ TEST(KelvoDesktop, TheScreenShowsWhatTheWindowsPainted)
     VirtualDisplay display(1280, 800);
     ASSERT_TRUE(display.ready()) << "Xvfb could not be started";
     RinkStation kelvo("judge");
-    ASSERT_TRUE(kelvo.writeFile("ZAVJudgeGUI.xml", vtest::readFile(vtest::programFolder() + "/ZAVJudgeGUI.xml")));
-    kelvo.setArguments({"j"});
-    kelvo.setDisplay(display.name());
-    ASSERT_TRUE(kelvo.start());
+    ASSERT_TRUE(startShipped(kelvo, display, "ZAVJudgeGUI.xml", "j"));
     Screen screen(display, kelvo);
 
     SCOPED_TRACE("the seat choice");
@@ -250,6 +145,67 @@ TEST(KelvoDesktop, TheScreenShowsWhatTheWindowsPainted)
     EXPECT_TRUE(screen.agrees(1, "Judge 1 (v) "));
 }
 
+// The Exit question on the judge screen: taps on the main window (a grade button, an empty area)
+// leave it on top, as the screen shows, and it answers its own buttons; a tap on a window of
+// another program that hides it reaches no answer.
+TEST(KelvoDesktop, TheExitQuestionStaysOnTopOfTapsOnTheMainWindow)
+{
+    VirtualDisplay display(1280, 800);
+    ASSERT_TRUE(display.ready()) << "Xvfb could not be started";
+    RinkStation kelvo("judge");
+    ASSERT_TRUE(startShipped(kelvo, display, "ZAVJudgeGUI.xml", "j"));
+    Screen screen(display, kelvo);
+    ASSERT_TRUE(screen.agrees(1, "", kStartDeadline));
+    ASSERT_TRUE(display.click(layoutX(0.07), layoutY(0.33))); // "Judge 1", main
+    ASSERT_TRUE(screen.agrees(1, "Judge 1 (v) "));
+    ASSERT_TRUE(display.click(layoutX(0.585), layoutY(0.93))); // "Exit"
+    ASSERT_TRUE(screen.agrees(2, "Warning"));
+    const Painted* dialog = screen.window("Warning");
+    ASSERT_NE(dialog, nullptr);
+    const Painted question = *dialog;
+
+    tapAroundTheDialog(display, kelvo, screen, "Warning",
+                       {{"the +5 grade button", 0.415, 0.18}, {"an empty area", 0.17, 0.82}});
+
+    SCOPED_TRACE("a tap on another program's window over the question's Yes");
+    const uint32_t cover = display.cover(question.left, question.top, question.width, question.height, 0x00FF00);
+    ASSERT_NE(cover, 0u);
+    ASSERT_TRUE(display.click(question.left + 60, question.top + 94));
+    display.uncover(cover);
+
+    SCOPED_TRACE("the question answered No");
+    ASSERT_TRUE(display.click(question.left + 130, question.top + 94));
+    ASSERT_TRUE(screen.agrees(1, "Judge 1 (v) ")) << "the judge is still in the competition";
+    EXPECT_TRUE(kelvo.running());
+}
+
+// The expert connection dialog on the seat choice: taps on the main window (a seat button, an
+// empty area) leave it on top, as the screen shows, and what is typed afterwards is what the
+// station keeps.
+TEST(KelvoDesktop, TheExpertConnectionDialogKeepsTheKeyboardAfterTapsOnTheMainWindow)
+{
+    VirtualDisplay display(1280, 800);
+    ASSERT_TRUE(display.ready()) << "Xvfb could not be started";
+    RinkStation kelvo("distant-judge");
+    ASSERT_TRUE(startShipped(kelvo, display, "ZAVJudgeGUI_dist.xml", "d"));
+    Screen screen(display, kelvo);
+    ASSERT_TRUE(screen.agrees(1, "", kStartDeadline));
+    ASSERT_TRUE(display.click(layoutX(0.13), layoutY(0.53))); // "Expert connection"
+    ASSERT_TRUE(screen.agrees(2, "Expert Connection"));
+
+    tapAroundTheDialog(display, kelvo, screen, "Expert Connection",
+                       {{"the Judge 1 seat button", 0.07, 0.34}, {"an empty area", 0.85, 0.55}});
+
+    for (uint8_t key : {kDigit1, kDigit2, kReturn})
+        ASSERT_TRUE(display.pressKeys({key}));
+    const std::string registry = kelvo.directory() + "/config/zav/registry";
+    // "12" as UTF-16 text.
+    EXPECT_TRUE(vtest::waitFor(
+        [&] { return vtest::readFile(registry).find("Kelvo connection 1 310032000000") != std::string::npos; }))
+        << vtest::readFile(registry);
+    EXPECT_TRUE(screen.agrees(1));
+}
+
 // A German keyboard types into the expert connection's line edit what its keys are labelled
 // with, AltGr and a dead key included, and the station keeps that text as typed.
 TEST(KelvoDesktop, KeysTypeWhatTheKeyboardLayoutSays)
@@ -278,9 +234,10 @@ TEST(KelvoDesktop, KeysTypeWhatTheKeyboardLayoutSays)
     ASSERT_TRUE(screen.agrees(2, "Expert Connection"));
 
     // ä, ö and ß have keys of their own; "/" is Shift+7, "@" AltGr+Q; the dead acute then "e"
-    // makes é.
+    // makes é, and then Space what the locale's compose table makes of the accent alone (an
+    // apostrophe).
     for (std::initializer_list<uint8_t> keys :
-         {std::initializer_list<uint8_t>{48}, {47}, {20}, {kShift, 16}, {kAltGr, 24}, {21}, {26}})
+         {std::initializer_list<uint8_t>{48}, {47}, {20}, {kShift, 16}, {kAltGr, 24}, {21}, {26}, {21}, {kSpace}})
         ASSERT_TRUE(display.pressKeys(keys));
     ASSERT_TRUE(display.pressKeys({kReturn}));
 
@@ -296,12 +253,40 @@ TEST(KelvoDesktop, KeysTypeWhatTheKeyboardLayoutSays)
         return true;
     })) << vtest::readFile(registry);
     std::string expected;
-    for (char16_t c : std::u16string(u"\u00E4\u00F6\u00DF/@\u00E9")) {
+    for (char16_t c : std::u16string(u"\u00E4\u00F6\u00DF/@\u00E9'")) {
         char hex[5];
         std::snprintf(hex, sizeof hex, "%02x%02x", c & 0xFF, c >> 8);
         expected += hex;
     }
     EXPECT_EQ(value, expected + "0000");
+}
+
+// Started from a folder without its layout, the station shows no empty window: it says which
+// file it looked for, in which folder and why, on standard error and in a message box, and ends
+// with the code 1 once the box is answered.
+TEST(KelvoDesktop, WithoutItsLayoutTheStationSaysWhyAndEnds)
+{
+    VirtualDisplay display(1280, 800);
+    ASSERT_TRUE(display.ready()) << "Xvfb could not be started";
+    RinkStation kelvo("no-layout");
+    kelvo.setArguments({"e"});
+    kelvo.setDisplay(display.name());
+    ASSERT_TRUE(kelvo.start());
+    uint32_t box = 0;
+    ASSERT_TRUE(vtest::waitFor([&] { return (box = display.findWindow("Kelvo")) != 0 || !kelvo.running(); },
+                               kStartDeadline));
+    ASSERT_NE(box, 0u) << "a message box titled Kelvo shows; " << kelvo.file("stderr.txt");
+    EXPECT_EQ(display.shownWindows().size(), 1u) << "the box alone";
+
+    const std::string why = "Kelvo cannot read its layout \"ZAVExpertGUI.xml\" in the folder \"" + kelvo.directory() +
+                            "\": No such file or directory.";
+    ASSERT_TRUE(kelvo.send("texts"));
+    ASSERT_TRUE(vtest::waitFor([&] { return kelvo.output().find("texts ") != std::string::npos; }));
+    EXPECT_NE(kelvo.output().find("text Kelvo: " + why + "\n"), std::string::npos) << kelvo.output();
+    EXPECT_NE(kelvo.file("stderr.txt").find(why + "\n"), std::string::npos) << kelvo.file("stderr.txt");
+
+    ASSERT_TRUE(display.pressKeys({kReturn}));
+    EXPECT_EQ(kelvo.waitExit(vtest::kDefaultDeadline), std::optional<int>(1));
 }
 
 // A layout asking for the whole screen gets the monitor's work area, exactly: with no panel on

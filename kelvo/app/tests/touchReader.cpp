@@ -9,11 +9,14 @@
 // alone may read the layout tree. Every touch is echoed on standard output with the point it
 // pressed, or with the reason it pressed nothing; every key with its name, or "unknown".
 //
+// "texts" prints, for each shown top-level window, the topmost first, "text <title>: <text>" with
+// the text of its text window (a message box's), then "texts <windows>". The reader thread does
+// it itself, so it answers while a message box waits too, even before the main window exists.
+//
 // "picture <file>" writes what the window system painted of each shown top-level window, the
-// topmost first, so that a test can hold it against what a desktop shows: per window a line
-// "window <left> <top> <width> <height> <title>" (its screen rectangle and caption) and its pixels, 4 bytes each
-// (0x00RRGGBB, least significant first), rows from the top. Then "picture <file> <windows>" is
-// printed. The reader thread does it itself, so it answers during a modal dialog too.
+// topmost first, so that a test can hold it against what a desktop shows
+// (tests/support/windowPictures.h). Then "picture <file> <windows>" is printed. The reader thread
+// does it itself, so it answers during a modal dialog too.
 
 #include "framework/core/str.h"
 #include "framework/win/vKeyEvent.h"
@@ -25,14 +28,14 @@
 #include "kelvo/app/uiObject.h"
 #include "kelvo/app/uiWidget.h"
 #include "platform/sys/osText.h"
-#include "platform/user/capture.h"
 #include "platform/user/inbound.h"
 #include "platform/user/window.h"
+#include "tests/support/messageBoxes.h"
+#include "tests/support/windowPictures.h"
 
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <iostream>
 #include <string>
 #include <thread>
@@ -122,30 +125,22 @@ BOOL collectWindow(HWND window, LPARAM into)
 
 void writePictures(const std::string& path)
 {
+    const size_t written = vtest::writeWindowPictures(path);
+    std::printf("picture %s %zu\n", path.c_str(), written);
+    std::fflush(stdout);
+}
+
+void printTexts()
+{
     std::vector<HWND> windows;
     EnumWindows(collectWindow, reinterpret_cast<LPARAM>(&windows));
-    const std::string part = path + ".part";
-    size_t written = 0;
-    {
-        std::ofstream out(part, std::ios::binary | std::ios::trunc);
-        for (HWND h : windows) {
-            RECT r;
-            const std::optional<platform::Pixels> p = platform::captureWindow(h);
-            if (!p || !GetWindowRect(h, &r))
-                continue;
-            char16_t title[256] = {};
-            GetWindowTextW(h, title, 256);
-            out << "window " << r.left << ' ' << r.top << ' ' << p->width << ' ' << p->height << ' '
-                << platform::toOsText(title) << '\n';
-            for (uint32_t v : p->data) {
-                const char bytes[4] = {static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16), 0};
-                out.write(bytes, 4);
-            }
-            ++written;
-        }
+    for (HWND h : windows) {
+        char16_t title[256] = {};
+        GetWindowTextW(h, title, 256);
+        std::printf("text %s: %s\n", platform::toOsText(title).c_str(),
+                    platform::toOsText(vtest::messageBoxText(h)).c_str());
     }
-    std::rename(part.c_str(), path.c_str());
-    std::printf("picture %s %zu\n", path.c_str(), written);
+    std::printf("texts %zu\n", windows.size());
     std::fflush(stdout);
 }
 
@@ -157,6 +152,10 @@ void readTouches()
     while (std::getline(std::cin, line)) {
         if (line.rfind("picture ", 0) == 0) {
             writePictures(line.substr(8));
+            continue;
+        }
+        if (line == "texts") {
+            printTexts();
             continue;
         }
         const bool touch = line.rfind("touch ", 0) == 0;
