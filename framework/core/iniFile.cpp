@@ -62,6 +62,30 @@ void appendLine(std::u16string& out, const char16_t* key, const var& value)
     out.append(line, 0, feed + 1);
 }
 
+// Whether a key line "  name = value" reads back as `name`: not empty, no blanks at its ends,
+// no equals sign, and not read as a comment or a section line.
+bool readsBackAsName(const std::u16string& name)
+{
+    if (name.empty() || trimmed(name) != name || name.find(u'=') != std::u16string::npos)
+        return false;
+    if (name[0] == u'[' || name[0] == u';' || name.compare(0, 2, u"//") == 0)
+        return false;
+    return !(name.size() >= 3 && wtext::compareNI(name.c_str(), u"rem", 3) == 0);
+}
+
+// Where a key "section.name" is cut for writing: at its first point after which the name reads
+// back in the section "[section]", so that an ordinary key goes into the section before its
+// first point. -1 writes the key whole before the sections: a key without such a point (one
+// without a section, or one a damaged file gave) reads back there as it is.
+int sectionPoint(const str& key)
+{
+    const std::u16string k(key.getWCStr(), key.len());
+    for (size_t dot = k.find(u'.'); dot != std::u16string::npos; dot = k.find(u'.', dot + 1))
+        if (dot > 0 && readsBackAsName(k.substr(dot + 1)))
+            return static_cast<int>(dot);
+    return -1;
+}
+
 const var& emptyValue()
 {
     static const var empty;
@@ -209,14 +233,19 @@ void iniFile::_parse(const char16_t* text, size_t length)
 {
     std::u16string prefix;
     std::u16string raw;
+    // A zero ends a line's text, as it ends every key and value: the rest of that line is not
+    // read, so a damaged file gives no key that is cut short after it was trimmed.
+    bool cut = false;
     for (size_t i = 0; i <= length; ++i) {
         if (i < length && text[i] != u'\n') {
-            if (text[i] != u'\r')
+            cut = cut || text[i] == 0;
+            if (text[i] != u'\r' && !cut)
                 raw.push_back(text[i]);
             continue;
         }
         const std::u16string line = trimmed(raw);
         raw.clear();
+        cut = false;
         if (line.empty() || line.compare(0, 2, u"//") == 0 || line[0] == u';')
             continue;
         if (line.size() >= 3 && wtext::compareNI(line.c_str(), u"rem", 3) == 0)
@@ -249,7 +278,7 @@ bool iniFile::save(const char16_t* path)
     std::u16string out;
     for (uint32_t i = 0; i < _entries.count(); ++i) {
         const iniEntry* e = _entries[i];
-        if (e && e->id().findChar(u'.') < 0)
+        if (e && sectionPoint(e->id()) < 0)
             appendLine(out, e->id(), e->val());
     }
     std::u16string section;
@@ -257,7 +286,7 @@ bool iniFile::save(const char16_t* path)
         const iniEntry* e = _entries[i];
         if (!e)
             continue;
-        const int dot = e->id().findChar(u'.');
+        const int dot = sectionPoint(e->id());
         if (dot < 0)
             continue;
         const std::u16string name(e->id().getWCStr(), static_cast<size_t>(dot));

@@ -205,6 +205,68 @@ TEST(IniFile, ValuesThatWouldNotReadBackAreQuoted)
         EXPECT_EQ(std::u16string(back.getS(row.key)), row.value) << text(row.key);
 }
 
+TEST(IniFile, KeysThatWouldNotReadBackInTheirSectionAreWrittenWhole)
+{
+    struct Row {
+        const char* name;
+        const char* line;
+        const char16_t* key;
+    } rows[] = {
+        {"empty name", "zav. = 1", u"zav."},
+        {"empty section", ".x = 2", u".x"},
+        {"blank at the name's start", "a. b = 3", u"a. b"},
+        {"name read as a comment", "a.rem = 4", u"a.rem"},
+        {"name read as a semicolon comment", "a.;c = 5", u"a.;c"},
+        {"name read as a slash comment", "a.//d = 6", u"a.//d"},
+        {"name read as a section", "a.[b] = 7", u"a.[b]"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        writeFile("in.ini", std::string(row.line) + "\n[s]\nkey = x\n");
+        iniFile ini(u"in.ini");
+        const std::string value(1, row.line[std::string(row.line).size() - 1]);
+        ASSERT_EQ(text(ini.getS(row.key)), value);
+        ASSERT_TRUE(ini.save(u"out.ini"));
+        EXPECT_EQ(readFile("out.ini"), utf16(u"  " + std::u16string(row.key) + u" = " + wide(value) +
+                                             u"\r\n\r\n[s]\r\n  key = x\r\n"));
+        iniFile back(u"out.ini");
+        EXPECT_EQ(text(back.getS(row.key)), value);
+        EXPECT_EQ(text(back.getS(u"s.key")), "x");
+    }
+}
+
+TEST(IniFile, SectionNamesWithPointsAndEqualsSignsReadBack)
+{
+    writeFile("in.ini", "[a.b=c]\nk = 9\n[x=1.y]\nk = 8\n");
+    iniFile ini(u"in.ini");
+    ASSERT_EQ(text(ini.getS(u"a.b=c.k")), "9");
+    ASSERT_EQ(text(ini.getS(u"x=1.y.k")), "8");
+    ASSERT_TRUE(ini.save(u"out.ini"));
+    EXPECT_EQ(readFile("out.ini"), utf16(u"\r\n[a.b=c]\r\n  k = 9\r\n\r\n[x=1]\r\n  y.k = 8\r\n"))
+        << "a key is cut at its first point after which its name reads back";
+    iniFile back(u"out.ini");
+    EXPECT_EQ(text(back.getS(u"a.b=c.k")), "9");
+    EXPECT_EQ(text(back.getS(u"x=1.y.k")), "8");
+}
+
+TEST(IniFile, AZeroEndsItsLine)
+{
+    const std::string lines[] = {"[zav]", std::string("\0x = 1", 6), std::string("ip = 1.2\0 junk", 14),
+                                 std::string("port\0 = 5", 9), std::string("name \0= 6", 9), "end = 7"};
+    std::string file;
+    for (const std::string& line : lines)
+        file += line + "\n";
+    writeFile("in.ini", file);
+    iniFile ini(u"in.ini");
+    EXPECT_FALSE(ini.defined(u"zav.")) << "a line that starts with a zero gives no key";
+    EXPECT_EQ(text(ini.getS(u"zav.ip")), "1.2");
+    EXPECT_FALSE(ini.defined(u"zav.port")) << "the equals sign after the zero is not read";
+    EXPECT_FALSE(ini.defined(u"zav.name"));
+    EXPECT_EQ(text(ini.getS(u"zav.end")), "7");
+    ASSERT_TRUE(ini.save(u"out.ini"));
+    EXPECT_EQ(readFile("out.ini"), utf16(u"\r\n[zav]\r\n  ip = 1.2\r\n  end = 7\r\n"));
+}
+
 TEST(IniFile, TypedValuesAreWrittenAsText)
 {
     iniFile ini;
