@@ -3,8 +3,9 @@
 # v_add_fuzz_target(<target> SOURCES <files> LIBRARIES <libraries> [DEPENDS <targets>]
 #                   [LABEL <ctest label>] [FLAGS <libFuzzer options>])
 #
-# Its kept inputs live beside its tests: fuzz/<target>/seeds, a few small valid inputs, and
-# fuzz/<target>/failures, every input that ever made it fail. The fuzz tree (-DV_FUZZ=ON, clang)
+# Its kept inputs live beside its tests (in the folder's tests/ when the target is made from the
+# folder itself): fuzz/<target>/seeds, a few small valid inputs, and fuzz/<target>/failures,
+# every input that ever made it fail. The fuzz tree (-DV_FUZZ=ON, clang)
 # links it with libFuzzer for `make fuzz`, which passes FLAGS; every other tree links it with a
 # driver that runs each kept input once, as the test <target>.
 
@@ -21,6 +22,9 @@ function(v_add_fuzz_target target)
     set(F_LABEL unit)
   endif()
   set(inputs ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/${target})
+  if(NOT EXISTS ${inputs} AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/tests/fuzz/${target})
+    set(inputs ${CMAKE_CURRENT_SOURCE_DIR}/tests/fuzz/${target})
+  endif()
   if(NOT EXISTS ${inputs}/seeds)
     message(FATAL_ERROR "v_add_fuzz_target(${target}): no seeds in ${inputs}/seeds")
   endif()
