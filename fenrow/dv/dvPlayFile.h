@@ -43,6 +43,8 @@ public:
     static bool isDVFrameSize(uint32_t n);
 
 private:
+    // A reader needs its frame size: the file's plain open stays out of reach.
+    using vcore::file::open;
     bool _readRecord();
 
     uint32_t _frameCount = 0;
