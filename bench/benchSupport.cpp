@@ -1,8 +1,10 @@
 #include "bench/benchSupport.h"
 
 #include "tests/support/programFolder.h"
-#include "tests/support/waitFor.h"
 #include "tests/support/tempDir.h"
+#include "tests/support/waitFor.h"
+
+#include <xcb/xcb.h>
 
 #include <algorithm>
 #include <chrono>
@@ -12,17 +14,20 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include <arpa/inet.h>
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/perf_event.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -53,45 +58,116 @@ int freeLoopbackPort()
     return port;
 }
 
-xServer::xServer(int width, int height)
+namespace {
+
+// The display number the server writes on `fd` once it listens, or nothing within 20 s.
+std::optional<std::string> displayNumber(int fd)
 {
-    // The server writes its display number on the one end of the pipe it is given.
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0)
-        return;
-    ::fcntl(fds[1], F_SETFD, 0);
-    const std::string fd = std::to_string(fds[1]);
-    const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
-    const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp", nullptr};
-    const int spawned = ::posix_spawnp(&_pid, "Xvfb", nullptr, nullptr, const_cast<char* const*>(argv), environ);
-    ::close(fds[1]);
-    if (spawned != 0) {
-        _pid = -1;
-        ::close(fds[0]);
-        return;
-    }
     std::string number;
     for (;;) {
-        pollfd p{fds[0], POLLIN, 0};
+        pollfd p{fd, POLLIN, 0};
         char c;
-        if (::poll(&p, 1, 20000) <= 0 || ::read(fds[0], &c, 1) != 1)
-            break;
-        if (c == '\n') {
-            _name = ":" + number;
-            break;
-        }
+        if (::poll(&p, 1, 20000) <= 0 || ::read(fd, &c, 1) != 1)
+            return std::nullopt;
+        if (c == '\n')
+            return number.empty() ? std::nullopt : std::optional<std::string>(number);
         number.push_back(c);
     }
-    ::close(fds[0]);
+}
+
+bool alive(pid_t pid)
+{
+    int status = 0;
+    return ::waitpid(pid, &status, WNOHANG) == 0;
+}
+
+} // namespace
+
+xServer::xServer(int width, int height)
+{
+    // The server picks a free number itself; when that one cannot be reached, the next ones are
+    // asked for by number.
+    if (start({"-displayfd"}, width, height))
+        return;
+    const int failed = _name.size() > 1 ? std::atoi(_name.c_str() + 1) : 0;
+    stop();
+    for (int n = failed + 1; n <= failed + 16; ++n) {
+        if (start({":" + std::to_string(n)}, width, height))
+            return;
+        stop();
+    }
 }
 
 xServer::~xServer()
 {
-    if (_pid <= 0)
-        return;
-    ::kill(_pid, SIGTERM);
-    int status = 0;
-    ::waitpid(_pid, &status, 0);
+    stop();
+}
+
+bool xServer::start(const std::vector<std::string>& arguments, int width, int height)
+{
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0)
+        return false;
+    ::fcntl(fds[1], F_SETFD, 0);
+    const std::string fd = std::to_string(fds[1]);
+    const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+    std::vector<std::string> args{"Xvfb"};
+    args.insert(args.end(), arguments.begin(), arguments.end());
+    if (arguments.front() == "-displayfd")
+        args.push_back(fd);
+    else
+        args.insert(args.end(), {"-displayfd", fd}); // written once it listens, under the number asked for
+    args.insert(args.end(), {"-screen", "0", screen, "-nolisten", "tcp"});
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const int spawned = ::posix_spawnp(&_pid, "Xvfb", nullptr, nullptr, argv.data(), environ);
+    ::close(fds[1]);
+    if (spawned != 0) {
+        _pid = -1;
+        ::close(fds[0]);
+        return false;
+    }
+    const std::optional<std::string> number = displayNumber(fds[0]);
+    ::close(fds[0]);
+    if (!number)
+        return false;
+    _name = ":" + *number;
+    // Ready when a connection reaches a server with this screen while ours runs.
+    const int64_t until = nowNs() + 20'000'000'000;
+    while (alive(_pid) && nowNs() < until) {
+        xcb_connection_t* c = xcb_connect(_name.c_str(), nullptr);
+        if (c && !xcb_connection_has_error(c)) {
+            const xcb_screen_t* s = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+            if (s && s->width_in_pixels == width && s->height_in_pixels == height) {
+                _connection = c;
+                return true;
+            }
+            std::fprintf(stderr, "bench: %s is another X server (%dx%d)\n", _name.c_str(), s ? s->width_in_pixels : 0,
+                         s ? s->height_in_pixels : 0);
+            xcb_disconnect(c);
+            return false;
+        }
+        if (c)
+            xcb_disconnect(c);
+        ::usleep(50'000);
+    }
+    std::fprintf(stderr, "bench: could not connect to the X server on %s\n", _name.c_str());
+    return false;
+}
+
+void xServer::stop()
+{
+    if (_connection)
+        xcb_disconnect(static_cast<xcb_connection_t*>(_connection));
+    _connection = nullptr;
+    if (_pid > 0) {
+        ::kill(_pid, SIGTERM);
+        int status = 0;
+        ::waitpid(_pid, &status, 0);
+    }
+    _pid = -1;
 }
 
 std::string binFolder()
@@ -243,6 +319,92 @@ double quantile(std::vector<double> values, double q)
         return (values[values.size() / 2 - 1] + values[values.size() / 2]) / 2;
     const size_t rank = static_cast<size_t>(std::ceil(q * static_cast<double>(values.size())));
     return values[std::min(values.size() - 1, rank == 0 ? 0 : rank - 1)];
+}
+
+spread spreadOf(const std::vector<double>& values)
+{
+    return spread{median(values), quantile(values, 0.25), quantile(values, 0.75)};
+}
+
+std::string show(const spread& s, const char* format)
+{
+    const std::string f = std::string(format) + " [" + format + "-" + format + "]";
+    char text[96];
+    std::snprintf(text, sizeof text, f.c_str(), s.median, s.low, s.high);
+    return text;
+}
+
+std::vector<double> ratios(const std::vector<double>& a, const std::vector<double>& b)
+{
+    std::vector<double> out;
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+        if (a[i] > 0 && b[i] > 0)
+            out.push_back(a[i] / b[i]);
+    return out;
+}
+
+namespace {
+
+// The kernel's number of the tracepoint every system call passes.
+std::optional<uint64_t> syscallTracepoint()
+{
+    for (const char* root : {"/sys/kernel/tracing", "/sys/kernel/debug/tracing"}) {
+        std::ifstream id(std::string(root) + "/events/raw_syscalls/sys_enter/id");
+        uint64_t n = 0;
+        if (id >> n)
+            return n;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+syscallCounter::syscallCounter(pid_t pid)
+{
+    const std::optional<uint64_t> tracepoint = syscallTracepoint();
+    if (!tracepoint) {
+        _why = "no tracepoint raw_syscalls:sys_enter (tracefs not mounted?)";
+        return;
+    }
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    DIR* dir = ::opendir(tasks.c_str());
+    if (!dir) {
+        _why = "no process " + std::to_string(pid);
+        return;
+    }
+    while (dirent* e = ::readdir(dir)) {
+        if (e->d_name[0] == '.')
+            continue;
+        perf_event_attr attr{};
+        attr.size = sizeof attr;
+        attr.type = PERF_TYPE_TRACEPOINT;
+        attr.config = *tracepoint;
+        attr.inherit = 1; // threads this one starts count here once they end
+        const long fd = ::syscall(SYS_perf_event_open, &attr, std::atoi(e->d_name), -1, -1, PERF_FLAG_FD_CLOEXEC);
+        if (fd < 0) {
+            _why = std::string("perf_event_open: ") + std::strerror(errno);
+            continue;
+        }
+        _fds.push_back(static_cast<int>(fd));
+    }
+    ::closedir(dir);
+}
+
+syscallCounter::~syscallCounter()
+{
+    for (int fd : _fds)
+        ::close(fd);
+}
+
+int64_t syscallCounter::count() const
+{
+    int64_t sum = 0;
+    for (int fd : _fds) {
+        uint64_t n = 0;
+        if (::read(fd, &n, sizeof n) == sizeof n)
+            sum += static_cast<int64_t>(n);
+    }
+    return sum;
 }
 
 int envInt(const char* name, int fallback)

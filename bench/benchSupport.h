@@ -71,8 +71,11 @@ private:
     allocCounters* _mapped = nullptr;
 };
 
-// An X server of the benchmark's own (Xvfb on a display number it picks), so the stations and the
-// minimal program present their frames through Qt's xcb platform as on a station's desktop.
+// An X server of the benchmark's own (Xvfb), so the stations and the minimal program present
+// their frames through Qt's xcb platform as on a station's desktop. It is ready once the
+// benchmark has connected to it and found its own screen there: a display number alone proves
+// nothing when a stale socket or another server answers under that number, so a server that
+// cannot be reached that way is stopped and another started on the next free number.
 class xServer {
 public:
     xServer(int width, int height);
@@ -80,13 +83,17 @@ public:
     xServer(const xServer&) = delete;
     xServer& operator=(const xServer&) = delete;
 
-    bool ready() const { return !_name.empty(); }
+    bool ready() const { return _connection != nullptr; }
     // ":N".
     const std::string& name() const { return _name; }
 
 private:
+    bool start(const std::vector<std::string>& arguments, int width, int height);
+    void stop();
+
     pid_t _pid = -1;
     std::string _name;
+    void* _connection = nullptr; // the benchmark's own connection, held while the server runs
 };
 
 // Makes the station present its frames on `display` through Qt's xcb platform and report each
@@ -103,6 +110,42 @@ std::string binFolder();
 double median(std::vector<double> values);
 // The q-quantile (0..1) by the nearest rank.
 double quantile(std::vector<double> values, double q);
+
+// The median of figures taken over alternating windows, with their interquartile range (the
+// quartiles by the nearest rank): how far one window's figure may be trusted on a busy machine.
+struct spread {
+    double median = 0;
+    double low = 0;
+    double high = 0;
+};
+spread spreadOf(const std::vector<double>& values);
+// "median [low-high]", each number in `format`.
+std::string show(const spread& s, const char* format = "%.1f");
+// a[i] / b[i] for the windows where both were measured.
+std::vector<double> ratios(const std::vector<double>& a, const std::vector<double>& b);
+
+// The system calls of a running process and all its threads, counted by the kernel at its
+// system-call tracepoint in counting mode: nothing is traced or stopped, so the process runs as
+// it does uncounted (strace would slow it until its lines batch). Threads started while counting
+// are counted once they end.
+class syscallCounter {
+public:
+    // Starts counting; ok() tells whether the kernel let it.
+    explicit syscallCounter(pid_t pid);
+    ~syscallCounter();
+    syscallCounter(const syscallCounter&) = delete;
+    syscallCounter& operator=(const syscallCounter&) = delete;
+
+    bool ok() const { return !_fds.empty(); }
+    // Why counting could not start.
+    const std::string& why() const { return _why; }
+    // The calls counted so far.
+    int64_t count() const;
+
+private:
+    std::vector<int> _fds;
+    std::string _why;
+};
 
 // A number of the environment, or `fallback`.
 int envInt(const char* name, int fallback);

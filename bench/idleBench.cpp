@@ -2,7 +2,8 @@
 // minimal Qt program, all three side by side on an X server of the benchmark's own (Xvfb) over
 // the same stretch (BENCH_IDLE_SECONDS, 30 by default), once they have shown their first frame
 // and settled. CPU is the time the kernel counted on a processor for all threads; a wake-up is a
-// context switch of any thread.
+// context switch of any thread. The stretch is cut into windows of 5 s; each figure is the median
+// over the windows with its interquartile range.
 //
 //   bench_idle
 
@@ -11,6 +12,7 @@
 #include "tests/support/tempDir.h"
 #include "tests/support/waitFor.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -71,20 +73,33 @@ int main()
     // Start-up work that runs on (fonts, the first ticks) is not idling.
     std::this_thread::sleep_for(std::chrono::seconds(5));
 
-    std::vector<bench::usage> before;
-    for (auto& s : stations)
-        before.push_back(bench::usageOf(s->pid()));
-    const int64_t from = bench::nowNs();
-    std::this_thread::sleep_for(std::chrono::seconds(seconds));
-    const double wall = static_cast<double>(bench::nowNs() - from) / 1e9;
-
-    std::printf("idle over %d s, side by side (Xvfb, Qt's xcb platform):\n", seconds);
-    for (size_t i = 0; i < stations.size(); ++i) {
-        const bench::usage after = bench::usageOf(stations[i]->pid());
-        const double cpu = static_cast<double>(after.cpuNs - before[i].cpuNs) / 1e9 / wall * 100;
-        const double wakeups = static_cast<double>(after.switches - before[i].switches) / wall;
-        std::printf("  %-20s CPU %6.3f %%   wake-ups %6.2f /s\n", kSubjects[i].name, cpu, wakeups);
+    constexpr int kWindowSeconds = 5;
+    const int windows = std::max(1, seconds / kWindowSeconds);
+    std::vector<std::vector<double>> cpu(stations.size()), wakeups(stations.size());
+    for (int w = 0; w < windows; ++w) {
+        std::vector<bench::usage> before;
+        for (auto& s : stations)
+            before.push_back(bench::usageOf(s->pid()));
+        const int64_t from = bench::nowNs();
+        std::this_thread::sleep_for(std::chrono::seconds(kWindowSeconds));
+        const double wall = static_cast<double>(bench::nowNs() - from) / 1e9;
+        for (size_t i = 0; i < stations.size(); ++i) {
+            const bench::usage after = bench::usageOf(stations[i]->pid());
+            cpu[i].push_back(static_cast<double>(after.cpuNs - before[i].cpuNs) / 1e9 / wall * 100);
+            wakeups[i].push_back(static_cast<double>(after.switches - before[i].switches) / wall);
+        }
     }
-    std::printf("  aim: every layout at most 0.100 %% CPU and 3 wake-ups a second\n");
+
+    std::printf("idle over %d windows of %d s, side by side (Xvfb, Qt's xcb platform), median [interquartile range]:\n",
+                windows, kWindowSeconds);
+    bool aimMet = true;
+    for (size_t i = 0; i < stations.size(); ++i) {
+        std::printf("  %-20s CPU %s %%   wake-ups %s /s\n", kSubjects[i].name,
+                    bench::show(bench::spreadOf(cpu[i]), "%.3f").c_str(),
+                    bench::show(bench::spreadOf(wakeups[i]), "%.2f").c_str());
+        if (kSubjects[i].layout)
+            aimMet = aimMet && bench::median(cpu[i]) <= 0.1 && bench::median(wakeups[i]) <= 3;
+    }
+    std::printf("  aim: every layout at most 0.100 %% CPU and 3 wake-ups a second: %s\n", aimMet ? "met" : "not met");
     return 0;
 }

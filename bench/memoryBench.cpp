@@ -2,9 +2,10 @@
 // program, each a few seconds after its first frame with content, all three side by side on an
 // X server of the benchmark's own (Xvfb), whose screen gives the stations their full size. The
 // heap is what the C library's allocator handed out (counted by allocCount from the start);
-// resident is the kernel's VmRSS, with its peak VmHWM.
+// resident is the kernel's VmRSS, with its peak VmHWM. Each figure is the median of the rounds
+// with its interquartile range, and so is each ratio of one round.
 //
-//   bench_memory            (BENCH_ROUNDS rounds, 3 by default; medians)
+//   bench_memory            (BENCH_ROUNDS rounds, 5 by default)
 
 #include "bench/benchSupport.h"
 #include "tests/support/rinkStation.h"
@@ -43,7 +44,7 @@ struct figures {
 
 int main()
 {
-    const int rounds = bench::envInt("BENCH_ROUNDS", 3);
+    const int rounds = bench::envInt("BENCH_ROUNDS", 5);
     vtest::TempDir dir("bench-memory");
     if (::chdir(dir.path().c_str()) != 0)
         return 1;
@@ -91,13 +92,16 @@ int main()
     }
 
     const figures& base = results.back();
-    std::printf("memory a few seconds after the first frame, median of %d rounds (Xvfb, Qt's xcb platform):\n", rounds);
+    std::printf("memory a few seconds after the first frame, %d rounds (Xvfb, Qt's xcb platform), median "
+                "[interquartile range]:\n",
+                rounds);
     for (size_t i = 0; i < std::size(kSubjects); ++i) {
         const figures& f = results[i];
-        std::printf("  %-20s resident %6.1f MiB (peak %6.1f, ratio %.2f)   heap peak %6.1f MiB (ratio %.2f)\n",
-                    kSubjects[i].name, bench::median(f.rss), bench::median(f.hwm),
-                    bench::median(f.hwm) / bench::median(base.hwm), bench::median(f.heapPeak),
-                    bench::median(f.heapPeak) / bench::median(base.heapPeak));
+        std::printf("  %-20s resident %s MiB (peak %s, ratio %s)   heap peak %s MiB (ratio %s)\n", kSubjects[i].name,
+                    bench::show(bench::spreadOf(f.rss)).c_str(), bench::show(bench::spreadOf(f.hwm)).c_str(),
+                    bench::show(bench::spreadOf(bench::ratios(f.hwm, base.hwm)), "%.2f").c_str(),
+                    bench::show(bench::spreadOf(f.heapPeak)).c_str(),
+                    bench::show(bench::spreadOf(bench::ratios(f.heapPeak, base.heapPeak)), "%.2f").c_str());
     }
     std::printf("  aim: heap peak of the judge layout at most 25 MiB, of the expert layout at most 35 MiB\n");
     return 0;

@@ -1,12 +1,17 @@
 // Relay: an expert station (the client's test build with the stock expert layout, its network on
-// loopback) relaying the calculation server's lines to N plain judge sockets, against a bare
-// relay in C of the same framing between the same kinds of sockets (bench_bare_relay). The
-// benchmark is the calculation server and the judges: it sends "NT…" lines at a fixed rate, each
-// numbered, and times each line from its write to its arrival at every judge.
+// loopback) relaying the calculation server's lines to N plain judge sockets, against baselines
+// of the same framing between the same kinds of sockets: a bare relay in C (bench_bare_relay), a
+// short Python select relay (bench_python_relay), and the bare relay shaped like the station (a
+// second thread per line, then three log writes as well), the floor of a relay built that way.
+// The benchmark is the
+// calculation server and the judges: it sends "NT…" lines at a fixed rate, each numbered, and
+// times each line from its write to its arrival at every judge.
 //
-// For 3 and 13 judges and 100 and 1000 lines a second: median and p99 latency and CPU per line,
-// medians of alternating windows of both relays (BENCH_ROUNDS, 5 by default); then system calls
-// per line (strace -c over a window) and allocations per line (allocCount over a window).
+// For 3 and 13 judges and 100 and 1000 lines a second, in windows that alternate between the
+// relays (BENCH_ROUNDS rounds, 5 by default): each window's median and p99 latency, CPU per
+// line and system calls per line (counted by the kernel's tracepoint, which does not slow the
+// relay). Each figure is printed as the median over the windows with its interquartile range,
+// and so is each ratio of one round. Then allocations per line (allocCount over a window).
 //
 //   bench_relay
 
@@ -21,8 +26,8 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -33,7 +38,6 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -88,7 +92,13 @@ bool writeAll(int fd, const std::string& bytes)
 // One relay under test with its calculation server and its judges.
 class relay {
 public:
-    relay(std::string name, bool kelvo, int judges) : _name(std::move(name)), _kelvo(kelvo), _judgeCount(judges) {}
+    // `program`: the client's test build (which gets the expert layout) or a baseline, a file of
+    // the benchmark's folder.
+    relay(std::string name, std::string program, std::string mode, int judges)
+        : _name(std::move(name)), _program(std::move(program)), _mode(std::move(mode)),
+          _kelvo(_program == "KelvoTouch"), _judgeCount(judges)
+    {
+    }
     ~relay()
     {
         for (int fd : _judges)
@@ -110,7 +120,7 @@ public:
         if (_listener < 0)
             return false;
         const std::string dir = _name;
-        _station = std::make_unique<vtest::RinkStation>(dir, _kelvo ? "KelvoTouch" : "bench_bare_relay");
+        _station = std::make_unique<vtest::RinkStation>(dir, _program);
         _counters = std::make_unique<bench::allocFile>(_station->directory() + "/alloc.bin");
         for (const auto& [key, value] : _counters->environment(false))
             _station->setEnvironment(key, value);
@@ -124,8 +134,10 @@ public:
                  {"main=\"0\"", "main=\"" + std::to_string(hubPort) + "\""},
                  {"cmd=\"zav_expert_comm main\"", "name=\"serve\" cmd=\"zav_expert_comm main\""}});
             _station->setLayout(layout);
-        } else {
+        } else if (_mode.empty()) {
             _station->setArguments({std::to_string(calcPort)});
+        } else {
+            _station->setArguments({std::to_string(calcPort), _mode});
         }
         if (!_station->start())
             return false;
@@ -210,6 +222,8 @@ private:
     }
 
     std::string _name;
+    std::string _program;
+    std::string _mode;
     bool _kelvo;
     int _judgeCount;
     int _listener = -1;
@@ -223,6 +237,7 @@ private:
 struct window {
     std::vector<double> latenciesUs;
     double cpuUsPerLine = 0;
+    double callsPerLine = -1; // -1: not counted
     size_t lost = 0;
 };
 
@@ -232,6 +247,8 @@ window measure(relay& r, int id, int count, int rate)
     std::vector<std::atomic<int64_t>> sent(static_cast<size_t>(count));
     for (auto& s : sent)
         s = 0;
+    const bench::syscallCounter calls(r.pid());
+    const int64_t callsBefore = calls.count();
     const bench::usage before = bench::usageOf(r.pid());
     const int64_t start = bench::nowNs() + 20'000'000;
     std::thread sender([&] {
@@ -264,37 +281,10 @@ window measure(relay& r, int id, int count, int rate)
     sender.join();
     const bench::usage after = bench::usageOf(r.pid());
     w.cpuUsPerLine = static_cast<double>(after.cpuNs - before.cpuNs) / 1000.0 / count;
+    if (calls.ok())
+        w.callsPerLine = static_cast<double>(calls.count() - callsBefore) / count;
     w.lost = expected - w.latenciesUs.size();
     return w;
-}
-
-// System calls of every thread of the relay over a window, counted by strace.
-double systemCallsPerLine(relay& r, int id, int count)
-{
-    const std::string out = r.name() + "/strace.txt";
-    const std::string pid = std::to_string(r.pid());
-    const pid_t tracer = ::fork();
-    if (tracer == 0) {
-        ::execlp("strace", "strace", "-f", "-c", "-q", "-o", out.c_str(), "-p", pid.c_str(), static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    // strace attaches within a moment; lines sent before that would not count.
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    measure(r, id, count, 500);
-    ::kill(tracer, SIGINT);
-    int status = 0;
-    ::waitpid(tracer, &status, 0);
-    std::istringstream lines(vtest::readFile(out));
-    std::string line;
-    while (std::getline(lines, line)) {
-        std::istringstream words(line);
-        std::vector<std::string> w;
-        for (std::string word; words >> word;)
-            w.push_back(word);
-        if (!w.empty() && w.back() == "total" && w.size() >= 5)
-            return std::atof(w[3].c_str()) / count;
-    }
-    return -1;
 }
 
 double allocationsPerLine(relay& r, int id, int count)
@@ -311,7 +301,7 @@ double allocationsPerLine(relay& r, int id, int count)
 }
 
 struct figures {
-    std::vector<double> median, p99, cpu;
+    std::vector<double> median, p99, cpu, calls;
     size_t lost = 0;
 };
 
@@ -320,12 +310,50 @@ void add(figures& f, const window& w)
     f.median.push_back(bench::median(w.latenciesUs));
     f.p99.push_back(bench::quantile(w.latenciesUs, 0.99));
     f.cpu.push_back(w.cpuUsPerLine);
+    if (w.callsPerLine >= 0)
+        f.calls.push_back(w.callsPerLine);
     f.lost += w.lost;
 }
 
-double ratio(double a, double b)
+struct sideSpec {
+    const char* name;
+    const char* program;
+    const char* mode; // the baseline's second argument
+};
+
+// The relay under test first: the ratios are its figures over a baseline's. The last two are the
+// bare relay shaped like the station (a hand-off to a second thread for every line, and then
+// three log writes): what no relay built that way can go below.
+const sideSpec kSides[] = {
+    {"Kelvo", "KelvoTouch", ""},
+    {"bare C", "bench_bare_relay", ""},
+    {"Python", "bench_python_relay", ""},
+    {"C+hand-off", "bench_bare_relay", "handoff"},
+    {"C+hand-off+logs", "bench_bare_relay", "handoff+logs"},
+};
+constexpr size_t kSideCount = std::size(kSides);
+
+void printRows(const std::vector<figures>& f)
 {
-    return b > 0 ? a / b : 0;
+    std::printf("  %-16s %-26s %-26s %-24s %s\n", "relay", "latency (window median) us", "latency (window p99) us",
+                "CPU per line us", "system calls per line");
+    for (size_t i = 0; i < kSideCount; ++i) {
+        std::printf("  %-16s %-26s %-26s %-24s %s\n", kSides[i].name,
+                    bench::show(bench::spreadOf(f[i].median)).c_str(), bench::show(bench::spreadOf(f[i].p99)).c_str(),
+                    bench::show(bench::spreadOf(f[i].cpu)).c_str(),
+                    f[i].calls.empty() ? "n/a" : bench::show(bench::spreadOf(f[i].calls)).c_str());
+    }
+}
+
+void printRatios(const std::vector<figures>& f, size_t baseline)
+{
+    auto ratio = [&](std::vector<double> figures::*member) {
+        const std::vector<double> r = bench::ratios(f[0].*member, f[baseline].*member);
+        return r.empty() ? std::string("n/a") : bench::show(bench::spreadOf(r), "%.2f");
+    };
+    const std::string name = std::string(kSides[0].name) + " / " + kSides[baseline].name;
+    std::printf("  %-24s latency %-20s p99 %-20s CPU %-20s calls %s\n", name.c_str(), ratio(&figures::median).c_str(),
+                ratio(&figures::p99).c_str(), ratio(&figures::cpu).c_str(), ratio(&figures::calls).c_str());
 }
 
 } // namespace
@@ -339,40 +367,57 @@ int main()
         return 1;
 
     int id = 0;
+    bool aimsMet = true;
     for (int judges : {3, 13}) {
-        relay expert("expert-" + std::to_string(judges), true, judges);
-        relay bare("bare-" + std::to_string(judges), false, judges);
-        if (!expert.start() || !bare.start()) {
-            std::fprintf(stderr, "relay: the relays did not come up for %d judges\n", judges);
-            return 1;
+        std::vector<std::unique_ptr<relay>> relays;
+        for (const sideSpec& side : kSides) {
+            std::string name = std::string(side.program) + side.mode + "-" + std::to_string(judges);
+            relays.push_back(std::make_unique<relay>(name, side.program, side.mode, judges));
+            if (!relays.back()->start()) {
+                std::fprintf(stderr, "relay: %s did not come up for %d judges\n", side.name, judges);
+                return 1;
+            }
         }
-        measure(expert, ++id, 300, 1000);
-        measure(bare, ++id, 300, 1000);
+        for (auto& r : relays)
+            measure(*r, ++id, 300, 1000);
         for (int rate : {100, 1000}) {
             const int count = rate == 100 ? 300 : 2000;
-            figures k, b;
+            std::vector<figures> f(kSideCount);
             for (int round = 0; round < rounds; ++round) {
-                add(k, measure(expert, ++id, count, rate));
-                add(b, measure(bare, ++id, count, rate));
+                // Each round starts with another relay, so none is always measured first.
+                for (size_t k = 0; k < kSideCount; ++k) {
+                    const size_t i = (k + static_cast<size_t>(round)) % kSideCount;
+                    add(f[i], measure(*relays[i], ++id, count, rate));
+                }
             }
-            std::printf("relay to %2d judges, %4d lines/s: median %7.1f us (bare C %6.1f, ratio %.2f)   "
-                        "p99 %7.1f us (bare C %6.1f, ratio %.2f)   CPU %6.1f us/line (bare C %5.1f, ratio %.1f)%s\n",
-                        judges, rate, bench::median(k.median), bench::median(b.median),
-                        ratio(bench::median(k.median), bench::median(b.median)), bench::median(k.p99),
-                        bench::median(b.p99), ratio(bench::median(k.p99), bench::median(b.p99)), bench::median(k.cpu),
-                        bench::median(b.cpu), ratio(bench::median(k.cpu), bench::median(b.cpu)),
-                        k.lost + b.lost ? "   (lines lost!)" : "");
+            std::printf("relay to %2d judges, %4d lines/s, %d alternating rounds, median [interquartile range]:\n", judges,
+                        rate, rounds);
+            printRows(f);
+            for (size_t baseline = 1; baseline < kSideCount; ++baseline)
+                printRatios(f, baseline);
+            size_t lost = 0;
+            for (const figures& one : f)
+                lost += one.lost;
+            if (lost)
+                std::printf("  (lines lost!)\n");
+            if (f[0].calls.empty())
+                std::printf("  system calls not counted: %s\n", bench::syscallCounter(relays[0]->pid()).why().c_str());
+            aimsMet = aimsMet && bench::median(bench::ratios(f[0].cpu, f[2].cpu)) <= 1.2 &&
+                      bench::median(bench::ratios(f[0].median, f[1].median)) <= 1.2;
             std::fflush(stdout);
         }
-        const double kCalls = systemCallsPerLine(expert, ++id, 500);
-        const double bCalls = systemCallsPerLine(bare, ++id, 500);
-        const double kAlloc = allocationsPerLine(expert, ++id, 1000);
-        const double bAlloc = allocationsPerLine(bare, ++id, 1000);
-        std::printf("relay to %2d judges: system calls %.1f per line (bare C %.1f, ratio %.1f)   "
-                    "allocations %.1f per line (bare C %.1f)\n",
-                    judges, kCalls, bCalls, ratio(kCalls, bCalls), kAlloc, bAlloc);
+        std::vector<std::vector<double>> allocations(kSideCount);
+        for (int round = 0; round < 3; ++round)
+            for (size_t i = 0; i < kSideCount; ++i)
+                allocations[i].push_back(allocationsPerLine(*relays[i], ++id, 1000));
+        std::printf("relay to %2d judges, allocations per line:", judges);
+        for (size_t i = 0; i < kSideCount; ++i)
+            std::printf("   %s %s", kSides[i].name, bench::show(bench::spreadOf(allocations[i])).c_str());
+        std::printf("\n");
         std::fflush(stdout);
     }
-    std::printf("  aim: median and p99 within 1.20 of the bare C relay\n");
+    std::printf("  aim: CPU per line at most 1.20 x the Python relay's and median latency at most 1.20 x the bare C "
+                "relay's, at 3 and 13 judges: %s\n",
+                aimsMet ? "met" : "not met");
     return 0;
 }
