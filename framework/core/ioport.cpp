@@ -105,7 +105,9 @@ void ioport::UNLOCK()
 
 void ioport::report(const char16_t* source, const char16_t* name, ioport& port)
 {
-    callback(str(source), str(name), &port);
+    // The texts are made only for a listener: a port reports every read.
+    if (getCallback())
+        callback(str(source), str(name), &port);
     emitSignal(name, &port);
 }
 

@@ -122,16 +122,27 @@ int vObject::_emit(const char16_t* name, const signalArg* args, size_t n)
 {
     if (!name)
         return 0;
-    vObjectLinks snapshot;
+    // The links are taken out under the lock and called outside it. A few fit on the stack: a
+    // port emits for every read.
+    constexpr size_t kFew = 4;
+    std::shared_ptr<vObjectLink> few[kFew];
+    size_t fewCount = 0;
+    vObjectLinks more;
     objLock();
-    for (const auto& link : _links)
-        if (link->name == name)
-            snapshot.push_back(link);
+    for (const auto& link : _links) {
+        if (!(link->name == name))
+            continue;
+        if (fewCount < kFew)
+            few[fewCount++] = link;
+        else
+            more.push_back(link);
+    }
     objUnlock();
 
     int called = 0;
     bool deadReceivers = false;
-    for (const auto& link : snapshot) {
+    for (size_t i = 0; i < fewCount + more.size(); ++i) {
+        const std::shared_ptr<vObjectLink>& link = i < fewCount ? few[i] : more[i - fewCount];
         if (!link->gate->enter())
             continue;
         if (link->life && !link->life->enter()) {

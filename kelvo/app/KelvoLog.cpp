@@ -1,5 +1,7 @@
 #include "kelvo/app/KelvoLog.h"
 
+#include "kelvo/app/lease.h"
+#include "kelvo/app/textAppend.h"
 #include "kelvo/app/uiCmd.h"
 #include "kelvo/app/uiOutputBatch.h"
 #include "platform/sys/systemTime.h"
@@ -47,6 +49,12 @@ bool KelvoLog::command(uiCmd* cmd)
     return uiObject::command(cmd);
 }
 
+const char16_t* const* KelvoLog::commandsTaken() const
+{
+    static constexpr const char16_t* names[] = {u"zav_message_raw", u"log_clear", nullptr};
+    return ownNames<KelvoLog>(names);
+}
+
 void KelvoLog::writeHeader()
 {
     SYSTEMTIME t{};
@@ -57,33 +65,46 @@ void KelvoLog::writeHeader()
     write(line);
 }
 
+// "%02d:%02d:%02d.%03d: %8s - %s\r\n" with the time, the sender ("%s%02d" with its index from
+// 1 on) and the line.
 void KelvoLog::writeLine(const uiCmd& raw)
 {
-    vcore::str sender(raw.arg(0));
+    using kelvo::app::appendNumber;
+    kelvo::app::lease<vcore::str> sender;
+    *sender = raw.arg(0);
     const int index = raw.argInt(1);
     if (index >= 1)
-        sender.sprintf(u"%s%02d", raw.arg(0).getWCStr(), index);
+        appendNumber(*sender, index, 2);
     SYSTEMTIME t{};
     GetLocalTime(&t);
-    vcore::str line;
-    line.sprintf(u"%02d:%02d:%02d.%03d: %8s - %s\r\n", t.wHour, t.wMinute, t.wSecond, t.wMilliseconds,
-                 sender.getWCStr(), raw.arg(2).getWCStr());
-    write(line);
+    kelvo::app::lease<vcore::str> line;
+    line->clear();
+    appendNumber(*line, t.wHour, 2);
+    line->appendChar(u':');
+    appendNumber(*line, t.wMinute, 2);
+    line->appendChar(u':');
+    appendNumber(*line, t.wSecond, 2);
+    line->appendChar(u'.');
+    appendNumber(*line, t.wMilliseconds, 3);
+    *line += u": ";
+    kelvo::app::appendPadded(*line, sender->getWCStr(), 8);
+    *line += u" - ";
+    line->Append(raw.arg(2));
+    *line += u"\r\n";
+    write(*line);
 }
 
 // A short or failed write is let go: the log must never hold up the lines it records. The lines
 // of one posted command go out in one write.
-void KelvoLog::write(const vcore::str& text)
+void KelvoLog::write(vcore::str& text)
 {
     const char* p;
     size_t n;
-    vcore::str bytes;
     if (_file.unicode()) {
         p = reinterpret_cast<const char*>(text.getWCStr());
         n = text.len() * sizeof(char16_t);
     } else {
-        bytes = text;
-        p = bytes.getStr();
+        p = text.getStr();
         n = std::strlen(p);
     }
     if (uiOutputBatch::hold(this, writeHeld)) {

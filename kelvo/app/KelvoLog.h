@@ -21,6 +21,7 @@ public:
 
     bool noAutoDelete() override { return true; }
     bool command(uiCmd* cmd) override;
+    const char16_t* const* commandsTaken() const override;
     // The log has no box and paints nothing: updates end here.
     void update(const uiUpdate& u) override;
     const char16_t* className() const override { return u"KelvoLog"; }
@@ -29,7 +30,8 @@ public:
 private:
     void writeHeader();
     void writeLine(const uiCmd& raw);
-    void write(const vcore::str& text);
+    // `text` is given its 8-bit form here.
+    void write(vcore::str& text);
     // Writes the bytes held for the command being run (uiOutputBatch).
     static void writeHeld(void* log);
 

@@ -6,6 +6,7 @@
 #include "kelvo/app/ZAVMessage.h"
 #include "kelvo/app/internal/linkSettings.h"
 #include "kelvo/app/internal/numbers.h"
+#include "kelvo/app/lease.h"
 #include "kelvo/app/uiCmd.h"
 #include "kelvo/app/uiMainThread.h"
 #include "kelvo/app/uiOutputBatch.h"
@@ -165,6 +166,12 @@ bool ZAVCommClient::command(uiCmd* cmd)
     return uiObject::command(cmd) || handled;
 }
 
+const char16_t* const* ZAVCommClient::commandsTaken() const
+{
+    static constexpr const char16_t* names[] = {u"zav_message_send", u"zav_message_from_calc_send", u"info", u"zav_judge", u"zav_referee", u"zav_exam", u"zav_connection_client", u"zav_connection_close", u"zav_connect_dialog", u"anim", u"status", u"zav_message_raw", u"zav_message_backup", nullptr};
+    return ownNames<ZAVCommClient>(names);
+}
+
 // True when a send addressed to this link's index was written here: that send is handled.
 bool ZAVCommClient::_route(uiCmd* cmd, bool fromCalc)
 {
@@ -205,16 +212,18 @@ bool ZAVCommClient::send(const vcore::str& text, bool notCalc)
 {
     const std::shared_ptr<const settings> held = _settings();
     const settings& s = *held;
-    ZAVMessage framed(notCalc ? 1 : 2, u"%s", text.getWCStr());
     if (s.log > 1) {
-        vcore::str type(s.type);
-        vcore::str shown(text);
-        std::printf("<out[%6s %2d] %s\n", type.getStr(), kelvo::app::readInt(s.index.getWCStr()), shown.getStr());
+        kelvo::app::lease<vcore::str> type;
+        kelvo::app::lease<vcore::str> shown;
+        *type = s.type;
+        *shown = text;
+        std::printf("<out[%6s %2d] %s\n", type->getStr(), kelvo::app::readInt(s.index.getWCStr()), shown->getStr());
         uiFlushStdout();
         _log.entry(u"out", text);
     }
-    vcore::str bytes(framed);
-    const char* p = bytes.getStr();
+    kelvo::app::lease<vcore::str> framed;
+    ZAVMessage::framedText(notCalc ? 1 : 2, text, *framed);
+    const char* p = framed->getStr();
     const uint32_t n = static_cast<uint32_t>(std::strlen(p));
     uint32_t done = 0;
     std::lock_guard<std::mutex> guard(_portLock);

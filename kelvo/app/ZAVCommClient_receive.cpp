@@ -2,33 +2,13 @@
 
 #include "kelvo/app/ZAVCommClient.h"
 
+#include "kelvo/app/internal/pendingBytes.h"
+#include "kelvo/app/lease.h"
 #include "kelvo/app/uiCmd.h"
 #include "kelvo/app/uiMainThread.h"
-#include "platform/sys/kernel.h"
 
 #include <cstdio>
 #include <vector>
-
-namespace {
-
-// Everything the port has now, in the order it came.
-std::vector<uint8_t> readPending(vcore::ioport& port)
-{
-    std::vector<uint8_t> bytes;
-    for (uint64_t left = port.remain(); left > 0; left = port.remain()) {
-        const size_t start = bytes.size();
-        bytes.resize(start + static_cast<size_t>(left));
-        uint32_t done = 0;
-        if (!port.read(bytes.data() + start, static_cast<uint32_t>(left), &done) || done == 0) {
-            bytes.resize(start);
-            break;
-        }
-        bytes.resize(start + done);
-    }
-    return bytes;
-}
-
-} // namespace
 
 vcore::str ZAVCommClient::_peerText(vcore::ioport* port)
 {
@@ -91,8 +71,7 @@ void ZAVCommClient::_onMainData(vcore::ioport* port)
 {
     if (!port)
         return;
-    Sleep(0);
-    const std::vector<uint8_t> bytes = readPending(*port);
+    const kelvo::app::pendingBytes bytes = kelvo::app::readPending(*port);
     std::shared_ptr<kelvo::app::lineBuffer> buffer;
     {
         std::lock_guard<std::mutex> guard(_buffersLock);
@@ -103,7 +82,7 @@ void ZAVCommClient::_onMainData(vcore::ioport* port)
         buffer = it->second;
     }
     // Each connection's data comes on that connection's thread only: its buffer needs no lock.
-    buffer->add(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    buffer->add(bytes.data, static_cast<uint32_t>(bytes.size));
     const std::shared_ptr<const settings> held = _settings();
     const settings& s = *held;
     if (const uint32_t dropped = buffer->takeDropped()) {
@@ -113,25 +92,27 @@ void ZAVCommClient::_onMainData(vcore::ioport* port)
     }
     // The port log gets what came and every line in one piece, before any line is handed on:
     // nothing the main thread answers can come before it.
-    vcore::str entries;
-    _log.entry(u" in", buffer->text(), entries);
+    kelvo::app::lease<vcore::str> entries;
+    entries->clear();
+    _log.entry(u" in", buffer->text(), *entries);
 
     const bool handOn = s.mode.compareI(u"writeonly") != 0;
-    std::vector<uiCmd*> lines;
-    vcore::str line;
-    while (buffer->takeLine(line)) {
+    thread_local std::vector<uiCmd*> lines;
+    lines.clear();
+    kelvo::app::lease<vcore::str> line;
+    while (buffer->takeLine(*line)) {
         // A write-only link takes its lines out all the same, so its buffer holds only what is
         // unfinished.
         if (!handOn)
             continue;
-        _log.entry(u"cmd", line, entries);
-        auto* raw = new uiCmd(vcore::str(u"zav_message_raw"));
+        _log.entry(u"cmd", *line, *entries);
+        uiCmd* raw = uiCmd::take(u"zav_message_raw");
         raw->addArg(s.type.getWCStr());
         raw->addArg(s.index.getWCStr());
-        raw->addArg(line.getWCStr());
+        raw->addArg(line->getWCStr());
         lines.push_back(raw);
     }
-    _log.write(entries);
+    _log.write(*entries);
     for (uiCmd* raw : lines)
         uiPostToMain(s.log != 0 ? uiPostedLoggedCommand : uiPostedCommand, nullptr, raw);
 }
@@ -140,10 +121,10 @@ void ZAVCommClient::_onUdpData(vcore::ioport* port)
 {
     if (!port)
         return;
-    const std::vector<uint8_t> bytes = readPending(*port);
+    const kelvo::app::pendingBytes bytes = kelvo::app::readPending(*port);
     vcore::str text;
-    for (uint8_t b : bytes)
-        text.appendChar(static_cast<char16_t>(b));
+    for (size_t i = 0; i < bytes.size; ++i)
+        text.appendChar(static_cast<char16_t>(bytes.data[i]));
     _log.entry(u"UDP", text);
 }
 

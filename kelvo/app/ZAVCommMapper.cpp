@@ -101,6 +101,12 @@ bool ZAVCommMapper::command(uiCmd* cmd)
     return uiObject::command(cmd);
 }
 
+const char16_t* const* ZAVCommMapper::commandsTaken() const
+{
+    static constexpr const char16_t* names[] = {u"zav_message_send", u"zav_message_from_calc_send", u"zav_expert_comm", u"zav_commmapper_reconnect", nullptr};
+    return ownNames<ZAVCommMapper>(names);
+}
+
 void ZAVCommMapper::_select(const vcore::str& name)
 {
     if (!findAttr(u"q7"))

@@ -4,6 +4,8 @@
 
 #include "kelvo/app/ZAVMessage.h"
 #include "kelvo/app/internal/numbers.h"
+#include "kelvo/app/internal/pendingBytes.h"
+#include "kelvo/app/lease.h"
 #include "kelvo/app/uiCmd.h"
 #include "kelvo/app/uiMainThread.h"
 #include "kelvo/app/uiOutputBatch.h"
@@ -43,13 +45,8 @@ void ZAVCommMapper::onJudgeData(vcore::ioport* connection)
             return;
         buffer = it->second;
     }
-    for (uint64_t left = connection->remain(); left > 0; left = connection->remain()) {
-        std::vector<uint8_t> bytes(static_cast<size_t>(left));
-        uint32_t done = 0;
-        if (!connection->read(bytes.data(), static_cast<uint32_t>(left), &done) || done == 0)
-            break;
-        buffer->add(bytes.data(), done);
-    }
+    const kelvo::app::pendingBytes bytes = kelvo::app::readPending(*connection);
+    buffer->add(bytes.data, static_cast<uint32_t>(bytes.size));
     const std::shared_ptr<const settings> held = _settings();
     const settings& s = *held;
     if (const uint32_t dropped = buffer->takeDropped()) {
@@ -57,8 +54,9 @@ void ZAVCommMapper::onJudgeData(vcore::ioport* connection)
         std::fflush(stdout);
     }
 
-    vcore::str line;
-    while (buffer->takeLine(line)) {
+    kelvo::app::lease<vcore::str> line;
+    kelvo::app::lease<ZAVMessage> message;
+    while (buffer->takeLine(*line)) {
         int32_t number = -1;
         {
             std::lock_guard<std::mutex> guard(_judgesLock);
@@ -66,20 +64,19 @@ void ZAVCommMapper::onJudgeData(vcore::ioport* connection)
                 if (j.connection == connection)
                     number = j.number;
         }
-        ZAVMessage message;
-        if (!message.parse(line.getWCStr(), u"judge", number))
+        if (!message->parse(line->getWCStr(), u"judge", number))
             continue;
-        if (message.code == 'Y' && message.subCode == 'J') {
+        if (message->code == 'Y' && message->subCode == 'J') {
             vcore::str announced;
-            if (!message.arg(0, announced))
-                announced = line;
+            if (!message->arg(0, announced))
+                announced = *line;
             _announcement(connection, announced);
             continue;
         }
-        auto* raw = new uiCmd(vcore::str(u"zav_message_raw"));
+        uiCmd* raw = uiCmd::take(u"zav_message_raw");
         raw->addArg(s.type.getWCStr());
         raw->addArg(s.index.getWCStr());
-        raw->addArg(line.getWCStr());
+        raw->addArg(line->getWCStr());
         uiPostToMain(uiPostedLoggedCommand, nullptr, raw);
     }
 }
@@ -166,11 +163,13 @@ bool ZAVCommMapper::_send(uiCmd* cmd)
     const std::shared_ptr<const settings> held = _settings();
     const settings& s = *held;
     const vcore::str& text = cmd->arg(2);
-    ZAVMessage framed(1, u"%s", text.getWCStr());
-    vcore::str bytes(framed);
-    const char* p = bytes.getStr();
+    kelvo::app::lease<vcore::str> framed;
+    ZAVMessage::framedText(1, text, *framed);
+    const char* p = framed->getStr();
     const uint32_t size = static_cast<uint32_t>(std::strlen(p));
-    vcore::str shown(text);
+    kelvo::app::lease<vcore::str> shown;
+    if (s.log > 1)
+        *shown = text;
 
     bool taken = false;
     std::lock_guard<std::mutex> guard(_judgesLock);
@@ -183,7 +182,7 @@ bool ZAVCommMapper::_send(uiCmd* cmd)
         const bool whole = j.connection->write(p, size, &done) && done == size;
         taken = taken || whole;
         if (s.log > 1)
-            std::printf("<out[JUDGE %2d] %s\n", n, shown.getStr());
+            std::printf("<out[JUDGE %2d] %s\n", n, shown->getStr());
     }
     if (s.log > 1)
         uiFlushStdout();

@@ -28,8 +28,9 @@ bool isLetter(char16_t c)
 // Cuts the fields of one line out of its field area, by position only.
 class FieldCutter {
 public:
-    FieldCutter(const char16_t* area, uint32_t length, vcore::alist<vcore::str>& out)
-        : _area(area), _length(length), _out(out)
+    // Fields go to `out`, in texts taken from `spare` while it has any.
+    FieldCutter(const char16_t* area, uint32_t length, vcore::alist<vcore::str>& out, vcore::alist<vcore::str>& spare)
+        : _area(area), _length(length), _out(out), _spare(spare)
     {
     }
 
@@ -53,7 +54,9 @@ public:
 private:
     void add(uint32_t from, uint32_t n)
     {
-        auto* s = new vcore::str(static_cast<const char16_t*>(nullptr), n + 1);
+        vcore::str* s = _spare.pop();
+        if (!s)
+            s = new vcore::str(static_cast<const char16_t*>(nullptr), n + 1);
         s->setWStr(_area + from, n);
         if (!_out.add(s))
             delete s;
@@ -63,16 +66,17 @@ private:
     uint32_t _length;
     uint32_t _at = 0;
     vcore::alist<vcore::str>& _out;
+    vcore::alist<vcore::str>& _spare;
 };
 
 } // namespace
 
-ZAVMessage::ZAVMessage() : arguments(16, true)
+ZAVMessage::ZAVMessage() : arguments(16, true), _spare(16, true)
 {
     tick = GetTickCount();
 }
 
-ZAVMessage::ZAVMessage(int framing, const char16_t* format, ...) : arguments(16, true)
+ZAVMessage::ZAVMessage(int framing, const char16_t* format, ...) : arguments(16, true), _spare(16, true)
 {
     tick = GetTickCount();
     mode = framing;
@@ -86,6 +90,22 @@ ZAVMessage::ZAVMessage(int framing, const char16_t* format, ...) : arguments(16,
 }
 
 ZAVMessage::~ZAVMessage() = default;
+
+void ZAVMessage::framedText(int mode, const vcore::str& text, vcore::str& out)
+{
+    const char16_t* t = text.getWCStr();
+    uint32_t n = 0;
+    while (n < maxText && t[n])
+        ++n;
+    out.clear();
+    if (mode == 0 || mode == 1)
+        out.appendChar(STX);
+    out.append(t, n);
+    if (mode == 0 || mode == 1)
+        out.appendChar(ETX);
+    if (mode != 1)
+        out += u"\r\n";
+}
 
 bool ZAVMessage::frame(const char16_t* text)
 {
@@ -106,7 +126,7 @@ bool ZAVMessage::parse(const char16_t* text, const char16_t* sender, int32_t sen
     tick = GetTickCount();
     senderType = sender ? sender : u"";
     index = senderIndex;
-    arguments.clearAll();
+    retireArguments();
     code = subCode = 0;
     const uint32_t n = len();
     if (!n)
@@ -121,7 +141,7 @@ bool ZAVMessage::parse(const char16_t* text, const char16_t* sender, int32_t sen
 
     const uint32_t skip = subCode ? 2 : 1;
     const uint32_t areaLength = n - skip < maxFields ? n - skip : maxFields;
-    FieldCutter f(t + skip, areaLength, arguments);
+    FieldCutter f(t + skip, areaLength, arguments, _spare);
     const bool fromExpert = sameText(senderType, u"expert");
     switch (code) {
     case '*':
@@ -199,28 +219,51 @@ bool ZAVMessage::parse(const char16_t* text, const char16_t* sender, int32_t sen
         f.rest();
         break;
     default:
-        arguments.clearAll();
+        retireArguments();
         return false;
     }
     return true;
 }
 
+void ZAVMessage::retireArguments()
+{
+    while (vcore::str* a = arguments.pop())
+        if (!_spare.add(a))
+            delete a;
+}
+
+void ZAVMessage::dropFirstArgument()
+{
+    vcore::str* first = arguments[0u];
+    if (!first)
+        return;
+    arguments.remove(0u);
+    if (!_spare.add(first))
+        delete first;
+}
+
 bool ZAVMessage::readdress(const ZAVMessage& source, const char16_t* target)
 {
-    // Built aside first: the source may be this message.
-    vcore::alist<vcore::str> copies(source.arguments.count() + 1, true);
-    for (uint32_t i = 0; i < source.arguments.count(); ++i)
-        copies.add(new vcore::str(*source.arguments[i]));
     const bool sourceFromJudge = sameText(source.senderType, u"judge");
+    // A message readdressed in place keeps its own arguments.
+    if (&source != this) {
+        retireArguments();
+        for (uint32_t i = 0; i < source.arguments.count(); ++i) {
+            vcore::str* a = _spare.pop();
+            if (a)
+                *a = *source.arguments[i];
+            else
+                a = new vcore::str(*source.arguments[i]);
+            if (!arguments.add(a))
+                delete a;
+        }
+    }
     tick = source.tick;
     mode = source.mode;
     code = source.code;
     subCode = source.subCode;
     senderType = target ? target : u"";
     index = 0;
-    arguments.clearAll();
-    arguments << copies;
-    arguments.setAutoDelete(true);
 
     const bool forJudges = sameText(senderType, u"judge") || sameText(senderType, u"!calc") ||
                            sameText(senderType, u"judges");
@@ -234,7 +277,7 @@ bool ZAVMessage::readdress(const ZAVMessage& source, const char16_t* target)
             senderType = u"judge";
             index = first;
             if (oneJudge)
-                arguments.del(0u);
+                dropFirstArgument();
             break;
         case 'F':
         case 'L':
@@ -247,7 +290,7 @@ bool ZAVMessage::readdress(const ZAVMessage& source, const char16_t* target)
             senderType = u"judge";
             index = first;
             if (oneJudge) {
-                arguments.del(0u);
+                dropFirstArgument();
                 subCode = 0;
             }
             break;
@@ -256,7 +299,7 @@ bool ZAVMessage::readdress(const ZAVMessage& source, const char16_t* target)
             if (oneJudge)
                 senderType = u"judge";
             else
-                arguments.del(0u);
+                dropFirstArgument();
             break;
         case 'E':
             if (arguments.count() > 1 && source.arguments.count() > 1)

@@ -29,6 +29,9 @@ public:
     using vcore::str::operator=;
     ~ZAVMessage() override;
 
+    // The text of ZAVMessage(mode, u"%s", text) written into `out`, without making a message:
+    // `text` up to its first null, cut at maxText characters, framed.
+    static void framedText(int mode, const vcore::str& text, vcore::str& out);
     // Puts the framing of `mode` around `text`: 0 STX text ETX CR LF, 1 STX text ETX (everything
     // for a station or a cutter), 2 text CR LF (the calculation server and its relay). Always true.
     bool frame(const char16_t* text);
@@ -62,4 +65,10 @@ public:
 private:
     // Rebuilds the text from the code, sub-code and arguments.
     void rebuildText();
+    // The arguments leave the list for _spare, where the next parse takes its texts from.
+    void retireArguments();
+    void dropFirstArgument();
+
+    // Owned: texts of earlier arguments, so that a message parsed again makes nothing new.
+    vcore::alist<vcore::str> _spare;
 };

@@ -73,6 +73,8 @@ uiObject* uiCreateObject(const char16_t* name, uiObject* parent, const char16_t*
     uiObject* object = row->creator(parent, attributes);
     if (!object)
         return nullptr;
+    // A command offered while the object was made saw only its base classes' part of it.
+    xmlNode::shapeChanged();
     object->tag = name;
     object->update(uiUpdate(u"resized"));
     object->notify(u"created", object);

@@ -5,6 +5,8 @@
 #include "kelvo/app/internal/numbers.h"
 
 #include <initializer_list>
+#include <mutex>
+#include <vector>
 
 namespace {
 
@@ -22,7 +24,30 @@ vcore::str& emptyText()
 
 } // namespace
 
-uiCmd::uiCmd(const vcore::str& text) : args(16, true)
+namespace {
+
+// Commands in flight between a link's thread and the main thread come back here. More than this
+// are freed: a burst leaves no lasting pile behind.
+constexpr size_t kPoolSize = 64;
+
+struct commandPool {
+    commandPool() { free.reserve(kPoolSize); }
+    std::mutex lock;
+    std::vector<uiCmd*> free;
+};
+
+commandPool& pool()
+{
+    // Never destroyed: a thread may hand back a command while the process ends.
+    static auto* p = new commandPool;
+    return *p;
+}
+
+} // namespace
+
+uiCmd::uiCmd() : args(16, true), _spare(16, true) {}
+
+uiCmd::uiCmd(const vcore::str& text) : args(16, true), _spare(16, true)
 {
     // A name alone, as the code builds its commands, needs no tokenizer.
     if (text.findChar(u" ") < 0) {
@@ -39,24 +64,73 @@ uiCmd::uiCmd(const vcore::str& text) : args(16, true)
 
 uiCmd::uiCmd(const char16_t* name, const char16_t* a1, const char16_t* a2, const char16_t* a3,
              const char16_t* a4)
-    : vcore::str(name), args(16, true)
+    : vcore::str(name), args(16, true), _spare(16, true)
 {
     for (const char16_t* a : {a1, a2, a3, a4})
         addArg(a);
 }
 
 uiCmd::uiCmd(const uiCmd& other)
-    : vcore::str(other), args(other.args.count(), true), _message(other._message)
+    : vcore::str(other), args(other.args.count(), true), _message(other._message), _spare(16, true)
 {
     for (uint32_t i = 0; i < other.args.count(); ++i)
         args.add(new vcore::str(*other.args[i]));
 }
 
+void uiCmd::reset(const char16_t* name)
+{
+    vcore::str::operator=(name ? name : u"");
+    route = indexRoute{};
+    while (vcore::str* a = args.pop())
+        if (!_spare.add(a))
+            delete a;
+    _message.reset();
+}
+
 void uiCmd::addArg(const char16_t* text)
 {
-    auto* a = new vcore::str(text ? text : u"");
+    vcore::str* a = _spare.pop();
+    if (a)
+        *a = text ? text : u"";
+    else
+        a = new vcore::str(text ? text : u"");
     if (!args.add(a))
         delete a;
+}
+
+uiCmd* uiCmd::take(const char16_t* name)
+{
+    uiCmd* cmd = nullptr;
+    {
+        commandPool& p = pool();
+        std::lock_guard<std::mutex> guard(p.lock);
+        if (!p.free.empty()) {
+            cmd = p.free.back();
+            p.free.pop_back();
+        }
+    }
+    if (!cmd) {
+        cmd = new uiCmd();
+        cmd->_pooled = true;
+    }
+    cmd->reset(name);
+    return cmd;
+}
+
+void uiCmd::release(uiCmd* cmd)
+{
+    if (!cmd)
+        return;
+    if (cmd->_pooled) {
+        cmd->_message.reset();
+        commandPool& p = pool();
+        std::lock_guard<std::mutex> guard(p.lock);
+        if (p.free.size() < kPoolSize) {
+            p.free.push_back(cmd);
+            return;
+        }
+    }
+    delete cmd;
 }
 
 void uiCmd::addArg(int value)
@@ -99,11 +173,15 @@ double uiCmd::argDouble(uint32_t i) const
 
 bool uiCmd::is(const char16_t* name) const
 {
+    // Every handler asks each command a row of names, most of which differ within their first
+    // few letters: the comparison runs here, without a call per name.
+    const char16_t* own = getWCStr();
     const char16_t* wanted = name ? name : u"";
-    // Every object of the tree asks every command several names: most differ in their first
-    // letter, which is settled here.
-    const char16_t first = len() ? getWCStr()[0] : u'\0';
-    if (foldedAscii(first) != foldedAscii(wanted[0]))
-        return false;
-    return compareI(wanted) == 0;
+    for (;; ++own, ++wanted) {
+        const char16_t a = foldedAscii(*own);
+        if (a != foldedAscii(*wanted))
+            return false;
+        if (!a)
+            return true;
+    }
 }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 // A command offered down the layout tree: its text is the name, compared without regard to case
 // by every handler, followed by text arguments counted from 0.
@@ -14,6 +15,8 @@
 // read the parsed message itself and nothing ever has to read an address out of a text.
 class uiCmd : public vcore::str {
 public:
+    // No name and no arguments, for reset().
+    uiCmd();
     // Split at every single blank: the first word is the name, each further one an argument; two
     // blanks in a row give an empty argument.
     explicit uiCmd(const vcore::str& text);
@@ -24,6 +27,9 @@ public:
     uiCmd(const uiCmd& other);
     uiCmd& operator=(const uiCmd&) = delete;
 
+    // The command becomes `name` without arguments. The argument texts are kept for the next
+    // addArg, so a command used again for every line makes nothing new.
+    void reset(const char16_t* name);
     void addArg(const char16_t* text);
     // "%d".
     void addArg(int value);
@@ -42,6 +48,13 @@ public:
     // The name is this one, without regard to case.
     bool is(const char16_t* name) const;
 
+    // A command for handing to another thread, which frees it with release(): from a pool that
+    // the relay's lines go round, so that handing a line on makes nothing new. It is reset to
+    // `name`.
+    static uiCmd* take(const char16_t* name);
+    // Frees a command made with new or take(); null is ignored.
+    static void release(uiCmd* cmd);
+
     // The received judging message this command carries, or null.
     const ZAVMessage* message() const { return _message.get(); }
     void setMessage(std::shared_ptr<const ZAVMessage> message) { _message = std::move(message); }
@@ -49,6 +62,18 @@ public:
     // Owned.
     vcore::alist<vcore::str> args;
 
+    // Kept by the command index of the tree the command was last offered in: the objects that
+    // take it there (kelvo/app/internal/commandIndex.h). A copy starts without; the name is not
+    // changed once the command is offered.
+    struct indexRoute {
+        uint64_t build = 0;
+        const std::vector<uint32_t>* takers = nullptr;
+    };
+    mutable indexRoute route;
+
 private:
     std::shared_ptr<const ZAVMessage> _message;
+    // Argument texts of earlier uses, for addArg to fill again; owned.
+    vcore::alist<vcore::str> _spare;
+    bool _pooled = false;
 };

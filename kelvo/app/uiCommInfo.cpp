@@ -88,6 +88,12 @@ bool uiCommInfo::command(uiCmd* cmd)
     return uiObject::command(cmd);
 }
 
+const char16_t* const* uiCommInfo::commandsTaken() const
+{
+    static constexpr const char16_t* names[] = {u"zav_communication_port", u"zav_expert_comm", u"info", nullptr};
+    return ownNames<uiCommInfo>(names);
+}
+
 uiCommTile* uiCommInfo::findTile(const char16_t* name, int number, bool create)
 {
     for (uint32_t i = 0; i < _tiles.count(); ++i) {

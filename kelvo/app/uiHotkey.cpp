@@ -30,3 +30,9 @@ bool uiHotkey::command(uiCmd* cmd)
     }
     return uiObject::command(cmd);
 }
+
+const char16_t* const* uiHotkey::commandsTaken() const
+{
+    static constexpr const char16_t* names[] = {u"keydown", nullptr};
+    return ownNames<uiHotkey>(names);
+}

@@ -63,6 +63,12 @@ bool uiJudgesInfo::command(uiCmd* cmd)
     return uiObject::command(cmd);
 }
 
+const char16_t* const* uiJudgesInfo::commandsTaken() const
+{
+    static constexpr const char16_t* names[] = {u"info", u"zav_message", nullptr};
+    return ownNames<uiJudgesInfo>(names);
+}
+
 int uiJudgesInfo::paint(vwin::vPainter& painter)
 {
     const int column = (right - left) / judges;

@@ -1,6 +1,7 @@
 #include "kelvo/app/uiMainThread.h"
 
 #include "kelvo/app/ZAVMessage.h"
+#include "kelvo/app/lease.h"
 #include "kelvo/app/uiCmd.h"
 #include "kelvo/app/uiObject.h"
 #include "kelvo/app/uiOutputBatch.h"
@@ -37,9 +38,26 @@ bool uiOnMainThread()
     return !window || GetWindowThreadProcessId(window, nullptr) == GetCurrentThreadId();
 }
 
+namespace {
+
+struct releaseCommand {
+    void operator()(uiCmd* cmd) const { uiCmd::release(cmd); }
+};
+using ownedCommand = std::unique_ptr<uiCmd, releaseCommand>;
+
+// The main thread's message of the line being run, parsed again for the next line unless a
+// handler kept it (a copy of the command shares it).
+std::shared_ptr<ZAVMessage>& spareMessage()
+{
+    thread_local std::shared_ptr<ZAVMessage> message;
+    return message;
+}
+
+} // namespace
+
 bool uiPostToMain(UINT n, uiObject* target, uiCmd* cmd)
 {
-    std::unique_ptr<uiCmd> owned(cmd);
+    ownedCommand owned(cmd);
     const HWND window = mainWindow.load();
     if (!owned || !window)
         return false;
@@ -54,7 +72,7 @@ bool uiRunPosted(uiObject* root, UINT n, WPARAM wParam, LPARAM lParam)
 {
     if (n != uiPostedCommand && n != uiPostedLoggedCommand)
         return true;
-    std::unique_ptr<uiCmd> cmd(reinterpret_cast<uiCmd*>(lParam));
+    ownedCommand cmd(reinterpret_cast<uiCmd*>(lParam));
     uiObject* target = wParam ? reinterpret_cast<uiObject*>(wParam) : root;
     if (!target || !cmd)
         return true;
@@ -64,17 +82,23 @@ bool uiRunPosted(uiObject* root, UINT n, WPARAM wParam, LPARAM lParam)
         target->command(cmd.get());
         return true;
     }
-    auto message = std::make_shared<ZAVMessage>();
+    std::shared_ptr<ZAVMessage>& spare = spareMessage();
+    if (!spare || spare.use_count() > 1)
+        spare = std::make_shared<ZAVMessage>();
+    const std::shared_ptr<ZAVMessage> message = spare;
     if (!message->parse(cmd->arg(2).getWCStr(), cmd->arg(0).getWCStr(), cmd->argInt(1)))
         return true;
     cmd->setMessage(message);
     const DWORD start = GetTickCount();
     target->command(cmd.get());
+    cmd->setMessage(nullptr);
     if (n == uiPostedLoggedCommand) {
         const DWORD took = GetTickCount() - start;
-        vcore::str sender(message->senderType);
-        vcore::str text(*message);
-        std::printf(">in [%6s %2d] %s (%d msec)\n", sender.getStr(), message->index, text.getStr(),
+        kelvo::app::lease<vcore::str> sender;
+        kelvo::app::lease<vcore::str> text;
+        *sender = message->senderType;
+        *text = *message;
+        std::printf(">in [%6s %2d] %s (%d msec)\n", sender->getStr(), message->index, text->getStr(),
                     static_cast<int>(took));
         uiFlushStdout();
     }

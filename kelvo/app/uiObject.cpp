@@ -1,5 +1,6 @@
 #include "kelvo/app/uiObject.h"
 
+#include "kelvo/app/internal/commandIndex.h"
 #include "kelvo/app/internal/numbers.h"
 #include "kelvo/app/uiCmd.h"
 #include "kelvo/app/uiUpdate.h"

@@ -6,8 +6,16 @@
 #include "kelvo/app/xmlNode.h"
 #include "platform/types.h"
 
+#include <memory>
+#include <typeinfo>
+#include <vector>
+
 namespace vwin {
 class vPainter;
+}
+
+namespace kelvo::app {
+class commandIndex;
 }
 
 // A layout object: a node of the layout tree with a box on the screen, a visibility, painting,
@@ -32,6 +40,15 @@ public:
     // The caller keeps the command. An override starts with handedOff, so that it never runs off
     // the main thread.
     virtual bool command(uiCmd* cmd);
+    // The names of the commands this object's command() acts on beyond what every object does,
+    // ended by a null; any other command it only passes to its children, so the offering passes it
+    // by and asks its children itself. Null (the default) means the object may act on any command.
+    // A class names what its command() and its bases' act on, and only for objects of exactly
+    // that class (ownNames): a subclass that overrides command() takes any command until it names
+    // its own. The answer never changes for an object.
+    virtual const char16_t* const* commandsTaken() const { return nullptr; }
+    // The answer of a class whose command() adds nothing to what every object does.
+    static const char16_t* const* noCommands();
     // Posts a copy of the command to the main window with this object as the target. Always true;
     // the caller keeps its own command.
     virtual bool post(uiCmd* cmd);
@@ -91,14 +108,36 @@ public:
     int active = 0;
 
 protected:
+    // `names` for an object of exactly the class T, else null (see commandsTaken).
+    template <typename T>
+    const char16_t* const* ownNames(const char16_t* const* names) const
+    {
+        return typeid(*this) == typeid(T) ? names : nullptr;
+    }
+
     // Off the main thread: posts a copy of the command to the main window with this object as
     // the target and answers true, and the caller answers true at once. On the main thread: false.
     bool handedOff(uiCmd* cmd);
 
 private:
+    friend class kelvo::app::commandIndex;
+
     bool contains(double px, double py) const;
     bool showHideRaise(uiCmd* cmd);
     void showGroup(const vcore::str& group, const vcore::str& name);
     bool offerToChildren(uiCmd* cmd);
     bool offerToChildrenHere(uiCmd* cmd);
+    // Asks the children from `first` on, each in turn.
+    bool offerToEachChild(uiCmd* cmd, uint32_t first);
+    // Asks only the descendants the index names for the command.
+    bool offerToTakers(uiCmd* cmd, kelvo::app::commandIndex& index, const std::vector<uint32_t>& takers);
+
+    // Where the command index of this object's tree holds it, as of the index's making: its
+    // position in pre-order, the position after its last descendant, and its slot among its
+    // parent's children.
+    uint32_t _indexPosition = 0;
+    uint32_t _indexEnd = 0;
+    uint32_t _indexSlot = 0;
+    // The index of the tree this object heads; made at the first offering that needs it.
+    std::unique_ptr<kelvo::app::commandIndex> _commandIndex;
 };

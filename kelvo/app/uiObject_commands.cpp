@@ -1,8 +1,11 @@
 #include "kelvo/app/uiObject.h"
 
+#include "kelvo/app/internal/commandIndex.h"
 #include "kelvo/app/uiCmd.h"
 #include "kelvo/app/uiMainThread.h"
 #include "kelvo/app/uiUpdate.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -61,6 +64,7 @@ bool uiObject::showHideRaise(uiCmd* cmd)
         vcore::alist<xmlNode>& siblings = target->parent->children;
         siblings.remove(target);
         siblings.add(target);
+        xmlNode::shapeChanged();
     }
     target->setAttr(u"show", cmd->is(u"hide") ? u"0" : u"1");
     target->update(uiUpdate());
@@ -94,18 +98,29 @@ bool uiObject::offerToChildren(uiCmd* cmd)
     return handled;
 }
 
+const char16_t* const* uiObject::noCommands()
+{
+    static constexpr const char16_t* none[] = {nullptr};
+    return none;
+}
+
 bool uiObject::offerToChildrenHere(uiCmd* cmd)
 {
-    // Every command visits every object of a layout, and the objects lie all over the heap: all
-    // the children are asked for at once, so the memory fetches them side by side instead of one
-    // after another.
-    for (uint32_t i = 0; i < children.count(); ++i) {
-        const char* child = reinterpret_cast<const char*>(children[i]);
-        __builtin_prefetch(child);
-        __builtin_prefetch(child + 64);
-    }
+    uiObject* top = this;
+    while (uiObject* p = top->parentObject())
+        top = p;
+    if (!top->_commandIndex || !top->_commandIndex->current())
+        top->_commandIndex = std::make_unique<kelvo::app::commandIndex>(top);
+    kelvo::app::commandIndex& index = *top->_commandIndex;
+    if (const std::vector<uint32_t>* takers = index.takers(*cmd))
+        return offerToTakers(cmd, index, *takers);
+    return offerToEachChild(cmd, 0);
+}
+
+bool uiObject::offerToEachChild(uiCmd* cmd, uint32_t first)
+{
     // A handler may change the tree; the count is read again on every turn.
-    for (uint32_t i = 0; i < children.count(); ++i) {
+    for (uint32_t i = first; i < children.count(); ++i) {
         uiObject* child = children[i] ? children[i]->asObject() : nullptr;
         if (!child)
             continue;
@@ -116,6 +131,35 @@ bool uiObject::offerToChildrenHere(uiCmd* cmd)
             // A failing handler ends the offering; the command was not handled.
             return false;
         }
+    }
+    return false;
+}
+
+// The children are asked as offerToEachChild asks them, but a child that takes nothing of this
+// command is not asked: its own descendants that take it are, in order, and a child with none is
+// passed by. Once a handler has changed the tree's shape, the rest of the children are asked each
+// in turn, as the tree now stands.
+bool uiObject::offerToTakers(uiCmd* cmd, kelvo::app::commandIndex& index, const std::vector<uint32_t>& takers)
+{
+    const uint32_t shape = xmlNode::shapeVersion();
+    auto next = std::upper_bound(takers.begin(), takers.end(), _indexPosition);
+    while (next != takers.end() && *next < _indexEnd) {
+        uiObject* taker = index.object(*next);
+        // The child of this object on the way down to the taker.
+        uiObject* child = taker;
+        while (child->parent != this)
+            child = child->parentObject();
+        const uint32_t slot = child->_indexSlot;
+        const uint32_t end = child->_indexEnd;
+        try {
+            if (child == taker ? child->command(cmd) : child->offerToTakers(cmd, index, takers))
+                return true;
+        } catch (...) {
+            return false;
+        }
+        if (xmlNode::shapeVersion() != shape)
+            return offerToEachChild(cmd, slot + 1);
+        next = std::lower_bound(next, takers.end(), end);
     }
     return false;
 }

@@ -40,8 +40,13 @@ uint32_t uiScoreInfo::now() const
 
 bool uiScoreInfo::isType(const char16_t* type) const
 {
-    const char16_t* own = attrText(u"type");
-    return vcore::str::compareI(own ? own : u"", type) == 0;
+    if (!_typeKnown || _typeVersion != attrVersion()) {
+        const char16_t* own = attrText(u"type");
+        _type = own ? own : u"";
+        _typeVersion = attrVersion();
+        _typeKnown = true;
+    }
+    return _type.compareI(type) == 0;
 }
 
 bool uiScoreInfo::command(uiCmd* cmd)
@@ -55,6 +60,12 @@ bool uiScoreInfo::command(uiCmd* cmd)
         invalidate();
     }
     return uiObject::command(cmd);
+}
+
+const char16_t* const* uiScoreInfo::commandsTaken() const
+{
+    static constexpr const char16_t* names[] = {u"info", u"zav_message", u"zav_expert_review", u"zav_expert_endreview", u"anim", nullptr};
+    return ownNames<uiScoreInfo>(names);
 }
 
 bool uiScoreInfo::apply(uiCmd& cmd)
@@ -207,6 +218,7 @@ void uiScoreInfo::setColors(const char16_t* color, const char16_t* textColor)
 
 void uiScoreInfo::update(const uiUpdate& u)
 {
+    _typeKnown = false;
     if (u.compareI(u"completed") == 0 && isType(u"zav_deduction"))
         showDeduction(u"0");
     uiObject::update(u);

@@ -23,6 +23,7 @@ public:
     ~uiScoreInfo() override;
 
     bool command(uiCmd* cmd) override;
+    const char16_t* const* commandsTaken() const override;
     // At "completed" a deduction field shows its label and a value of 0.
     void update(const uiUpdate& u) override;
     int paint(vwin::vPainter& painter) override;
@@ -63,4 +64,10 @@ private:
     uint32_t _counter = 0;
     double _position = -1.0;
     bool _running = true;
+    // "type", read again only after an attribute changed or an update came (the object
+    // inspector writes attributes in place and then updates the object): every status field
+    // asks its type for every message the station receives.
+    mutable vcore::str _type;
+    mutable uint32_t _typeVersion = 0;
+    mutable bool _typeKnown = false;
 };

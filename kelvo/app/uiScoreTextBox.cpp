@@ -50,3 +50,9 @@ bool uiScoreTextBox::command(uiCmd* cmd)
     }
     return uiTextBox::command(cmd);
 }
+
+const char16_t* const* uiScoreTextBox::commandsTaken() const
+{
+    static constexpr const char16_t* names[] = {u"zav_message", u"info", u"activate", u"deactivate", nullptr};
+    return ownNames<uiScoreTextBox>(names);
+}

@@ -49,6 +49,12 @@ bool uiTextBox::command(uiCmd* cmd)
     return uiObject::command(cmd);
 }
 
+const char16_t* const* uiTextBox::commandsTaken() const
+{
+    static constexpr const char16_t* names[] = {u"activate", u"deactivate", nullptr};
+    return ownNames<uiTextBox>(names);
+}
+
 void uiTextBox::showIfHolding()
 {
     if (_count > 0) {

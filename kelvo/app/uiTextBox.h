@@ -25,6 +25,7 @@ public:
 
     // "activate" shows the messages, "deactivate" hides them.
     bool command(uiCmd* cmd) override;
+    const char16_t* const* commandsTaken() const override;
     // At "completed" the window moves into the layout's window.
     void update(const uiUpdate& u) override;
     // A new size draws the messages again and places the window.

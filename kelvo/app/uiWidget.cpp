@@ -70,6 +70,12 @@ bool uiWidget::command(uiCmd* cmd)
     return uiObject::command(cmd);
 }
 
+const char16_t* const* uiWidget::commandsTaken() const
+{
+    static constexpr const char16_t* names[] = {u"panel", u"mouse", u"key", nullptr};
+    return ownNames<uiWidget>(names);
+}
+
 void uiWidget::activate(uiObject* panel)
 {
     if (!panel || panel == _active)

@@ -1,6 +1,12 @@
 #include "kelvo/app/xmlNode.h"
 
+#include <atomic>
+
 namespace {
+
+// Any thread may build a tree; a change seen from another tree's thread only makes that thread
+// derive its own tree's shape again.
+std::atomic<uint32_t> shapeCount{0};
 
 bool sameName(const vcore::str& a, const char16_t* b)
 {
@@ -14,10 +20,12 @@ xmlNode::xmlNode(xmlNode* parentNode, const char16_t* tagName)
 {
     if (parent)
         parent->children.add(this);
+    shapeChanged();
 }
 
 xmlNode::~xmlNode()
 {
+    shapeChanged();
     while (xmlNode* child = children.pop()) {
         // A survivor must not reach back into this node once it is gone.
         child->parent = nullptr;
@@ -26,6 +34,18 @@ xmlNode::~xmlNode()
     }
     if (parent)
         parent->children.remove(this);
+    // Again once the node is out: a command offered while it went may have looked at the tree.
+    shapeChanged();
+}
+
+uint32_t xmlNode::shapeVersion()
+{
+    return shapeCount.load(std::memory_order_relaxed);
+}
+
+void xmlNode::shapeChanged()
+{
+    shapeCount.fetch_add(1, std::memory_order_relaxed);
 }
 
 bool xmlNode::addAttr(const vcore::str& name, const char16_t* value)

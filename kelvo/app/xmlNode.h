@@ -59,12 +59,20 @@ public:
     // The topmost ancestor; the node itself without a parent.
     xmlNode* root();
 
+    // Counts the changes to the shape of every tree of the process: a node made or destroyed, a
+    // child moved among its siblings. What was derived from the shape at one count (the command
+    // index of the layout objects) holds until the count moves on. Whoever changes `children`
+    // other than through construction and destruction calls shapeChanged.
+    static uint32_t shapeVersion();
+    static void shapeChanged();
+
     // The element name. Layout objects start as "uiObject"; the registry sets the name written in
     // the layout.
     vcore::str tag;
     // Fixed at construction; cleared when the parent is destroyed and this node survives it.
     xmlNode* parent;
-    // In document order; owned as said above.
+    // In document order; owned as said above. Edits other than a node's own construction and
+    // destruction are followed by shapeChanged.
     vcore::alist<xmlNode> children;
     // Owned, in the order they were added.
     vcore::alist<xmlAttr> attributes;

@@ -77,6 +77,12 @@ bool KelvoDeduction::command(uiCmd* cmd)
     return uiObject::command(cmd);
 }
 
+const char16_t* const* KelvoDeduction::commandsTaken() const
+{
+    static constexpr const char16_t* names[] = {u"info", nullptr};
+    return ownNames<KelvoDeduction>(names);
+}
+
 void KelvoDeduction::update(const uiUpdate& u)
 {
     uiObject::update(u);

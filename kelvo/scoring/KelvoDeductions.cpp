@@ -154,6 +154,12 @@ bool KelvoDeductions::command(uiCmd* cmd)
     return handled;
 }
 
+const char16_t* const* KelvoDeductions::commandsTaken() const
+{
+    static constexpr const char16_t* names[] = {u"info", nullptr};
+    return ownNames<KelvoDeductions>(names);
+}
+
 bool KelvoDeductions::change(int index, const char16_t* command)
 {
     const str word(command ? command : u"");

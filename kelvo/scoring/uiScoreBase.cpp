@@ -4,6 +4,7 @@
 #include "kelvo/scoring/uiScoreBase.h"
 
 #include "framework/core/file.h"
+#include "kelvo/app/lease.h"
 #include "kelvo/app/uiCmd.h"
 #include "kelvo/app/uiFonts.h"
 #include "kelvo/app/uiUpdate.h"
@@ -109,32 +110,35 @@ void uiScoreBase::updateTitle()
     give(u"info", {u"zav_header", title.getWCStr()});
 }
 
-uiCmd uiScoreBase::make(const char16_t* name, std::initializer_list<const char16_t*> args)
+// The commands the controller gives are leased: a relayed line makes none anew.
+void uiScoreBase::make(uiCmd& cmd, const char16_t* name, std::initializer_list<const char16_t*> args)
 {
-    uiCmd cmd{vcore::str(name)};
+    cmd.reset(name);
     for (const char16_t* a : args)
         cmd.addArg(a ? a : u"");
-    return cmd;
 }
 
 bool uiScoreBase::give(const char16_t* name, std::initializer_list<const char16_t*> args)
 {
-    uiCmd cmd = make(name, args);
-    return command(&cmd);
+    kelvo::app::lease<uiCmd> cmd;
+    make(*cmd, name, args);
+    return command(cmd.get());
 }
 
 bool uiScoreBase::offer(const char16_t* name, std::initializer_list<const char16_t*> args)
 {
-    uiCmd cmd = make(name, args);
-    return uiObject::command(&cmd);
+    kelvo::app::lease<uiCmd> cmd;
+    make(*cmd, name, args);
+    return uiObject::command(cmd.get());
 }
 
 void uiScoreBase::sendTo(const char16_t* target, const vcore::str& text, bool loopBack)
 {
-    uiCmd cmd = make(u"zav_message_send", {target, u"", text.getWCStr()});
+    kelvo::app::lease<uiCmd> cmd;
+    make(*cmd, u"zav_message_send", {target, u"", text.getWCStr()});
     if (loopBack)
-        cmd.addArg(u"1");
-    command(&cmd);
+        cmd->addArg(u"1");
+    command(cmd.get());
 }
 
 void uiScoreBase::verify()

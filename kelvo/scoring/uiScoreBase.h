@@ -91,8 +91,8 @@ public:
     bool keepPanelGroup = false;
 
 private:
-    // Builds a command of that name and arguments.
-    static uiCmd make(const char16_t* name, std::initializer_list<const char16_t*> args);
+    // Makes `cmd` the command of that name and arguments (a null argument is empty).
+    static void make(uiCmd& cmd, const char16_t* name, std::initializer_list<const char16_t*> args);
     // To the dispatcher itself.
     bool give(const char16_t* name, std::initializer_list<const char16_t*> args);
     // To the objects below, past the dispatcher.

@@ -41,6 +41,13 @@ bool uiScoreBase::command(uiCmd* cmd)
     if (handedOff(cmd))
         return true;
     logCommand(*cmd);
+    // A received line, the commonest command by far, goes to the receive handler and then on to
+    // the objects below: no other row of the dispatcher takes it.
+    if (cmd->is(u"zav_message_raw") || cmd->is(u"zav_message_backup")) {
+        if (const ZAVMessage* message = cmd->message())
+            receive(cmd->arg(0).getWCStr(), number(cmd->arg(1)), *message);
+        return uiWidget::command(cmd);
+    }
     bool orResult = false;
     if (std::optional<bool> stopped = stationCommand(*cmd, orResult))
         return *stopped;
@@ -95,9 +102,6 @@ std::optional<bool> uiScoreBase::stationCommand(uiCmd& cmd, bool& orResult)
         showMainPanel();
     } else if (cmd.is(u"zav_expert_comm")) {
         c.charge = cmd.arg(0);
-    } else if (cmd.is(u"zav_message_raw") || cmd.is(u"zav_message_backup")) {
-        if (const ZAVMessage* message = cmd.message())
-            receive(cmd.arg(0).getWCStr(), number(cmd.arg(1)), *message);
     } else if (cmd.is(u"zav_message_send") || cmd.is(u"zav_message_from_calc_send")) {
         // The links write it first; a send to "calc" that none of them took, or that asks for
         // it, is then handled here as if the calculation server had sent it.

@@ -10,6 +10,8 @@
 #include "framework/core/daytime.h"
 #include "framework/core/file.h"
 #include "framework/extras/dir.h"
+#include "kelvo/app/lease.h"
+#include "kelvo/app/textAppend.h"
 #include "kelvo/app/uiCmd.h"
 #include "kelvo/app/uiOutputBatch.h"
 #include "kelvo/scoring/internal/openFiles.h"
@@ -46,13 +48,13 @@ void writeHeld(void*)
     held.clear();
 }
 
-void write(const vcore::str& text)
+// `text` is given its 8-bit form here.
+void write(vcore::str& text)
 {
     vcore::file& log = logFile();
     if (!log.opened())
         return;
-    vcore::str bytes(text);
-    const char* p = bytes.getStr();
+    const char* p = text.getStr();
     if (uiOutputBatch::hold(&heldLines(), writeHeld)) {
         heldLines().append(p);
         return;
@@ -61,13 +63,20 @@ void write(const vcore::str& text)
     log.write(p, static_cast<uint32_t>(std::strlen(p)), &done);
 }
 
-vcore::str stamp()
+// "%02d:%02d:%02d.%02d: " with the local time in hundredths, appended to `out`.
+void stamp(vcore::str& out)
 {
+    using kelvo::app::appendNumber;
     SYSTEMTIME t{};
     GetLocalTime(&t);
-    vcore::str out;
-    out.sprintf(u"%02d:%02d:%02d.%02d: ", t.wHour, t.wMinute, t.wSecond, t.wMilliseconds / 10);
-    return out;
+    appendNumber(out, t.wHour, 2);
+    out.appendChar(u':');
+    appendNumber(out, t.wMinute, 2);
+    out.appendChar(u':');
+    appendNumber(out, t.wSecond, 2);
+    out.appendChar(u'.');
+    appendNumber(out, t.wMilliseconds / 10, 2);
+    out += u": ";
 }
 
 } // namespace
@@ -116,7 +125,8 @@ void uiScoreBase::closeLog()
     if (!log.opened())
         return;
     writeHeld(nullptr);
-    write(vcore::str(u" -----------End-----------\r\n\r\n"));
+    vcore::str end(u" -----------End-----------\r\n\r\n");
+    write(end);
     writeHeld(nullptr);
     log.flush();
     log.close();
@@ -126,23 +136,27 @@ void uiScoreBase::logCommand(const uiCmd& cmd)
 {
     if (!logOpen() || cmd.is(u"anim") || cmd.is(u"info"))
         return;
-    vcore::str line = stamp();
-    line.Append(cmd);
-    line += u" (";
+    // Made in a leased text: every relayed line passes here twice.
+    kelvo::app::lease<vcore::str> line;
+    line->clear();
+    stamp(*line);
+    line->Append(cmd);
+    *line += u" (";
     for (uint32_t i = 0; i < cmd.argCount(); ++i) {
         if (i)
-            line += u",";
-        line.Append(cmd.arg(i));
+            *line += u",";
+        line->Append(cmd.arg(i));
     }
-    line += u")\r\n";
-    write(line);
+    *line += u")\r\n";
+    write(*line);
 }
 
 void uiScoreBase::logText(const vcore::str& text)
 {
     if (!logOpen())
         return;
-    vcore::str line = stamp();
+    vcore::str line;
+    stamp(line);
     line.Append(text);
     line += u" ()\r\n";
     write(line);

@@ -6,6 +6,8 @@
 
 #include "clockmessage/clockMessage.h"
 #include "kelvo/app/ZAVMessage.h"
+#include "kelvo/app/lease.h"
+#include "kelvo/app/textAppend.h"
 #include "kelvo/app/uiCmd.h"
 #include "kelvo/app/uiOutputBatch.h"
 #include "kelvo/scoring/internal/integers.h"
@@ -21,6 +23,14 @@ vcore::str field(const ZAVMessage& m, uint32_t k)
     if (k >= 1)
         m.arg(k - 1, out);
     return out;
+}
+
+// The same into a text of the caller's.
+void field(const ZAVMessage& m, uint32_t k, vcore::str& out)
+{
+    out.clear();
+    if (k >= 1)
+        m.arg(k - 1, out);
 }
 
 int number(const vcore::str& text)
@@ -62,11 +72,14 @@ vcore::str decimal(int n)
 void uiScoreBase::receive(const char16_t* senderType, int index, const ZAVMessage& m)
 {
     ZAVCompetition& c = competition;
-    const vcore::str sender(senderType ? senderType : u"");
+    // Leased texts: every relayed line comes this way.
+    kelvo::app::lease<vcore::str> senderText;
+    vcore::str& sender = *senderText;
+    sender = senderType ? senderType : u"";
     {
-        vcore::str shown(sender);
-        vcore::str text(m);
-        std::printf("msg [%6s %2d] %s\n", shown.getStr(), index, text.getStr());
+        kelvo::app::lease<vcore::str> text;
+        *text = m;
+        std::printf("msg [%6s %2d] %s\n", sender.getStr(), index, text->getStr());
         uiFlushStdout();
     }
     const bool expert = expertStation();
@@ -76,8 +89,12 @@ void uiScoreBase::receive(const char16_t* senderType, int index, const ZAVMessag
     const bool fromCalc = same(sender.getWCStr(), u"calc");
     const bool fromExpert = same(sender.getWCStr(), u"expert");
     const bool fromCutter = same(sender.getWCStr(), u"cutter") || same(sender.getWCStr(), u"!calc");
-    const vcore::str f1 = field(m, 1);
-    const vcore::str f2 = field(m, 2);
+    kelvo::app::lease<vcore::str> field1;
+    kelvo::app::lease<vcore::str> field2;
+    field(m, 1, *field1);
+    field(m, 2, *field2);
+    const vcore::str& f1 = *field1;
+    const vcore::str& f2 = *field2;
     bool initialRequest = false;
 
     switch (m.code) {
@@ -222,12 +239,16 @@ void uiScoreBase::receive(const char16_t* senderType, int index, const ZAVMessag
     }
 
     if (fromCalc || fromExpert) {
-        vcore::str code = letter(m.code);
-        code.Append(letter(m.subCode));
-        uiCmd fan = make(u"zav_message", {code.getWCStr()});
+        kelvo::app::lease<vcore::str> code;
+        code->clear();
+        for (const char c : {m.code, m.subCode})
+            if (c)
+                code->appendChar(static_cast<char16_t>(static_cast<unsigned char>(c)));
+        kelvo::app::lease<uiCmd> fan;
+        make(*fan, u"zav_message", {code->getWCStr()});
         for (uint32_t i = 0; i < m.arguments.count(); ++i)
-            fan.addArg(m.arguments[i] ? m.arguments[i]->getWCStr() : u"");
-        uiObject::command(&fan);
+            fan->addArg(m.arguments[i] ? m.arguments[i]->getWCStr() : u"");
+        uiObject::command(fan.get());
     }
     if (expert && !initialRequest && (fromCalc || !panelLocked))
         relay(m, fromCalc);
@@ -373,14 +394,17 @@ void uiScoreBase::answerInitialRequest(const char16_t* senderType)
 
 void uiScoreBase::relay(const ZAVMessage& m, bool fromCalc)
 {
-    ZAVMessage out;
-    out.readdress(m, fromCalc ? u"!calc" : u"calc");
+    kelvo::app::lease<ZAVMessage> out;
+    out->readdress(m, fromCalc ? u"!calc" : u"calc");
     if (fromCalc) {
-        vcore::str index = decimal(out.index);
-        uiCmd cmd = make(u"zav_message_from_calc_send", {out.senderType.getWCStr(), index.getWCStr(), out.getWCStr()});
-        logCommand(cmd);
-        uiObject::command(&cmd);
+        kelvo::app::lease<vcore::str> index;
+        index->clear();
+        kelvo::app::appendNumber(*index, out->index);
+        kelvo::app::lease<uiCmd> cmd;
+        make(*cmd, u"zav_message_from_calc_send", {out->senderType.getWCStr(), index->getWCStr(), out->getWCStr()});
+        logCommand(*cmd);
+        uiObject::command(cmd.get());
         return;
     }
-    give(u"zav_message_send", {u"calc", u"0", out.getWCStr()});
+    give(u"zav_message_send", {u"calc", u"0", out->getWCStr()});
 }

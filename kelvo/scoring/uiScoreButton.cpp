@@ -48,6 +48,12 @@ bool uiScoreButton::command(uiCmd* cmd)
     return uiObject::command(cmd);
 }
 
+const char16_t* const* uiScoreButton::commandsTaken() const
+{
+    static constexpr const char16_t* names[] = {u"anim", u"info", nullptr};
+    return ownNames<uiScoreButton>(names);
+}
+
 void uiScoreButton::initialState()
 {
     const str type = attrStr(*this, u"type");

@@ -52,6 +52,12 @@ bool uiScoreComponent::command(uiCmd* cmd)
     return uiObject::command(cmd);
 }
 
+const char16_t* const* uiScoreComponent::commandsTaken() const
+{
+    static constexpr const char16_t* names[] = {u"zav_message", u"info", u"zav_mark_clear", nullptr};
+    return ownNames<uiScoreComponent>(names);
+}
+
 void uiScoreComponent::setValue(const str& value)
 {
     _value = value;

@@ -55,6 +55,12 @@ bool uiScoreComponentButton::command(uiCmd* cmd)
     return uiObject::command(cmd);
 }
 
+const char16_t* const* uiScoreComponentButton::commandsTaken() const
+{
+    static constexpr const char16_t* names[] = {u"zav_message", u"info", u"zav_mark_clear", nullptr};
+    return ownNames<uiScoreComponentButton>(names);
+}
+
 void uiScoreComponentButton::setValue(const str& value)
 {
     _value = value;

@@ -90,6 +90,12 @@ bool uiScoreDance::command(uiCmd* cmd)
     return uiObject::command(cmd);
 }
 
+const char16_t* const* uiScoreDance::commandsTaken() const
+{
+    static constexpr const char16_t* names[] = {u"info", nullptr};
+    return ownNames<uiScoreDance>(names);
+}
+
 void uiScoreDance::resized(bool sizeChanged)
 {
     uiObject::resized(sizeChanged);

@@ -90,6 +90,12 @@ bool uiScoreDeductions::command(uiCmd* cmd)
     return uiObject::command(cmd);
 }
 
+const char16_t* const* uiScoreDeductions::commandsTaken() const
+{
+    static constexpr const char16_t* names[] = {u"info", nullptr};
+    return ownNames<uiScoreDeductions>(names);
+}
+
 void uiScoreDeductions::resized(bool sizeChanged)
 {
     uiObject::resized(sizeChanged);

@@ -11,6 +11,8 @@ public:
     uiScoreElement(uiObject* parent, const char16_t* attributes);
 
     const char16_t* className() const override { return u"uiScoreElement"; }
+    // Its keys send commands; it takes none.
+    const char16_t* const* commandsTaken() const override { return ownNames<uiScoreElement>(noCommands()); }
     bool isA(const char16_t* name) const override;
 
 protected:

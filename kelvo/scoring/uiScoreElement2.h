@@ -10,6 +10,8 @@ public:
     uiScoreElement2(uiObject* parent, const char16_t* attributes);
 
     const char16_t* className() const override { return u"uiScoreElement2"; }
+    // Its keys send commands; it takes none.
+    const char16_t* const* commandsTaken() const override { return ownNames<uiScoreElement2>(noCommands()); }
     bool isA(const char16_t* name) const override;
 
 protected:

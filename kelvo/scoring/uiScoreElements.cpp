@@ -90,6 +90,12 @@ bool uiScoreElements::command(uiCmd* cmd)
     return uiObject::command(cmd);
 }
 
+const char16_t* const* uiScoreElements::commandsTaken() const
+{
+    static constexpr const char16_t* names[] = {u"zav_element_selected", u"zav_message", u"info", nullptr};
+    return ownNames<uiScoreElements>(names);
+}
+
 void uiScoreElements::select(int number)
 {
     // Held to just outside the table, so that no far-off number can overflow.

@@ -4,8 +4,8 @@
 #include "platform/sys/errors.h"
 
 #include <algorithm>
+#include <array>
 #include <memory>
-#include <vector>
 
 namespace platform::internal {
 
@@ -17,26 +17,26 @@ DWORD waitForHandles(SystemGuard& guard, DWORD count, const HANDLE* handles, boo
         return WAIT_FAILED;
     }
     // The objects are held for the whole wait, so closing a handle meanwhile cannot free them.
-    std::vector<std::shared_ptr<Waitable>> held;
-    std::vector<Waitable*> objects;
-    held.reserve(count);
-    objects.reserve(count);
+    // On the stack: a message loop waits once for every message it takes.
+    std::array<std::shared_ptr<Waitable>, MAXIMUM_WAIT_OBJECTS> held;
+    std::array<Waitable*, MAXIMUM_WAIT_OBJECTS> objects{};
     for (DWORD i = 0; i < count; ++i) {
         std::shared_ptr<Waitable> w = findKernelWaitable(handles[i]);
         if (!w) {
             SetLastError(ERROR_INVALID_HANDLE);
             return WAIT_FAILED;
         }
-        if (all && std::find(objects.begin(), objects.end(), w.get()) != objects.end()) {
+        if (all && std::find(objects.begin(), objects.begin() + i, w.get()) != objects.begin() + i) {
             SetLastError(ERROR_INVALID_PARAMETER);
             return WAIT_FAILED;
         }
-        objects.push_back(w.get());
-        held.push_back(std::move(w));
+        objects[i] = w.get();
+        held[i] = std::move(w);
     }
-    const DWORD result = waitForObjects(guard, objects.data(), objects.size(), all, ms, extra);
+    const DWORD result = waitForObjects(guard, objects.data(), count, all, ms, extra);
     // Released under the lock, where every other holder releases them too.
-    held.clear();
+    for (DWORD i = 0; i < count; ++i)
+        held[i].reset();
     return result;
 }
 

@@ -297,6 +297,58 @@ INSTANTIATE_TEST_SUITE_P(ZAVMessage, ZAVMessageReaddress, testing::ValuesIn(read
                              return name;
                          });
 
+TEST(ZAVMessage, AMessageParsedAgainHoldsWhatAFreshOneWould)
+{
+    // One message parses every case in turn, each after a longer or shorter one.
+    ZAVMessage reused;
+    for (const ParseCase& c : parseCases) {
+        SCOPED_TRACE(narrow(c.line));
+        ZAVMessage fresh;
+        ASSERT_TRUE(fresh.parse(c.line.c_str(), c.sender, 3));
+        ASSERT_TRUE(reused.parse(c.line.c_str(), c.sender, 3));
+        EXPECT_EQ(argsOf(reused), argsOf(fresh));
+        EXPECT_EQ(text(reused), text(fresh));
+        EXPECT_EQ(reused.code, fresh.code);
+        EXPECT_EQ(reused.subCode, fresh.subCode);
+    }
+    EXPECT_FALSE(reused.parse(u"?x", u"calc", 1));
+    EXPECT_EQ(reused.arguments.count(), 0u);
+}
+
+TEST(ZAVMessage, AMessageReaddressedAgainHoldsWhatAFreshOneWould)
+{
+    ZAVMessage reused;
+    for (const ReaddressCase& c : readdressCases) {
+        SCOPED_TRACE(c.name);
+        ZAVMessage source;
+        ASSERT_TRUE(source.parse(c.line, c.sender, 9));
+        ZAVMessage fresh;
+        fresh.readdress(source, c.target);
+        reused.readdress(source, c.target);
+        EXPECT_EQ(argsOf(reused), argsOf(fresh));
+        EXPECT_EQ(text(reused), text(fresh));
+        EXPECT_EQ(text(reused.senderType), text(fresh.senderType));
+        EXPECT_EQ(reused.index, fresh.index);
+        EXPECT_EQ(reused.subCode, fresh.subCode);
+    }
+}
+
+TEST(ZAVMessage, FramedTextIsTheTextOfTheFramedMessage)
+{
+    const std::u16string longLine(300, u'b');
+    const char16_t* const texts[] = {u"", u"XR", u"NTEvent 100%", u"P05Ren\u00e9e", u"M01\u0141x", longLine.c_str()};
+    for (int mode : {0, 1, 2}) {
+        for (const char16_t* t : texts) {
+            SCOPED_TRACE(narrow(t).substr(0, 20) + " mode " + std::to_string(mode));
+            ZAVMessage message(mode, u"%s", t);
+            vcore::str framed(u"left over");
+            ZAVMessage::framedText(mode, vcore::str(t), framed);
+            EXPECT_EQ(text(framed), text(message));
+            EXPECT_EQ(std::string(framed.getStr()), std::string(message.getStr())) << "and so are its bytes";
+        }
+    }
+}
+
 TEST(ZAVMessage, ReaddressIntoItself)
 {
     ZAVMessage m;

@@ -133,3 +133,37 @@ TEST(UiCmd, CopyIsDeepAndSharesTheAttachedMessage)
     EXPECT_EQ(copy.message()->code, 'X');
     EXPECT_EQ(copy.argCount(), 3u) << "the message travels beside the arguments, not in them";
 }
+
+TEST(UiCmd, ResetCommandStartsOverWithItsNewName)
+{
+    uiCmd cmd(vcore::str(u"first a b c"));
+    cmd.setMessage(std::make_shared<ZAVMessage>());
+    cmd.reset(u"second");
+    EXPECT_TRUE(cmd.is(u"second"));
+    EXPECT_EQ(cmd.argCount(), 0u);
+    EXPECT_EQ(cmd.message(), nullptr);
+    cmd.addArg(u"x");
+    cmd.addArg(u"");
+    EXPECT_EQ(argsOf(cmd), (std::vector<std::u16string>{u"x", u""})) << "no text of the first use is left";
+}
+
+TEST(UiCmd, CommandsFromThePoolAreFreshEveryTime)
+{
+    // More than the pool keeps, handed back in a burst, then taken again.
+    std::vector<uiCmd*> taken;
+    for (int i = 0; i < 100; ++i) {
+        uiCmd* cmd = uiCmd::take(u"zav_message_raw");
+        cmd->addArg(u"calc");
+        cmd->setMessage(std::make_shared<ZAVMessage>());
+        taken.push_back(cmd);
+    }
+    for (uiCmd* cmd : taken)
+        uiCmd::release(cmd);
+    uiCmd* again = uiCmd::take(u"info");
+    EXPECT_TRUE(again->is(u"info"));
+    EXPECT_EQ(again->argCount(), 0u);
+    EXPECT_EQ(again->message(), nullptr);
+    uiCmd::release(again);
+    uiCmd::release(new uiCmd(vcore::str(u"made with new")));
+    uiCmd::release(nullptr);
+}
