@@ -106,7 +106,10 @@ private:
     // Sets the files of an earlier recording under `fileName` aside; false when they could not
     // all be moved.
     bool keepEarlierRecording();
+    // Starts the live stream; without an address it starts nothing and reportNoStream tells the
+    // operator what to set, and where.
     bool connectStream();
+    void reportNoStream();
     bool disconnectStream();
     bool openFile();
     bool stopFile();
@@ -126,6 +129,8 @@ private:
     std::atomic<bool> closing{false};
 
     QString url;
+    // The missing address has been told on standard error: once a run is enough.
+    bool noStreamTold = false;
     bool useVLC = false;
     int transcodeBitrate = 0;
 

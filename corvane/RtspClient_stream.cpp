@@ -5,6 +5,10 @@
 #include "corvane/RecordingFiles.h"
 #include "strelka/CZuzozizOubeLib.h"
 
+#include <QDir>
+#include <QFileInfo>
+
+#include <cstdio>
 #include <optional>
 
 namespace {
@@ -24,6 +28,10 @@ std::optional<QByteArray> latin1Name(const QString& name)
 
 bool RtspClient::connectStream()
 {
+    if (!streaming && url.isEmpty()) {
+        reportNoStream();
+        return false;
+    }
     if (!streaming) {
         currentFrame = 1;
         // The result comes later through statusCallback: the id, or a refusal at once.
@@ -32,6 +40,28 @@ bool RtspClient::connectStream()
         emit signalLogMessage(3, QString("Rtsp-Video try connecting to %1 ...").arg(url));
     }
     return false;
+}
+
+// An empty address reaches no encoder: the operator is told which file and key to set instead
+// of a connection error without an address.
+void RtspClient::reportNoStream()
+{
+    emit signalLogMessage(
+        3, "ERROR: Rtsp-Video has no stream: set stream1= under [rtsp] in \"rtsp.ini\"");
+    emit signalDisconnected();
+    if (noStreamTold)
+        return;
+    noStreamTold = true;
+    const QString folder = QDir::currentPath();
+    const QString why =
+        QFileInfo::exists("rtsp.ini")
+            ? QString("\"rtsp.ini\" in the folder \"%1\" sets no stream1= under [rtsp]").arg(folder)
+            : QString("there is no \"rtsp.ini\" in the folder \"%1\"").arg(folder);
+    std::fprintf(stderr,
+                 "Corvane: no RTSP stream to connect to: %s; the encoder's address goes there as "
+                 "stream1=rtsp://<encoder>/<stream> under [rtsp]\n",
+                 why.toLocal8Bit().constData());
+    std::fflush(stderr);
 }
 
 bool RtspClient::disconnectStream()

@@ -6,6 +6,7 @@
 #include "tests/support/tempDir.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 
@@ -94,6 +95,51 @@ TEST_F(RtspClientStream, ConnectsAndShowsLivePictures)
     EXPECT_FALSE(client.Disconnect());
     corvanetest::pump();
     expectMessages(said.messagesFrom(2), {exactly(3, "Rtsp-Video streaming stopped")});
+}
+
+// Without a stream address nothing is started: the operator reads which file and key to set,
+// each time the live picture is asked for, and standard error says it once, with the folder.
+TEST(RtspClientNoStream, SaysWhichFileAndKeyToSet)
+{
+    const struct {
+        const char* name;
+        const char* settings; // null: no "rtsp.ini"
+        const char* why;
+    } rows[] = {
+        {"no settings file", nullptr, "there is no \"rtsp.ini\" in the folder"},
+        {"no stream key", "[rtsp]\nuseVLC=false\n", "sets no stream1= under [rtsp]"},
+        {"an empty stream key", "[rtsp]\nstream1=\n", "sets no stream1= under [rtsp]"},
+    };
+    const Expected error =
+        exactly(3, "ERROR: Rtsp-Video has no stream: set stream1= under [rtsp] in \"rtsp.ini\"");
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        FrameCounterGuard counters;
+        QFile::remove("rtsp.ini");
+        if (row.settings) {
+            ASSERT_TRUE(vtest::writeFile("rtsp.ini", row.settings));
+        }
+        RtspClient client;
+        ClientSignals said(client);
+        testing::internal::CaptureStderr();
+        client.ConnectLive();
+        EXPECT_FALSE(client.Live());
+        EXPECT_FALSE(client.StartRecord());
+        corvanetest::pump();
+        const std::string told = testing::internal::GetCapturedStderr();
+
+        EXPECT_FALSE(client.IsStreaming());
+        EXPECT_EQ(said.connected, 0);
+        EXPECT_EQ(said.disconnected, 3);
+        // The recording, too, says that nothing was recorded.
+        expectMessages(said.messages(),
+                       {error, error, error, exactly(3, "ERROR: Rtsp-Video recording to file  failed")});
+        const std::string folder = QDir::currentPath().toStdString();
+        EXPECT_NE(told.find(row.why), std::string::npos) << told;
+        EXPECT_NE(told.find("\"" + folder + "\""), std::string::npos) << told;
+        EXPECT_NE(told.find("stream1=rtsp://"), std::string::npos) << told;
+        EXPECT_EQ(told.find("Corvane: no RTSP stream"), told.rfind("Corvane: no RTSP stream")) << told;
+    }
 }
 
 TEST_F(RtspClientStream, UnreachableAddressReportsTheErrorAndDisconnected)
