@@ -204,6 +204,17 @@ protected:
         // Halsted's source is there at once: the first report says so.
         ASSERT_TRUE(vtest::waitFor([&] { return !controller.lines().empty(); }, kStreamWait));
         ASSERT_EQ(controller.lines().at(0), "plugged in");
+        // The camera's pictures arrive, as before the first recording on the ice.
+        ASSERT_TRUE(vtest::waitFor([&] { return halstedLog().find("First frame") != std::string::npos; }, kStreamWait))
+            << halstedLog();
+    }
+
+    std::string halstedLog() const
+    {
+        for (const auto& entry : std::filesystem::directory_iterator(pellam.directory()))
+            if (entry.path().filename().string().rfind("Halsted_", 0) == 0)
+                return pellam.file(entry.path().filename().string());
+        return {};
     }
 
     vtest::RtspTestServer camera;

@@ -73,7 +73,7 @@ int main(int argc, char** argv)
     vtest::RtspTestServer camera;
     if (vtest::replayCameraFile().empty() || !camera.start(vtest::replayCameraFile()))
         return fail("the camera did not come up");
-    vtest::writeFile("rtsp.ini", "[rtsp]\nstream1 = " + camera.url("file") + "\n");
+    vtest::writeFile("rtsp.ini", "[rtsp]\nstream1 = " + camera.url("file") + "\nfps = 25\n");
 
     int result = 0;
     {

@@ -71,7 +71,7 @@ TEST_F(HexleyInTheClient, ShowsTheLivePictureThenReplaysTheMarkedElement)
 {
     ASSERT_FALSE(vtest::replayCameraFile().empty()) << "no H.264 encoder";
     ASSERT_TRUE(camera.start(vtest::replayCameraFile())) << "the test RTSP server did not come up";
-    ASSERT_TRUE(vtest::writeFile("rtsp.ini", "[rtsp]\nstream1 = " + camera.url("file") + "\n"));
+    ASSERT_TRUE(vtest::writeFile("rtsp.ini", "[rtsp]\nstream1 = " + camera.url("file") + "\nfps = 25\n"));
     direct = dynamic_cast<OxbelDirect*>(uiCreateObject(
         u"OxbelDirect", screen.root.get(),
         u"name=\"video\" param=\"RTSP\" uix=\"0\" uiy=\"0\" uiwidth=\"320\" uiheight=\"180\" uishow=\"1\""));

@@ -93,7 +93,7 @@ TEST(HostRehearsal, TheExpertRecordsAndReplaysAnElementThroughPellam)
     const std::string layout = expertLayout(calc.port());
     ASSERT_FALSE(layout.empty()) << "the shipped expert layout lacks its replay elements";
     ASSERT_TRUE(expert.setLayout(layout));
-    ASSERT_TRUE(expert.writeFile("rtsp.ini", "[rtsp]\nstream1 = " + camera.url("file") + "\n"));
+    ASSERT_TRUE(expert.writeFile("rtsp.ini", "[rtsp]\nstream1 = " + camera.url("file") + "\nfps = 25\n"));
     ASSERT_TRUE(expert.start());
     ASSERT_TRUE(waitLong([&] { return calc.connections() == 1 || !expert.running(); }));
     ASSERT_TRUE(expert.running()) << expert.file("stderr.txt");

@@ -75,7 +75,7 @@ TEST(ReplayStation, RecordsTheParticipantAndReplaysAnElement)
 
     vtest::RinkStation station("station");
     ASSERT_TRUE(station.setLayout(stationLayout(calc.port())));
-    ASSERT_TRUE(station.writeFile("rtsp.ini", "[rtsp]\nstream1 = " + camera.url("file") + "\n"));
+    ASSERT_TRUE(station.writeFile("rtsp.ini", "[rtsp]\nstream1 = " + camera.url("file") + "\nfps = 25\n"));
     ASSERT_TRUE(station.start());
     ASSERT_TRUE(waitLong([&] { return calc.connections() == 1 || !station.running(); }));
     ASSERT_TRUE(station.running()) << station.file("stderr.txt");

@@ -3,9 +3,12 @@
 #include "framework/core/file.h"
 #include "replay/plugin/hexley/tickClock.h"
 #include "strelka/rtspUrl.h"
+#include "platform/sys/kernel.h"
 #include "platform/user/paint.h"
 #include "platform/user/window.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -48,20 +51,29 @@ Hexley::Hexley(HWND parent)
     }
 
     if constexpr (hexleyGeneration::waitsForCamera) {
-        // One line in the log for each key tried: the URL and the handle it gave.
-        for (int n = 1; n <= hexleyGeneration::streamKeys && !m_streamId; ++n) {
+        // One line in the log for each key tried: the URL and the handle it gave (0 while the
+        // camera has not answered). The host's window waits for all of them together no longer
+        // than the start's bound.
+        const uint64_t deadline = GetTickCount64() + hexleyGeneration::startWait;
+        bool pending = false;
+        for (int n = 1; n <= hexleyGeneration::streamKeys && !m_streamId && !pending; ++n) {
             vcore::str key;
             key.sprintf(u"rtsp.stream%d", n);
             m_url = m_settings.getS(key);
             writeDirect(rtspUrl::masked(m_url.getStr()).c_str());
-            if (m_url.len())
+            if (m_url.len()) {
                 startStream();
+                pending = !awaitStart(deadline);
+            }
             char handle[32];
             std::snprintf(handle, sizeof handle, " handle=%08x\r\n", static_cast<uint32_t>(m_streamId.load()));
             writeDirect(handle);
         }
-        m_streaming = m_streamId != 0;
-        // An instance without a stream is not kept: it shows nothing.
+        if (pending)
+            logFormat(u"" HEXLEY_NAME ": no answer from %S within %d ms; the stream starts when the camera answers",
+                      rtspUrl::masked(m_url.getStr()).c_str(), hexleyGeneration::startWait);
+        m_streaming = m_streamId != 0 || pending;
+        // An instance whose cameras all refused is not kept: it shows nothing.
         if (!m_streaming)
             return;
     } else {
@@ -104,23 +116,47 @@ Hexley::~Hexley()
 
 void Hexley::startStream()
 {
-    if constexpr (hexleyGeneration::waitsForCamera) {
-        // Without a status callback: the start waits for the camera and answers the id.
-        m_streamId = m_lib->streamingStart(m_url.getStr(), &Hexley::onLiveFrame, this, false, false, nullptr, nullptr);
-        return;
+    // An asynchronous start answers 0 and reports the id, perhaps before this call returns. A
+    // camera may take its time; no caller's thread waits for it here.
+    {
+        std::lock_guard<std::mutex> guard(m_startLock);
+        m_starting = true;
     }
-    // An asynchronous start answers 0 and reports the id, perhaps before this call returns.
     const uint64_t id = m_lib->streamingStart(m_url.getStr(), &Hexley::onLiveFrame, this, false, true,
                                               &Hexley::onStatus, this);
     if (id)
         m_streamId = id;
 }
 
+bool Hexley::awaitStart(uint64_t deadline)
+{
+    std::unique_lock<std::mutex> guard(m_startLock);
+    while (m_starting) {
+        const uint64_t now = GetTickCount64();
+        if (now >= deadline)
+            return false;
+        m_started.wait_for(guard, std::chrono::milliseconds(std::min<uint64_t>(deadline - now, 50)));
+    }
+    return true;
+}
+
 void Hexley::restartStream()
 {
-    // A start that fails leaves the picture frozen; the next way back to live tries again.
-    if (hexleyGeneration::replayStopsLive && !m_streamId)
-        startStream();
+    // A start that fails leaves the picture frozen; the next way back to live tries again. One
+    // that is still going on is left to finish.
+    if (!hexleyGeneration::replayStopsLive || m_streamId || m_starting)
+        return;
+    startStream();
+    awaitStartBriefly();
+}
+
+void Hexley::awaitStartBriefly()
+{
+    // The camera usually answers at once, and what follows (a recording) needs the stream; one
+    // that does not answer holds the window no longer than the start's wait.
+    if (!awaitStart(GetTickCount64() + hexleyGeneration::startWait))
+        logFormat(u"" HEXLEY_NAME ": no answer from %S within %d ms; the stream starts when the camera answers",
+                  rtspUrl::masked(m_url.getStr()).c_str(), hexleyGeneration::startWait);
 }
 
 void Hexley::onStatus(void* user, _eSTATUS_MSG message, _uStatusVal* value)
@@ -132,6 +168,11 @@ void Hexley::onStatus(void* user, _eSTATUS_MSG message, _uStatusVal* value)
         const uint64_t id = value ? value->streamId : 0;
         self->m_streamId = id;
         self->m_streaming = id != 0;
+        {
+            std::lock_guard<std::mutex> guard(self->m_startLock);
+            self->m_starting = false;
+        }
+        self->m_started.notify_all();
         return;
     }
     if (self->logLevel() > 0) {
@@ -162,6 +203,9 @@ bool Hexley::record(const vcore::str& file)
         m_currentFile += u".h264";
     }
 
+    // A camera still connecting gets a moment more: a recording needs its stream.
+    if (hexleyGeneration::waitsForCamera && !m_streamId && m_starting)
+        awaitStartBriefly();
     int rc = RET_NO_STREAM;
     const uint64_t id = m_streamId;
     // An earlier recording of the name goes only when a new one is about to take its place:
@@ -188,7 +232,7 @@ bool Hexley::stopRecord()
 {
     if (!m_recording)
         return true;
-    m_length = m_currentFrame;
+    m_length = hexleyGeneration::lengthFromLiveStream ? m_liveFrame.load() : m_currentFrame.load();
     double rate = 0;
     if (hexleyGeneration::measuresRecordings && measuredRate(m_length, tickClock::ticks() - m_recordStart, rate))
         m_frameRate = rate;
@@ -225,6 +269,7 @@ bool Hexley::resync(bool always)
     m_recording = false;
     m_control = true;
     m_currentFrame = -1;
+    m_liveFrame = -1;
     m_length = -1;
     m_speed = 1.0;
     m_zoom = 1.0;
@@ -235,10 +280,13 @@ bool Hexley::resync(bool always)
         const uint64_t id = m_streamId.exchange(0);
         if (id)
             m_lib->streamingStop(id);
+        // Pictures of the old stream still came while it stopped: the position is the new one's.
+        m_currentFrame = -1;
+        m_liveFrame = -1;
+        // The new stream's id comes with its status; Halsted waits a moment for it.
         startStream();
-        // Halsted's start has answered by now; Hexley's reports later.
         if (hexleyGeneration::waitsForCamera)
-            m_streaming = m_streamId != 0;
+            awaitStartBriefly();
     }
     return true;
 }

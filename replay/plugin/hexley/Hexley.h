@@ -10,8 +10,10 @@
 #include "strelka/CZuzozizOubeLib.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 
 // The RTSP replay widget: a child window of the host's that shows the live picture of an RTSP
 // camera encoder, records the stream to an .h264 file with its .idx index, and replays any
@@ -26,9 +28,10 @@
 class Hexley : public vwin::vWidget, public pluginLog {
 public:
     // Creates the window inside `parent` (borrowed; none makes a top-level window), reads
-    // "rtsp.ini" of the working directory, opens the log and starts the live stream: Hexley in
-    // the background (its id arrives later, or never when the camera cannot be reached), Halsted
-    // at once, and then only when a stream connected does it place and show its window.
+    // "rtsp.ini" of the working directory, opens the log and starts the live stream in the
+    // background (its id arrives later, or never when the camera cannot be reached). Halsted
+    // waits a moment for each camera's answer, and only when one connected or is still being
+    // connected to does it place and show its window.
     explicit Hexley(HWND parent);
     // Stops the library before anything its callbacks touch goes.
     ~Hexley() override;
@@ -60,7 +63,7 @@ public:
     // The live stream's id, 0 while none is known: Hexley's start reports it some time after the
     // first pictures.
     uint64_t streamId() const { return m_streamId; }
-    // A live stream was started (Hexley: is being started) and not refused.
+    // A live stream was started (or is being started) and not refused.
     bool streaming() const { return m_streaming; }
     // Reached through the mouse only.
     bool live();
@@ -94,11 +97,16 @@ private:
     void drawRecordingMark(vwin::vPainter& painter, int w);
     // The live picture again, whole: no replay, no pause, no zoom.
     void showLive();
-    // Starts the live stream on the URL: Hexley's start runs in the background and its id comes
-    // with the status; Halsted's waits for the camera and keeps the id it answers (0: none).
+    // Starts the live stream on the URL in the background; its id comes with the status.
     void startStream();
+    // Halsted's start: waits for the status of the start until `deadline` (GetTickCount64);
+    // false when it has not come by then, and the start goes on in the background.
+    bool awaitStart(uint64_t deadline);
     // Halsted's way back to the live picture after a replay stopped its stream.
     void restartStream();
+    // Halsted: waits for the start's report no longer than the start's wait, and logs a camera
+    // that has not answered by then.
+    void awaitStartBriefly();
     // The frame rate for conversions: 1 in place of one that is not above 0.
     double conversionRate() const;
 
@@ -116,6 +124,13 @@ private:
     std::atomic<bool> m_recording{false};
     std::atomic<bool> m_control{true};
     std::atomic<int64_t> m_currentFrame{-1};
+    // The frame number of the last live picture, shown or not: how far a recording got.
+    std::atomic<int64_t> m_liveFrame{-1};
+    // A start of the live stream has not reported yet; m_startLock and m_started let Halsted's
+    // start wait for its report.
+    std::atomic<bool> m_starting{false};
+    std::mutex m_startLock;
+    std::condition_variable m_started;
     int64_t m_length = -1;
     int64_t m_rangeFrom = 0;
     int64_t m_rangeTo = 0;

@@ -50,7 +50,8 @@ int replay_startup(HWND parent)
         return resultFailed;
     return guarded(resultFailed, [&] {
         auto* h = new Hexley(parent);
-        // Halsted is kept only when a stream connected; a new start may be tried at once.
+        // Halsted is kept only when a stream connected or is still connecting; after cameras
+        // that all refused, a new start may be tried at once.
         if (hexleyGeneration::waitsForCamera && !h->streaming()) {
             delete h;
             return resultFailed;

@@ -58,6 +58,8 @@ void Hexley::onFileFrame(void* user, unsigned char* picture, int stride, int wid
 void Hexley::takePicture(const unsigned char* picture, int stride, int width, int height, uint64_t frameNumber,
                          Source source)
 {
+    if (source == Source::Live)
+        m_liveFrame = static_cast<int64_t>(frameNumber);
     // A live picture while replaying, or a file picture while live, is not shown.
     if ((source == Source::File) != m_replaying.load())
         return;

@@ -47,8 +47,9 @@ uint64_t playerFrame(int64_t frame)
 
 bool Hexley::play(const vcore::str& file, double from, double to)
 {
-    if (hexleyGeneration::replayStopsLive) {
-        // No live picture arrives while a recording plays.
+    if (hexleyGeneration::replayStopsLive && !m_recording) {
+        // No live picture arrives while a recording plays. A recording running is made from the
+        // live stream: it goes on, and its pictures are only not shown.
         const uint64_t id = m_streamId.exchange(0);
         if (id)
             m_lib->streamingStop(id);

@@ -20,15 +20,23 @@ constexpr bool first = false;
 #endif
 
 // The first generation connects to its camera while it starts, trying "rtsp.stream1" to
-// "rtsp.stream3" in turn, and an instance that reached none is not kept. It has one stream at a
-// time with the player: a replay stops the live stream, the way back to live starts it again,
-// each start waiting for the camera.
+// "rtsp.stream3" in turn, and an instance whose cameras all refused is not kept. Its start waits
+// for the camera's answer, but never longer than startWait: a camera that accepts the connection
+// and never answers goes on starting in the background, and the host's window is not held.
+// It has one stream at a time with the player: a replay without a recording stops the live
+// stream, and the way back to live starts it again, waiting for the camera's answer no longer
+// than startWait either. A replay during a recording leaves the stream and its recording
+// running and only stops showing the live pictures.
 constexpr int streamKeys = first ? 3 : 1;
 constexpr bool waitsForCamera = first;
+constexpr int startWait = 900;
 constexpr bool replayStopsLive = first;
 // The end of a first-generation recording also ends a replay: the window shows the live source
 // again (frozen until the stream starts again, when a replay had stopped it).
 constexpr bool stopRecordShowsLive = first;
+// A first-generation recording runs on through a replay, so its length is the number of the
+// last live picture even while the replay's pictures are shown. Hexley takes the picture shown.
+constexpr bool lengthFromLiveStream = first;
 
 // Waits for the picture lock in milliseconds: a picture not handed over in time is dropped, a
 // paint without the lock paints nothing.

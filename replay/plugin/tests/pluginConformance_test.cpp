@@ -50,7 +50,7 @@ std::shared_ptr<void> camera()
     const std::string file = c->folder.file("camera.h264");
     if (!vtest::writeFile(file, bytes) || !c->server.start(file))
         return nullptr;
-    vtest::writeFile("rtsp.ini", "[rtsp]\nstream1 = " + c->server.url("file") + "\n");
+    vtest::writeFile("rtsp.ini", "[rtsp]\nstream1 = " + c->server.url("file") + "\nfps = 25\n");
     return c;
 }
 

@@ -17,7 +17,7 @@ TEST(HexleyHostEnd, AHostThatEndsWithoutCleanupExitsWithZeroAndNoSanitizerReport
     ASSERT_FALSE(hexleytest::servedStream().path.empty()) << "the H.264 encoder is missing";
     ASSERT_TRUE(camera.start(hexleytest::servedStream().path)) << "the test RTSP server did not come up";
     vtest::RinkStation host("host", "hexley_exit_host");
-    ASSERT_TRUE(host.writeFile("rtsp.ini", "[rtsp]\nstream1 = " + camera.url("file") + "\n"));
+    ASSERT_TRUE(host.writeFile("rtsp.ini", "[rtsp]\nstream1 = " + camera.url("file") + "\nfps = 25\n"));
     ASSERT_TRUE(host.start());
     const auto code = host.waitExit(std::chrono::minutes(2));
     const std::string errors = host.file("stderr.txt");

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -97,14 +98,15 @@ TEST_F(HalstedTest, TheStreamKeysAreTriedInTurnUntilOneConnects)
         hexleytest::clearWorkingDirectory();
         writeSettings(row.settings);
         ASSERT_EQ(startup(), 1);
-        EXPECT_NE(hexley().streamId(), 0u) << "the start did not wait for the stream";
         EXPECT_TRUE(waitForLive());
         const std::vector<std::string> tried = triedLines(logText());
         ASSERT_EQ(tried.size(), row.tried.size()) << logText();
+        // A camera that took longer than the start's wait to answer connects in the background.
+        const bool answeredLate = logText().find("no answer from") != std::string::npos;
         for (size_t i = 0; i < tried.size(); ++i) {
             EXPECT_EQ(tried[i].rfind(row.tried[i], 0), 0u) << tried[i];
             // The connected stream's handle is its id's low half, never 0.
-            if (i + 1 == tried.size()) {
+            if (i + 1 == tried.size() && !answeredLate) {
                 EXPECT_NE(tried[i].substr(tried[i].size() - 8), "00000000");
             }
         }
@@ -140,7 +142,8 @@ TEST_F(HalstedLive, AReplayStopsTheLiveStreamAndStopStartsItAgain)
     EXPECT_TRUE(pumpUntil([&] { return position() >= 1.0 && position() <= 2.0; })) << "no replayed picture";
 
     EXPECT_EQ(replay_stop(), 1);
-    EXPECT_NE(hexley().streamId(), 0u) << "the stop did not start the live stream";
+    // In the background: the stop does not wait for the camera.
+    EXPECT_TRUE(pumpUntil([&] { return hexley().streamId() != 0; })) << "the stop did not start the live stream";
     // The new stream counts its pictures from 1 again.
     EXPECT_TRUE(pumpUntil([&] { return position() < 1.0; }));
     EXPECT_TRUE(pumpUntil([&] { return position() > 1.0; })) << "no live pictures";
@@ -148,7 +151,7 @@ TEST_F(HalstedLive, AReplayStopsTheLiveStreamAndStopStartsItAgain)
     EXPECT_EQ(replay_record("more"), 1);
 }
 
-TEST_F(HalstedLive, TheEndOfARecordingReturnsToTheLiveSource)
+TEST_F(HalstedLive, TheEndOfARecordingDuringAReplayReturnsToTheLiveSource)
 {
     ASSERT_TRUE(recordFor("first", "first.idx", 50));
     ASSERT_EQ(replay_stopRecord(), 1);
@@ -156,18 +159,69 @@ TEST_F(HalstedLive, TheEndOfARecordingReturnsToTheLiveSource)
     ASSERT_EQ(replay_play("first", 0.0, 1.0), 1);
     ASSERT_TRUE(pumpUntil([&] { return position() <= 1.0; })) << "no replayed picture";
 
-    // The replay stopped the stream, so nothing is recorded any more.
+    // The recording went on through the replay.
     EXPECT_EQ(replay_stopRecord(), 1);
-    EXPECT_TRUE(logHas(HEXLEY_NAME "::stopRecord()=-1 fps=25.0 frames="));
+    EXPECT_TRUE(logHas(HEXLEY_NAME "::stopRecord()=0 fps=25.0 frames="));
     // The live source is shown again: the player's pictures are dropped, live ones taken.
     hexleytest::deliverPicture(hexley(), false, 8, 8, 777, [](int, int) { return 0x808080u; });
     EXPECT_NE(position(), 777 / 25.0);
     hexleytest::deliverPicture(hexley(), true, 8, 8, 555, [](int, int) { return 0x808080u; });
     EXPECT_EQ(position(), 555 / 25.0);
-
-    // Live pictures come again only once a stop restarted the stream.
-    EXPECT_EQ(replay_stop(), 1);
+    // The stream never stopped: its own pictures come without a restart.
     EXPECT_TRUE(pumpUntil([&] { return position() < 555 / 25.0; })) << "no live pictures";
+}
+
+// A replay in the middle of a recording neither stops nor loses any of it: the index grows
+// through the replay, and the recording plays back whole afterwards.
+TEST_F(HalstedLive, AReplayDuringARecordingKeepsTheRecordingWhole)
+{
+    ASSERT_TRUE(recordFor("whole", "whole.idx", 50));
+    // The replayed second must be in the file, not only in the writer's buffer: the test's
+    // pictures are small, and a buffer of them reaches the disk whole once it is full.
+    std::error_code error;
+    ASSERT_TRUE(pumpUntil([&] { return std::filesystem::file_size("whole.h264", error) > 0 && !error; }));
+    const uint64_t stream = hexley().streamId();
+    ASSERT_EQ(replay_play("whole", 0.0, 1.0), 1) << logText();
+    EXPECT_EQ(hexley().streamId(), stream) << "the replay stopped the live stream";
+    // Five seconds of replay at the camera's 25 pictures a second.
+    const uint64_t atReplay = indexEntries("whole.idx");
+    EXPECT_TRUE(pumpUntil([&] { return indexEntries("whole.idx") >= atReplay + 125; })) << "the recording stopped";
+    EXPECT_TRUE(pumpUntil([&] { return position() >= 0.0 && position() <= 1.0; })) << "no replayed picture";
+    EXPECT_EQ(replay_stop(), 1);
+    // On a little, until the live picture's number (the length the recording gets) is as far as
+    // the index.
+    const uint64_t last = indexEntries("whole.idx") + 25;
+    ASSERT_TRUE(pumpUntil([&] { return indexEntries("whole.idx") >= last && position() * 25 >= last; }));
+    ASSERT_EQ(replay_stopRecord(), 1);
+
+    const uint64_t entries = indexEntries("whole.idx");
+    const double seconds = static_cast<double>(entries) / 25;
+    const size_t plays = hexleytest::count(logText(), "m_lib.playFilePlaySequence(");
+    ASSERT_EQ(replay_play("whole", 0.0, seconds), 1);
+    ASSERT_TRUE(pumpUntil([&] { return hexleytest::count(logText(), "m_lib.playFilePlaySequence(") > plays; }));
+    const auto played = hexleytest::lastSequence(logText());
+    ASSERT_TRUE(played.has_value()) << logText();
+    EXPECT_EQ(played->first, 1);
+    // To the last pictures the recording holds, not cut at the replay.
+    EXPECT_GE(static_cast<uint64_t>(played->second) + 5, entries) << logText();
+    EXPECT_TRUE(pumpUntil([&] { return position() >= seconds - 0.5; })) << "the recording's end never played";
+}
+
+// A camera that accepts the connection and does not answer holds the host's window no longer
+// than the start's wait: the start goes on in the background, and the stream comes when the
+// camera answers.
+TEST_F(HalstedTest, ACameraThatDoesNotAnswerDoesNotHoldTheStart)
+{
+    ASSERT_TRUE(startCamera()) << "the test RTSP server did not come up";
+    vtest::HeldConnection silent(camera.port());
+    ASSERT_NE(silent.port(), 0);
+    writeSettings("stream1 = rtsp://127.0.0.1:" + std::to_string(silent.port()) + "/file\nfps = 25\n");
+    ASSERT_EQ(startup(), 1);
+    EXPECT_TRUE(silent.accepted());
+    EXPECT_EQ(hexley().streamId(), 0u) << "the start waited for the camera";
+    EXPECT_TRUE(logHas(HEXLEY_NAME ": no answer from rtsp://127.0.0.1:"));
+    silent.release();
+    EXPECT_TRUE(waitForLive());
 }
 
 TEST_F(HalstedLive, TheFrameRateIsNeverMeasuredAndEveryHintOfAtLeast24IsTaken)
