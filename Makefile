@@ -53,7 +53,10 @@ fuzzdeps:
 fuzzbuild: fuzzdeps
 	cmake -S . -B build/fuzz -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DV_FUZZ=ON \
 	  -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_FLAGS_DEBUG="-O1 -g" -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g"
-	cmake --build build/fuzz --target fuzz_targets -j $(JOBS)
+	cmake --build build/fuzz --target fuzz_targets fenrow_dv -j $(JOBS)
+	@# The DV library unloads only without unique symbols, which g++ makes unless told not to.
+	@if nm -D build/fuzz/bin/fenrow_dv.so | grep -q ' u '; then \
+	  echo "fenrow_dv.so has unique symbols: it would stay loaded"; exit 1; fi
 
 fuzz: fuzzbuild
 	scripts/run-fuzz build/fuzz $(FUZZ_SECONDS) $(FUZZ_JOBS) $(FUZZ_TARGETS)

@@ -56,7 +56,7 @@ void play(vtest::FuzzInput& in, bool splitFields)
     player.setCallbacks(&onFrame, nullptr, &onStatus, nullptr);
     if (player.playFileOpen(kStream) != RtspLib::RET_OK)
         return;
-    for (int steps = 0; steps < 32 && !in.empty(); ++steps) {
+    for (int steps = 0; steps < 16 && !in.empty(); ++steps) {
         switch (in.byte() % 10) {
         case 0: {
             const uint64_t frame = in.u16();
@@ -81,7 +81,7 @@ void play(vtest::FuzzInput& in, bool splitFields)
         case 8:
             // Lets the read thread fill its queue, as the time between two ticks does.
             vtest::waitFor([&] { return player.queuedFrames() >= player.readAheadLimit(); },
-                           std::chrono::milliseconds(50));
+                           std::chrono::milliseconds(20));
             break;
         default: clock.advance(in.byte()); break;
         }

@@ -4,7 +4,9 @@
 // A DV frame is 120,000 bytes or more, so the file is written from a short form: the input's
 // first bytes choose the kind of file and the range, the rest is the file with runs of zeros
 // folded. In the rest, 0xFF 0xFF is one 0xFF byte, and 0xFF followed by three bytes n (little-
-// endian, the first not 0xFF) is n zero bytes; a file grows to 16 MB at most.
+// endian, the first not 0xFF) is n zero bytes; a file grows to 1,200,000 bytes at most, room for
+// eight records of either system. The readers step through a damaged file chunk by chunk, so
+// a larger one costs time, not coverage.
 #include "fenrow/dv/dvAVIFile.h"
 #include "fenrow/dv/dvFrame.h"
 #include "fenrow/dv/dvFrameLoad.h"
@@ -25,7 +27,7 @@
 
 namespace {
 
-constexpr size_t kLargestFile = size_t{16} << 20;
+constexpr size_t kLargestFile = 1'200'000;
 
 std::string unfold(const std::string& folded)
 {
