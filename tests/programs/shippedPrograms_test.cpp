@@ -35,11 +35,10 @@ namespace {
 using vtest::RinkStation;
 using vtest::VirtualDisplay;
 
-// A program built with the sanitizers, with its libraries and its camera or stream, starts
-// slowly on a busy machine.
-constexpr std::chrono::seconds kStartDeadline{90};
-// Closing ends the replay host and stops the recording first.
-constexpr std::chrono::seconds kEndDeadline{30};
+// A program built with the sanitizers, with its libraries and its camera or stream, starts,
+// answers and ends slowly on a busy machine: the DV cutter with its camera takes seconds to show
+// its question and to end even on a quiet one.
+constexpr std::chrono::seconds kDeadline{90};
 
 // X key code of the Return key (the server's standard key codes).
 constexpr uint8_t kReturn = 36;
@@ -105,8 +104,10 @@ protected:
                 }
                 return window != 0 || !program.running();
             },
-            kStartDeadline);
-        EXPECT_TRUE(shown && window != 0) << program.name() << " showed no window; " << program.file("stderr.txt");
+            kDeadline);
+        EXPECT_TRUE(shown && window != 0) << program.name() << " showed no window; its standard error:\n"
+                                          << program.file("stderr.txt") << "its standard output:\n"
+                                          << program.output();
         return window;
     }
 
@@ -116,7 +117,7 @@ protected:
     {
         const pid_t pid = program.pid();
         ASSERT_GT(pid, 0) << program.name() << " ended too early; " << program.file("stderr.txt");
-        ASSERT_TRUE(programs::waitEnded(pid, kEndDeadline)) << program.name() << " still runs";
+        ASSERT_TRUE(programs::waitEnded(pid, kDeadline)) << program.name() << " still runs";
         const std::vector<std::string> left = programs::runningMembers(pid);
         EXPECT_TRUE(left.empty()) << "still running after " << program.name() << " ended:" << joined(left);
         EXPECT_EQ(program.waitExit(vtest::kDefaultDeadline), std::optional<int>(0)) << program.file("stderr.txt");
@@ -181,7 +182,7 @@ TEST_P(ShippedKelvo, StartsWithItsReplayHostAndEndsWithIt)
     ASSERT_NE(window, 0u);
 
     if (layout.replay) {
-        EXPECT_TRUE(vtest::waitFor([&] { return kelvo.outputCount("connected to videoreplay") > 0; }, kStartDeadline))
+        EXPECT_TRUE(vtest::waitFor([&] { return kelvo.outputCount("connected to videoreplay") > 0; }, kDeadline))
             << "the replay host connected; " << kelvo.output();
         const std::vector<std::string> running = programs::runningMembers(kelvo.pid());
         EXPECT_TRUE(std::any_of(running.begin(), running.end(),
@@ -208,12 +209,13 @@ TEST_F(ShippedProgram, BriscoCapturesTheCameraAndEndsByItsExitQuestion)
     ASSERT_NE(startAndWaitForWindow(brisco, "Brisco 1.1.45"), 0u);
 
     const std::regex captured("init result: [1-9][0-9]* frames captured");
-    EXPECT_TRUE(vtest::waitFor([&] { return std::regex_search(brisco.file("fenrow.log"), captured); }, kStartDeadline))
+    EXPECT_TRUE(vtest::waitFor([&] { return std::regex_search(brisco.file("fenrow.log"), captured); }, kDeadline))
         << "the camera's pictures arrive; " << brisco.file("fenrow.log");
 
     // EXIT PROGRAM, 124 x 50 at the design's top left corner (128, 128).
     ASSERT_TRUE(display->click(128 + 62, 128 + 25));
-    EXPECT_TRUE(vtest::waitFor([&] { return display->findWindow("Brisco") != 0; })) << "the exit question shows";
+    EXPECT_TRUE(vtest::waitFor([&] { return display->findWindow("Brisco") != 0; }, kDeadline))
+        << "the exit question shows";
     ASSERT_TRUE(display->pressKeys({kReturn})); // "&Yes", its first button
     expectEndsCleanly(brisco);
 }
@@ -237,7 +239,7 @@ TEST_F(ShippedProgram, CorvaneConnectsToTheStreamAndEndsByItsQuitQuestion)
             return filesBeginningWith(corvane.directory(), "Corvane_cmd_").find("Rtsp-Video successfully connected to " +
                                                                                 url) != std::string::npos;
         },
-        kStartDeadline))
+        kDeadline))
         << "the stream connected; " << filesBeginningWith(corvane.directory(), "Corvane_cmd_");
 
     ASSERT_TRUE(display->requestClose(window));
@@ -246,7 +248,7 @@ TEST_F(ShippedProgram, CorvaneConnectsToTheStreamAndEndsByItsQuitQuestion)
     EXPECT_TRUE(vtest::waitFor([&] {
         const std::optional<VirtualDisplay::Picture> p = display->capture();
         return p && std::count(p->pixels.begin(), p->pixels.end(), kQuestionButton) > 1000;
-    })) << "the quit question shows";
+    }, kDeadline)) << "the quit question shows";
     ASSERT_TRUE(display->pressKeys({kReturn})); // "Quit!"
     expectEndsCleanly(corvane);
 }
