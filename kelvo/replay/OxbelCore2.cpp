@@ -51,7 +51,7 @@ uint16_t linkPortOf(const uiObject& object)
 OxbelCore2::OxbelCore2(uiObject* parent, const char16_t* attributes)
     : uiObject(parent, attributes),
       vwin::vWidget(u"ReplayCore", vwin::widgetFlag::popup | vwin::widgetFlag::ownDC, nullptr),
-      _manager(linkPortOf(*this))
+      _manager(VideoReplayManager::deferred{})
 {
     _root = rootObject();
     // The paint covers the whole window.
@@ -76,7 +76,7 @@ void OxbelCore2::update(const uiUpdate& u)
 {
     uiObject::update(u);
     // The layout reader gives the attributes after making the object: the port they name is
-    // known once the element is read, before the host is started.
+    // known once the element is read, before the host is started, and only then is it bound.
     if (u.compareI(u"builded") == 0)
         _manager.listenOn(linkPortOf(*this));
     applyAttributes(u);

@@ -27,10 +27,15 @@ void print(const char* text)
 } // namespace
 
 VideoReplayManager::VideoReplayManager(uint16_t port, const char16_t* programFolder)
-    : vnet::netPort(nullptr), vcore::semaphore(1), _programFolder(programFolder), _linkPort(port), _askedPort(port)
+    : VideoReplayManager(deferred{}, programFolder)
+{
+    listenOn(port);
+}
+
+VideoReplayManager::VideoReplayManager(deferred, const char16_t* programFolder)
+    : vnet::netPort(nullptr), vcore::semaphore(1), _programFolder(programFolder), _linkPort(defaultPort)
 {
     _created = GetTickCount64();
-    openServer();
     _lastData = replayClock::milliseconds();
     _reachable = true;
 }
@@ -68,7 +73,7 @@ void VideoReplayManager::openServer()
 
 void VideoReplayManager::listenOn(uint16_t port)
 {
-    if (port == _askedPort)
+    if (_askedPort == port)
         return;
     _askedPort = port;
     _linkPort = port;

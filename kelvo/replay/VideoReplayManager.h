@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 
 // The scoring client's end of the replay host link: the server port the replay host Pellam
 // connects to, the start and the end of that process, the lines the client sends it, the window
@@ -44,6 +45,9 @@ public:
     // reopening binds that port again). The host's program is looked for in the working
     // directory, then in `programFolder` (null: the folder of the running program).
     explicit VideoReplayManager(uint16_t port = defaultPort, const char16_t* programFolder = nullptr);
+    // Opens nothing until listenOn() names the port: for an owner that learns it later.
+    struct deferred {};
+    explicit VideoReplayManager(deferred, const char16_t* programFolder = nullptr);
     // Closes the port; a host still running is left to run (it keeps trying to connect).
     ~VideoReplayManager() override;
 
@@ -86,8 +90,9 @@ public:
     // The text and a line feed, in one write to every connected host; true when all of it went.
     bool send(const vcore::str& text);
 
-    // Moves the server to `port` (0: the system chooses, once) unless that is the port it was
-    // asked for already. A layout object learns its attributes after it was made.
+    // Opens the server on `port` (0: the system chooses, once), or moves it there, unless it
+    // listens on the port it was asked for already. A layout object learns its attributes after
+    // it was made.
     void listenOn(uint16_t port);
     // The port the server listens on; the one asked for until it is bound.
     uint16_t linkPort() const { return _linkPort.load(); }
@@ -122,8 +127,8 @@ private:
     PROCESS_INFORMATION _host{};
     vcore::str _programFolder;
     std::atomic<uint16_t> _linkPort;
-    // Main thread only: the port given to the constructor or to listenOn.
-    uint16_t _askedPort;
+    // Main thread only: the port given to the constructor or to listenOn, none before either.
+    std::optional<uint16_t> _askedPort;
     // Under the list lock: what a connecting host receives.
     int _x = 0;
     int _y = 0;

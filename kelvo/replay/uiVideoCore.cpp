@@ -39,7 +39,16 @@ uiVideoCore::uiVideoCore(uiObject* parent, const char16_t* attributes)
 {
     // Black until the library's video covers it.
     setEraseColor(0xFF000000);
+}
+
+// The layout reader gives the attributes after making the object: the probe's port is known once
+// the element is read, and only then is it bound.
+void uiVideoCore::startProbe()
+{
     const int port = delayPortOf(*this);
+    if (_probe.opened() && _probeAsked == port)
+        return;
+    _probeAsked = port;
     if (!_probe.start(port)) {
         std::printf("uiVideoCore: no delay probe on port %d\n", port);
         std::fflush(stdout);
@@ -61,8 +70,10 @@ bool uiVideoCore::isA(const char16_t* name) const
 void uiVideoCore::update(const uiUpdate& u)
 {
     uiObject::update(u);
-    if (u.compareI(u"builded") == 0)
+    if (u.compareI(u"builded") == 0) {
+        startProbe();
         start();
+    }
     applyAttributes();
 }
 
@@ -115,7 +126,8 @@ void uiVideoCore::applyAttributes()
     const int w = attrInt(u"uiwidth");
     const int h = attrInt(u"uiheight");
     const bool visible = attrInt(u"uishow") != 0 && _initialized;
-    if ((w != _width || h != _height) && _setSize)
+    // A library that did not start is told nothing more.
+    if ((w != _width || h != _height) && _setSize && _initialized)
         _setSize(w, h);
     if (x != _x || y != _y || w != _width || h != _height)
         setGeometry(x, y, w, h);

@@ -26,7 +26,8 @@
 // whose readings go to standard output.
 //
 // Layout attributes: "uix", "uiy", "uiwidth", "uiheight", "uishow" (every update), "dll" (the
-// library's file name, at "builded"), "delayport" (at construction).
+// library's file name, at "builded"), "delayport" (at "builded": the layout reader gives the
+// attributes after making the object, so the probe binds its port once the element is read).
 //
 // The library, once loaded, stays loaded for the life of the process. Main thread only, but for
 // the probe's own thread.
@@ -62,6 +63,7 @@ protected:
 
 private:
     // uiVideoCore.cpp
+    void startProbe();
     void start();
     void applyAttributes();
     HWND layoutWindow();
@@ -112,4 +114,6 @@ private:
     int _lastElement = 0;
     videoStopwatch _stopwatch;
     videoDelayProbe _probe;
+    // The port the probe was last asked for.
+    int _probeAsked = -1;
 };

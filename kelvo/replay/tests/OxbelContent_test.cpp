@@ -5,6 +5,7 @@
 #include "kelvo/app/uiUpdate.h"
 #include "kelvo/replay/tests/commandOf.h"
 #include "kelvo/replay/tests/fakeReplayClock.h"
+#include "kelvo/replay/tests/layoutReader.h"
 #include "kelvo/scoring/tests/recorder.h"
 #include "tests/support/fakeSystemClock.h"
 #include "tests/support/tempDir.h"
@@ -36,8 +37,7 @@ protected:
     OxbelContent* make(const char16_t* attributes)
     {
         root = std::make_unique<vtest::Recorder>();
-        content = new OxbelContent(root.get(), attributes);
-        content->update(uiUpdate(u"builded"));
+        content = vtest::readAttributes(new OxbelContent(root.get(), u""), attributes);
         return content;
     }
 

@@ -10,6 +10,7 @@
 #include "kelvo/replay/tests/commandOf.h"
 #include "kelvo/replay/tests/fakeHost.h"
 #include "kelvo/replay/tests/hostRoot.h"
+#include "kelvo/replay/tests/layoutReader.h"
 #include "kelvo/scoring/tests/recorder.h"
 #include "platform/user/capture.h"
 #include "platform/user/messages.h"
@@ -70,10 +71,7 @@ protected:
     // attributes name one.
     OxbelCore2* make(const std::u16string& attributes, const char16_t* element = u"OxbelCore2")
     {
-        uiObject* made = uiCreateObject(element, root.get(), (u"port=\"0\" " + attributes).c_str());
-        if (made)
-            made->update(uiUpdate(u"builded"));
-        return dynamic_cast<OxbelCore2*>(made);
+        return vtest::readElement<OxbelCore2>(element, root.get(), (u"port=\"0\" " + attributes).c_str());
     }
 
     // The object's host: the test, connected, past the lines it receives on connecting.
@@ -133,13 +131,14 @@ TEST_F(HostObject, OxbelCoreIsTheHostObjectWithoutTheCamerasSettings)
     EXPECT_NE(make(u""), nullptr);
 }
 
-// The layout reader makes the object first and gives it its attributes after: the link moves to
-// the port the layout names once the element is read.
+// The layout reader makes the object first and gives it its attributes after: the link listens
+// on the port the layout names once the element is read, and on no other before.
 TEST_F(HostObject, TheLinkListensOnTheLayoutsPortOnceTheElementIsRead)
 {
     uiObject* made = uiCreateObject(u"OxbelCore2", root.get(), u"");
     auto* object = dynamic_cast<OxbelCore2*>(made);
     ASSERT_NE(object, nullptr);
+    EXPECT_FALSE(object->manager().opened()) << "bound before the layout named its port";
     object->setAttr(u"port", u"0");
     object->update(uiUpdate(u"builded"));
     const uint16_t port = object->manager().linkPort();
@@ -403,7 +402,7 @@ TEST_F(HostObjectWithHost, TheHostStartsWithTheLayoutAndEndsWithTheClient)
 TEST_F(HostObjectWithHost, NothingStartsOutsideALayoutWindow)
 {
     vtest::Recorder plain;
-    auto* object = new OxbelCore2(&plain, u"port=\"0\"");
+    auto* object = vtest::readAttributes(new OxbelCore2(&plain, u""), u"port=\"0\"");
     static_cast<uiObject*>(object)->update(uiUpdate(u"completed"));
     EXPECT_EQ(object->manager().hostProcessId(), 0u);
     EXPECT_TRUE(plain.commands.empty()) << "no word of the host";

@@ -5,6 +5,7 @@
 
 #include "framework/core/lib.h"
 #include "kelvo/app/uiClasses.h"
+#include "kelvo/replay/tests/layoutReader.h"
 #include "kelvo/replay/tests/replayCamera.h"
 #include "kelvo/replay/tests/replayScreen.h"
 #include "platform/user/capture.h"
@@ -72,11 +73,10 @@ TEST_F(HexleyInTheClient, ShowsTheLivePictureThenReplaysTheMarkedElement)
     ASSERT_FALSE(vtest::replayCameraFile().empty()) << "no H.264 encoder";
     ASSERT_TRUE(camera.start(vtest::replayCameraFile())) << "the test RTSP server did not come up";
     ASSERT_TRUE(vtest::writeFile("rtsp.ini", "[rtsp]\nstream1 = " + camera.url("file") + "\nfps = 25\n"));
-    direct = dynamic_cast<OxbelDirect*>(uiCreateObject(
+    direct = vtest::readElement<OxbelDirect>(
         u"OxbelDirect", screen.root.get(),
-        u"name=\"video\" param=\"RTSP\" uix=\"0\" uiy=\"0\" uiwidth=\"320\" uiheight=\"180\" uishow=\"1\""));
+        u"name=\"video\" param=\"RTSP\" uix=\"0\" uiy=\"0\" uiwidth=\"320\" uiheight=\"180\" uishow=\"1\"");
     ASSERT_NE(direct, nullptr);
-    direct->update(uiUpdate(u"builded"));
 
     // The live picture: the camera's greys follow each other.
     int first = -1;

@@ -4,6 +4,7 @@
 #include "kelvo/replay/Oxbel.h"
 #include "kelvo/replay/OxbelContent.h"
 #include "kelvo/replay/tests/fakeReplayClock.h"
+#include "kelvo/replay/tests/layoutReader.h"
 #include "kelvo/replay/tests/replayScreen.h"
 #include "platform/user/capture.h"
 
@@ -105,9 +106,9 @@ TEST_F(PluginObject, ChoiceByParamAndSettingsWithOneAttemptForANamedChoice)
 TEST_F(PluginObject, NothingLoadsOutsideALayoutWindow)
 {
     // An object without a layout widget above it.
-    auto* alone = new DirectUnderTest(nullptr, u"param=\"RTSP\"");
+    auto* alone = new DirectUnderTest(nullptr, u"");
     alone->files = {{u"Hexley.dll", u"vtestreplay.so"}};
-    alone->update(uiUpdate(u"builded"));
+    vtest::readAttributes(alone, u"param=\"RTSP\"");
     EXPECT_TRUE(alone->tried.empty());
     EXPECT_TRUE(vtest::replayCalls().empty());
     delete alone;
@@ -457,8 +458,7 @@ TEST_F(PluginObject, TheContentAheadNamesTheRecording)
     ASSERT_TRUE(vtest::writeFile("blocked", "a file where the folder should be"));
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        auto* content = new OxbelContent(screen.root.get(), row.dir);
-        content->update(uiUpdate(u"builded"));
+        auto* content = vtest::readAttributes(new OxbelContent(screen.root.get(), u""), row.dir);
         fresh();
         give({u"zav_message", u"N", u"Cup"});
         give({u"zav_message", u"C", u"L", u"S", u"Ladies"});
@@ -473,8 +473,8 @@ TEST_F(PluginObject, TheContentAheadNamesTheRecording)
 TEST_F(PluginObject, ABoxShowsTheVideoWhileItsPanelIsActive)
 {
     fresh(u"name=\"video\"");
-    auto* box = new Oxbel(screen.root.get(), u"ref=\"video\" x=\"0.25\" y=\"0.5\" width=\"0.5\" height=\"0.25\" control=\"1\"");
-    box->update(uiUpdate(u"builded"));
+    vtest::readAttributes(new Oxbel(screen.root.get(), u""),
+                          u"ref=\"video\" x=\"0.25\" y=\"0.5\" width=\"0.5\" height=\"0.25\" control=\"1\"");
     screen.root->update(uiUpdate());
     give({u"activate"});
     ASSERT_TRUE(vtest::pumpScreenUntil([&] { return IsWindowVisible(direct->winId()) != FALSE; }));

@@ -3,6 +3,7 @@
 #include "kelvo/app/tests/probe.h"
 #include "kelvo/app/uiCmd.h"
 #include "kelvo/app/uiUpdate.h"
+#include "kelvo/replay/tests/layoutReader.h"
 
 #include <gtest/gtest.h>
 
@@ -55,8 +56,7 @@ protected:
     {
         const std::u16string all = std::u16string(u"x=\"0.10075\" y=\"0.0991667\" width=\"0.3005\" height=\"0.301\" ") +
                                    attributes;
-        auto* box = new Oxbel(panel, all.c_str());
-        box->update(uiUpdate(u"builded"));
+        auto* box = vtest::readAttributes(new Oxbel(panel, u""), all.c_str());
         root->update(uiUpdate(u"completed"));
         return box;
     }

@@ -6,6 +6,7 @@
 
 #include "framework/core/lib.h"
 #include "kelvo/app/uiClasses.h"
+#include "kelvo/replay/tests/layoutReader.h"
 #include "kelvo/replay/tests/replayScreen.h"
 #include "platform/dshow/syntheticDv.h"
 #include "platform/user/capture.h"
@@ -95,11 +96,10 @@ protected:
 
 TEST_F(DvInTheClient, ThePlugInObjectRecordsAndReplaysThroughDunmoreAndStartsItAgain)
 {
-    auto* direct = dynamic_cast<OxbelDirect*>(uiCreateObject(
+    auto* direct = vtest::readElement<OxbelDirect>(
         u"OxbelDirect", screen.root.get(),
-        u"name=\"video\" param=\"DV\" uix=\"0\" uiy=\"0\" uiwidth=\"160\" uiheight=\"120\" uishow=\"1\""));
+        u"name=\"video\" param=\"DV\" uix=\"0\" uiy=\"0\" uiwidth=\"160\" uiheight=\"120\" uishow=\"1\"");
     ASSERT_NE(direct, nullptr);
-    direct->update(uiUpdate(u"builded"));
     const vcore::lib dunmore(vcore::lib::module(u"Dunmore.so"));
     ASSERT_NE(dunmore.handle(), nullptr) << "the DV choice loads Dunmore";
     // The Replay panel's box lends the object its place, as the layout does once it is read.
@@ -143,11 +143,10 @@ TEST_F(DvInTheClient, ThePlugInObjectRecordsAndReplaysThroughDunmoreAndStartsItA
 
 TEST_F(DvInTheClient, ThePanelShowsTheCameraThroughTheLibrarysSecondName)
 {
-    auto* panel = dynamic_cast<uiVideoCore*>(uiCreateObject(
+    auto* panel = vtest::readElement<uiVideoCore>(
         u"uiVideoCore", screen.root.get(),
-        u"name=\"dv\" delayport=\"0\" uix=\"20\" uiy=\"10\" uiwidth=\"320\" uiheight=\"240\" uishow=\"1\""));
+        u"name=\"dv\" delayport=\"0\" uix=\"20\" uiy=\"10\" uiwidth=\"320\" uiheight=\"240\" uishow=\"1\"");
     ASSERT_NE(panel, nullptr);
-    panel->update(uiUpdate(u"builded"));
     ASSERT_TRUE(panel->initialized());
     // "fenrow.dll" is the DV library under a second name: loading it by its first name finds the
     // one copy loaded, as the DV plug-in in the same client would.

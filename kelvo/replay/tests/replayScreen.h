@@ -10,6 +10,7 @@
 #include "kelvo/app/uiUpdate.h"
 #include "kelvo/replay/OxbelDirect.h"
 #include "kelvo/replay/tests/commandOf.h"
+#include "kelvo/replay/tests/layoutReader.h"
 #include "kelvo/scoring/tests/scoringScreen.h"
 #include "kelvo/scoring/uiScoreBase.h"
 #include "tests/support/replay/replayCalls.h"
@@ -79,13 +80,11 @@ protected:
     // loads `plugin`; an empty name loads nothing.
     DirectUnderTest* makeDirect(const char16_t* attributes, const std::u16string& plugin = u"vtestreplay.so")
     {
-        auto* direct = new DirectUnderTest(screen.root.get(), attributes);
+        auto* direct = new DirectUnderTest(screen.root.get(), u"");
         direct->tag = u"OxbelDirect";
-        direct->update(uiUpdate(u"resized"));
         if (!plugin.empty())
             direct->files = {{u"Hexley.dll", plugin}, {u"Dunmore.dll", plugin}, {u"Varnell.dll", plugin}};
-        direct->update(uiUpdate(u"builded"));
-        return direct;
+        return vtest::readAttributes(direct, attributes);
     }
 
     // A command of the controller: the name, then each argument as given.

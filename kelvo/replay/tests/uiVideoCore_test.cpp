@@ -8,6 +8,7 @@
 #include "kelvo/app/uiClasses.h"
 #include "kelvo/app/uiUpdate.h"
 #include "kelvo/replay/tests/fakeReplayClock.h"
+#include "kelvo/replay/tests/layoutReader.h"
 #include "kelvo/replay/tests/replayScreen.h"
 #include "kelvo/replay/tests/standardOutput.h"
 #include "platform/user/input.h"
@@ -63,10 +64,7 @@ protected:
     // A panel made as the layout reader makes it, started, with nothing noted yet.
     uiVideoCore* make(const char16_t* attributes = kPanel)
     {
-        auto* made = dynamic_cast<uiVideoCore*>(uiCreateObject(u"uiVideoCore", screen.root.get(), attributes));
-        if (made)
-            made->update(uiUpdate(u"builded"));
-        return made;
+        return vtest::readElement<uiVideoCore>(u"uiVideoCore", screen.root.get(), attributes);
     }
     uiVideoCore* started()
     {
@@ -315,6 +313,41 @@ TEST_F(DvPanel, PassesTheMouseOnToTheLayoutWindow)
         EXPECT_EQ(libraryCalls(), row.pauses ? Calls{"setSpeed 0"} : Calls{});
     }
     SetWindowLongPtrW(screen.root->winId(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(layoutProcedure));
+}
+
+// The probe binds the port the layout names, which the layout reader gives after making the
+// panel: "0" for one of the system's choice, or a fixed one; two stations on one machine each
+// keep their own.
+TEST_F(DvPanel, TheProbeBindsThePortTheLayoutNames)
+{
+    const uint16_t fixed = vtest::unusedPort();
+    ASSERT_NE(fixed, 0);
+    struct Row {
+        const char* name;
+        std::u16string delayport;
+        uint16_t port; // 0: any but the probe's own
+    };
+    const std::string fixedDigits = std::to_string(fixed);
+    const std::u16string fixedText(fixedDigits.begin(), fixedDigits.end());
+    const Row rows[] = {
+        {"the system's choice", u"0", 0},
+        {"a fixed port", fixedText, fixed},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::u16string attributes = u"dll=\"vtestfenrow.dll\" delayport=\"" + row.delayport +
+                                          u"\" uiwidth=\"320\" uiheight=\"240\" uishow=\"0\"";
+        uiVideoCore* panel = vtest::readElement<uiVideoCore>(u"uiVideoCore", screen.root.get(), attributes.c_str());
+        ASSERT_NE(panel, nullptr);
+        if (row.port) {
+            EXPECT_EQ(panel->delayPort(), row.port);
+        } else {
+            EXPECT_NE(panel->delayPort(), 0);
+            EXPECT_NE(panel->delayPort(), uiVideoCore::defaultDelayPort);
+        }
+        delete panel;
+        vtest::pumpScreen();
+    }
 }
 
 TEST_F(DvPanel, TheCuttersRecordStartAndTheProbeMeasureTheDelay)

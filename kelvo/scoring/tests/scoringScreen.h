@@ -88,13 +88,17 @@ public:
         vtest::pumpScreenUntil([this] { return IsWindowVisible(root->winId()) != FALSE; });
     }
 
-    // Makes an element as the layout reader does: through the registry, with its attributes,
-    // its text content when given, and "builded" at its end tag. Owned by the tree.
+    // Makes an element as the layout reader does: through the registry without attributes, then
+    // its attributes, its text content when given, and "builded" at its end tag. Owned by the
+    // tree.
     template <typename T>
     T* add(const char16_t* element, const char16_t* attributes, const char16_t* content = nullptr,
            uiObject* parent = nullptr)
     {
-        uiObject* made = uiCreateObject(element, parent ? parent : root.get(), attributes);
+        uiObject* made = uiCreateObject(element, parent ? parent : root.get(), u"");
+        if (!made)
+            return nullptr;
+        made->parseAttributes(attributes);
         if (content)
             made->addAttr(vcore::str(), content);
         made->update(uiUpdate(u"builded"));
