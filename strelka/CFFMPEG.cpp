@@ -201,8 +201,8 @@ bool CFFMPEG::takeFrame(const AVFrame* frame, uint64_t filePosition, uint32_t si
         }
     }
 
-    std::vector<std::unique_ptr<CPictureRecord>> pictures;
-    switch (CPictureConverter::convert(frame, m_splitFields, number, pictures)) {
+    CPictureConverter::Pictures pictures;
+    switch (m_converter.convert(frame, m_splitFields, number, pictures)) {
     case CPictureConverter::Result::Ok:
         break;
     case CPictureConverter::Result::PictureAllocationFailed:

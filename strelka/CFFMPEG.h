@@ -8,6 +8,7 @@
 #include "strelka/CFrameTiming.h"
 #include "strelka/CH264Decoder.h"
 #include "strelka/CIndexFile.h"
+#include "strelka/CPictureConverter.h"
 #include "strelka/CPictureRecord.h"
 #include "strelka/CPublisherClock.h"
 #include "strelka/RtspLibTypes.h"
@@ -111,6 +112,8 @@ private:
 
     // Used by the decoding thread alone.
     CH264Decoder m_decoder;
+    // Converts what the decoder gives, on the same thread; keeps its scaler from frame to frame.
+    CPictureConverter m_converter;
 
     std::atomic<bool> m_publisherEnabled{true};
 

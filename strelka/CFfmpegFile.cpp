@@ -22,7 +22,7 @@ CFfmpegFile::CFfmpegFile(CLogHandler* logHandler, bool splitFields, CPublisherCl
     , m_clock(clock)
     , m_tuning(tuning)
     , m_indexFile(logHandler)
-    , m_decoder(logHandler)
+    , m_decoder(logHandler, tuning.readAheadBudget)
     , m_splitFields(splitFields)
 {
     log(m_logHandler, 30, "\nCFfmpegFile::CFfmpegFile() called");
@@ -228,8 +228,13 @@ bool CFfmpegFile::takeFrame(const AVFrame* frame, bool updateTiming, uint64_t& r
     if (updateTiming)
         checkTiming(false);
 
-    std::vector<std::unique_ptr<CPictureRecord>> pictures;
-    switch (CPictureConverter::convert(frame, m_splitFields, number, pictures)) {
+    CPictureConverter::Pictures pictures;
+    CPictureConverter::Result kept;
+    {
+        std::lock_guard<std::mutex> converting(m_convertLock);
+        kept = m_converter.keep(frame, m_splitFields, number, pictures);
+    }
+    switch (kept) {
     case CPictureConverter::Result::Ok:
         break;
     case CPictureConverter::Result::PictureAllocationFailed:
@@ -248,9 +253,10 @@ bool CFfmpegFile::takeFrame(const AVFrame* frame, bool updateTiming, uint64_t& r
         return true;
     }
 
+    // The fields of a frame share its buffers.
     size_t bytes = 0;
-    for (const auto& picture : pictures)
-        bytes += static_cast<size_t>(picture->width) * picture->height * 4;
+    for (int i = 0; i < AV_NUM_DATA_POINTERS && frame->buf[i]; ++i)
+        bytes += frame->buf[i]->size;
     m_frameBytes = bytes;
 
     result = number;
@@ -261,6 +267,13 @@ bool CFfmpegFile::takeFrame(const AVFrame* frame, bool updateTiming, uint64_t& r
     // A seek's pictures meet the queue only when it picks its target; the publisher may take a
     // queued picture before then, so a staged one is no duplicate yet.
     CPictureQueue& target = m_staging ? m_staged : m_pictures;
+    // Of the pictures before a trimming seek's target only the last one is kept.
+    if (m_staging && m_stagingTrims && number < m_stagingTarget) {
+        const auto end = m_staged.lower_bound(CPictureKey{number, 0});
+        for (auto it = m_staged.begin(); it != end; ++it)
+            m_droppedEarly.push_back(it->first);
+        m_staged.erase(m_staged.begin(), end);
+    }
     for (size_t i = 0; i < pictures.size(); ++i) {
         const CPictureKey key{number, static_cast<int>(i)};
         if (target.count(key)) {

@@ -11,6 +11,7 @@
 #include "strelka/CFrameTiming.h"
 #include "strelka/CH264Decoder.h"
 #include "strelka/CIndexFile.h"
+#include "strelka/CPictureConverter.h"
 #include "strelka/CPictureRecord.h"
 #include "strelka/CPublisherClock.h"
 #include "strelka/RtspLibTypes.h"
@@ -87,6 +88,8 @@ public:
     size_t queuedFrames() const;
     // How many frames the read thread keeps queued before it waits.
     uint64_t readAheadLimit() const;
+    // Bytes of one decoded frame as the queue holds it; 0 before the first.
+    size_t frameBytes() const { return m_frameBytes; }
 
 private:
     // What the first picture of a seek's group must be.
@@ -116,13 +119,18 @@ private:
     bool isQueued(uint64_t frame) const;
     // The caller holds the picture lock.
     size_t queuedFramesLocked() const;
-    // Hands a queued picture's own pixels to the frame callback; the caller holds the picture
-    // lock, so the picture stays while the callback reads it.
+    // Hands a queued picture to the frame callback, converted for it; the caller holds the
+    // picture lock, so the picture stays while the callback reads it.
     void deliverQueued(const CPictureRecord& picture);
     // Takes a picture out of the queue; the caller holds the picture lock.
     std::unique_ptr<CPictureRecord> takePicture(CPictureQueue::iterator picture);
     // Hands a copy of a picture that left the queue to the frame callback, outside every lock.
     Delivery deliverCopy(const CPictureRecord& picture);
+    // The picture's BGRA pixels in rows of width * 4 bytes, as the frame callback takes them,
+    // in memory the calling thread uses again for its next delivery (the callback never keeps
+    // what it is handed); null when memory is short or the scaler refused it.
+    class deliveryBuffer;
+    unsigned char* packedPixels(const CPictureRecord& picture, deliveryBuffer& buffer);
 
     // CFfmpegFile_read.cpp
     void threadReadFile();
@@ -172,9 +180,22 @@ private:
     CH264Decoder m_decoder;
     FirstPicture m_firstPicture = FirstPicture::Any;
     // A seek's pictures wait here until it has picked its target, so the publisher never takes
-    // one the seek is about to drop; under the decoder lock.
+    // one the seek is about to drop; under the decoder lock. A seek that drops the pictures
+    // before its target keeps only the last of them while it decodes (the one shown when the
+    // target never comes), so it holds no more than the pictures it will keep.
     bool m_staging = false;
+    bool m_stagingTrims = false;
+    uint64_t m_stagingTarget = 0;
     CPictureQueue m_staged;
+    // The pictures dropped that way, in order: the seek's walk through the queue still tells of
+    // each where it would have dropped it.
+    std::vector<CPictureKey> m_droppedEarly;
+
+    // Queued pictures stay in the decoder's format until they are shown: a seek or the
+    // read-ahead holds a group of decoded pictures, never a group of BGRA ones. The publisher's
+    // ticks, the single-frame steps and the decode step all use the converter, one at a time.
+    CPictureConverter m_converter;
+    std::mutex m_convertLock;
 
     std::atomic<bool> m_publisherEnabled{true};
     // Guards creating and deleting the timer, so none is created once destruction began.
@@ -186,7 +207,8 @@ private:
 
     CPictureQueue m_pictures;
     mutable std::recursive_mutex m_pictureLock;
-    // Bytes of the pictures of one frame, for the read-ahead's budget; 0 before the first.
+    // Bytes of one decoded frame as the decoder holds it, for the read-ahead's budget; 0 before
+    // the first.
     std::atomic<size_t> m_frameBytes{0};
 
     // Under the picture lock.

@@ -4,7 +4,10 @@
 
 #include "strelka/CLogHandler.h"
 
+#include <cstring>
 #include <memory>
+#include <new>
+#include <vector>
 
 void CFfmpegFile::cleanupDecodedPictures()
 {
@@ -53,18 +56,81 @@ size_t CFfmpegFile::queuedFramesLocked() const
     return frames;
 }
 
+// The memory a thread hands pictures over in, kept from one delivery to the next: a picture of
+// a station's size is several megabytes, which fresh memory would have to fault in every time.
+// A callback that delivers again on the same thread gets a buffer of its own.
+class CFfmpegFile::deliveryBuffer {
+public:
+    deliveryBuffer() : _depth(depth()++) {}
+    ~deliveryBuffer() { --depth(); }
+    deliveryBuffer(const deliveryBuffer&) = delete;
+    deliveryBuffer& operator=(const deliveryBuffer&) = delete;
+
+    // Null when memory is short.
+    unsigned char* room(size_t bytes)
+    {
+        std::vector<std::unique_ptr<unsigned char[]>>& memory = buffers();
+        std::vector<size_t>& sizes = bufferSizes();
+        if (memory.size() <= _depth) {
+            memory.resize(_depth + 1);
+            sizes.resize(_depth + 1, 0);
+        }
+        if (sizes[_depth] < bytes) {
+            memory[_depth].reset(new (std::nothrow) unsigned char[bytes]);
+            sizes[_depth] = memory[_depth] ? bytes : 0;
+        }
+        return memory[_depth].get();
+    }
+
+private:
+    static size_t& depth()
+    {
+        thread_local size_t d = 0;
+        return d;
+    }
+    static std::vector<std::unique_ptr<unsigned char[]>>& buffers()
+    {
+        thread_local std::vector<std::unique_ptr<unsigned char[]>> b;
+        return b;
+    }
+    static std::vector<size_t>& bufferSizes()
+    {
+        thread_local std::vector<size_t> s;
+        return s;
+    }
+
+    size_t _depth;
+};
+
+unsigned char* CFfmpegFile::packedPixels(const CPictureRecord& picture, deliveryBuffer& buffer)
+{
+    if (picture.width <= 0 || picture.height <= 0 || (!picture.pixels && !picture.source))
+        return nullptr;
+    const size_t row = static_cast<size_t>(picture.width) * 4;
+    unsigned char* pixels = buffer.room(row * static_cast<size_t>(picture.height));
+    if (!pixels)
+        return nullptr;
+    if (picture.pixels) {
+        for (int y = 0; y < picture.height; ++y)
+            std::memcpy(pixels + row * y, picture.pixels + static_cast<size_t>(picture.stride) * y, row);
+        return pixels;
+    }
+    std::lock_guard<std::mutex> converting(m_convertLock);
+    return m_converter.convertInto(picture, pixels, static_cast<int>(row)) ? pixels : nullptr;
+}
+
 void CFfmpegFile::deliverQueued(const CPictureRecord& picture)
 {
-    if (!m_cbFrame || picture.width <= 0 || picture.height <= 0 || !picture.pixels)
+    if (!m_cbFrame || picture.width <= 0 || picture.height <= 0 || (!picture.pixels && !picture.source))
         return;
-    // Callers get rows of exactly width * 4 bytes; padded rows need a packed copy.
-    std::unique_ptr<unsigned char[]> packed;
+    // Callers get rows of exactly width * 4 bytes; a converted picture with such rows goes as it
+    // is, any other is made for the call.
+    deliveryBuffer buffer;
     unsigned char* pixels = picture.pixels;
-    if (picture.stride != picture.width * 4) {
-        packed = picture.copyPixels();
-        if (!packed)
+    if (!pixels || picture.stride != picture.width * 4) {
+        pixels = packedPixels(picture, buffer);
+        if (!pixels)
             return;
-        pixels = packed.get();
     }
     m_cbFrame(m_cbFrameUser, pixels, picture.width * 4, picture.width, picture.height,
               picture.scanningType, picture.pictureType, picture.frameNumber);
@@ -86,12 +152,14 @@ CFfmpegFile::Delivery CFfmpegFile::deliverCopy(const CPictureRecord& picture)
         callback = m_cbFrame;
         user = m_cbFrameUser;
     }
-    const std::unique_ptr<unsigned char[]> copy = picture.copyPixels();
+    // A picture kept in the decoder's format is converted straight into the copy.
+    deliveryBuffer buffer;
+    unsigned char* copy = packedPixels(picture, buffer);
     if (!copy)
         return Delivery::NoCopy;
     if (!callback)
         return Delivery::NoCallback;
-    callback(user, copy.get(), picture.width * 4, picture.width, picture.height,
-             picture.scanningType, picture.pictureType, picture.frameNumber);
+    callback(user, copy, picture.width * 4, picture.width, picture.height, picture.scanningType,
+             picture.pictureType, picture.frameNumber);
     return Delivery::Delivered;
 }

@@ -1,5 +1,7 @@
 // The player's seek: finds a frame's group of pictures through the index, decodes the whole
-// group with a fresh decoder, and picks the frame out of the queue.
+// group with a fresh decoder, and picks the frame out of the queue. The pictures stay in the
+// decoder's format, and a seek that drops what comes before its target holds only the last of
+// those while it decodes: a seek never holds more than one group of decoded pictures.
 #include "strelka/CFfmpegFile.h"
 
 #include "platform/sys/debugLog.h"
@@ -34,14 +36,20 @@ int CFfmpegFile::seek(uint64_t frame, unsigned options)
 
     uint64_t groupStart = 0;
     m_staging = true;
+    m_stagingTrims = options & SEEK_TRIM;
+    m_stagingTarget = frame;
+    m_droppedEarly.clear();
     const int result = decodeGroup(frame, options, groupStart);
     m_staging = false;
     if (result != RtspLib::RET_OK) {
         std::lock_guard<std::recursive_mutex> pictures(m_pictureLock);
         mergeStaged();
+        m_droppedEarly.clear();
         return result;
     }
-    return pickTarget(frame, groupStart, options);
+    const int picked = pickTarget(frame, groupStart, options);
+    m_droppedEarly.clear();
+    return picked;
 }
 
 void CFfmpegFile::mergeStaged()
@@ -203,8 +211,24 @@ int CFfmpegFile::pickTarget(uint64_t frame, uint64_t groupStart, unsigned option
 
     std::lock_guard<std::recursive_mutex> guard(m_pictureLock);
     mergeStaged();
+    // The pictures the decode dropped early walk with the queue where they would have stood; a
+    // number the queue holds already was a duplicate, which the merge would have dropped
+    // silently. Each of them lies below the last picture of the group, so the walk always drops
+    // it.
+    std::vector<CPictureKey> dropped;
+    for (const CPictureKey& key : m_droppedEarly)
+        if (!m_pictures.count(key))
+            dropped.push_back(key);
+    size_t droppedLeft = dropped.size();
+    auto nextDropped = dropped.begin();
+    const auto tellDropped = [&](const CPictureKey* before) {
+        for (; nextDropped != dropped.end() && (!before || *nextDropped < *before); ++nextDropped, --droppedLeft)
+            log(m_logHandler, 30, "frame(%llu) will be discarded!",
+                static_cast<unsigned long long>(nextDropped->frameNumber));
+    };
     auto last = m_pictures.end();
     for (auto it = m_pictures.begin(); it != m_pictures.end();) {
+        tellDropped(&it->first);
         const uint64_t number = it->first.frameNumber;
         if (number == frame) {
             if (show) {
@@ -214,13 +238,14 @@ int CFfmpegFile::pickTarget(uint64_t frame, uint64_t groupStart, unsigned option
             }
             return RtspLib::RET_OK;
         }
-        if (number < keepBelow || !trim || m_pictures.size() <= 1) {
+        if (number < keepBelow || !trim || m_pictures.size() + droppedLeft <= 1) {
             last = it++;
             continue;
         }
         log(m_logHandler, 30, "frame(%llu) will be discarded!", static_cast<unsigned long long>(number));
         it = m_pictures.erase(it);
     }
+    tellDropped(nullptr);
 
     const uint64_t lastNumber = last == m_pictures.end() ? 0 : last->first.frameNumber;
     if (lastNumber >= frame)

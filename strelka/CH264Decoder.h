@@ -2,9 +2,14 @@
 
 // The FFmpeg parser and H.264 decoder that turn chunks of an Annex B byte stream into decoded
 // frames. The live decoder and the file player both decode through it.
+//
+// The decoder's pictures live in memory of the decoder object's own, which stays when the decoder
+// is set up afresh (every seek does so) and comes back for the next picture when the frames that
+// hold it are let go: a player that keeps decoded pictures queued makes no new memory for each.
 
 #include "strelka/CFrameTiming.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -21,8 +26,9 @@ public:
     // Receives each decoded frame, valid only during the call; false ends the chunk at once.
     using FrameHandler = std::function<bool(const AVFrame* frame)>;
 
-    // `log` is not owned and must outlive the decoder.
-    explicit CH264Decoder(const CLogHandler* log);
+    // `log` is not owned and must outlive the decoder. Memory of pictures let go is kept for
+    // the next ones up to `keptBytes`.
+    explicit CH264Decoder(const CLogHandler* log, size_t keptBytes = size_t{64} << 20);
     ~CH264Decoder();
     CH264Decoder(const CH264Decoder&) = delete;
     CH264Decoder& operator=(const CH264Decoder&) = delete;
@@ -48,10 +54,16 @@ public:
     bool flush(const FrameHandler& onFrame);
 
 private:
+    class framePool;
+
     // Sends one parsed access unit to the decoder and hands over what comes out.
     bool decodeUnit(uint8_t* data, int size, const FrameHandler& onFrame);
+    // The decoder's get_buffer2: planes from the frame pool.
+    static int getBuffer(AVCodecContext* c, AVFrame* frame, int flags);
 
     const CLogHandler* m_log;
+    // Shared with the frames still holding its memory; the last of them frees it.
+    framePool* m_pool;
     const AVCodec* m_codec = nullptr;
     AVCodecContext* m_c = nullptr;
     AVFrame* m_frame = nullptr;

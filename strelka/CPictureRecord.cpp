@@ -1,6 +1,7 @@
 #include "strelka/CPictureRecord.h"
 
 extern "C" {
+#include <libavutil/frame.h>
 #include <libavutil/imgutils.h>
 #include <libavutil/mem.h>
 }
@@ -11,6 +12,7 @@ extern "C" {
 CPictureRecord::~CPictureRecord()
 {
     av_freep(&pixels);
+    av_frame_free(&source);
 }
 
 bool CPictureRecord::allocate(int pictureWidth, int pictureHeight)

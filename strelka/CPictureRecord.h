@@ -9,6 +9,8 @@
 #include <memory>
 #include <tuple>
 
+struct AVFrame;
+
 struct CPictureRecord {
     CPictureRecord() = default;
     ~CPictureRecord();
@@ -24,10 +26,17 @@ struct CPictureRecord {
     int height = 0;
     RtspLib::_eSCANNING_TYPE scanningType = RtspLib::SCAN_UNKNOWN;
     RtspLib::_eAVPictureType pictureType = RtspLib::PIC_NONE;
-    // BGRA rows of `stride` bytes; the stride may exceed width * 4 for alignment.
+    // BGRA rows of `stride` bytes; the stride may exceed width * 4 for alignment. Null while the
+    // picture is kept in the decoder's format.
     uint8_t* pixels = nullptr;
     int stride = 0;
     uint64_t frameNumber = 0;
+    // A picture kept in the decoder's format (CPictureConverter::keep): a reference to the decoded
+    // frame, owned, and the rows of it that make the picture (every row from the first, or every
+    // second one for a field).
+    AVFrame* source = nullptr;
+    int firstRow = 0;
+    int rowStep = 1;
 };
 
 // The two fields of one frame share its number; `field` keeps them apart and in the order

@@ -355,7 +355,12 @@ TEST_F(FilePlayerTransportTest, ReadAheadStaysWithinItsBudget)
     options.frames = 40;
     options.gop = 12;
     record(options);
-    const size_t frameBytes = 64 * 48 * 4;
+    // The queue holds the frames as the decoder made them: the budget counts their bytes.
+    open();
+    ASSERT_EQ(player->playFilePlaySequence(2, 30, false), RtspLib::RET_OK);
+    ASSERT_TRUE(vtest::waitFor([&] { return player->frameBytes() > 0; }));
+    const size_t frameBytes = player->frameBytes();
+    player.reset();
     struct Row {
         const char* name;
         size_t budget;
