@@ -34,10 +34,17 @@ test: testbuild release
 	  env QT_QPA_PLATFORM=offscreen \
 	  ctest --output-on-failure -j $(JOBS) --timeout 300
 
-# The benchmarks on the release tree, one program per figure; not part of the tests.
+# The benchmarks on the release tree, one program per figure, then the replay benchmarks of the
+# folders (each in a directory of its own, on the offscreen platform); not part of the tests.
+REPLAY_BENCHES = hexley_bench pellam_bench kelvo_replay_bench kelvo_replay_host_bench kelvo_replay_dv_bench
 bench: release
-	cd build/release/bin && for figure in relay idle memory startup; do \
+	cd build/release/bin && for figure in relay idle memory startup strelka; do \
 	  setpriv --bounding-set=-sys_time --inh-caps=-sys_time ./bench_$$figure || exit 1; \
+	done
+	for program in $(REPLAY_BENCHES); do \
+	  echo "$$program:"; dir=$$(mktemp -d) && (cd $$dir && \
+	    setpriv --bounding-set=-sys_time --inh-caps=-sys_time env QT_QPA_PLATFORM=offscreen \
+	      $(CURDIR)/build/release/bin/$$program) || exit 1; rm -rf $$dir; \
 	done
 
 # Every fuzz target in a clang tree of its own, each for FUZZ_SECONDS (a minute unless given, as in

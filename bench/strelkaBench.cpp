@@ -1,0 +1,301 @@
+// Strelka: how fast it decodes a recording with the conversion to BGRA, against ffmpeg -threads 1
+// doing the same (the same FFmpeg libraries, one thread, bicubic to BGRA), and how much memory a
+// seek in a 1080p recording takes, against one group of the decoder's pictures. Strelka is used
+// through its facade, as the plug-ins and the cutter use it, from the library in the bench's
+// folder.
+//
+// The recording (1920 x 1080, 25 pictures a second, an I-picture every 50, 101 pictures) is made
+// by bench_strelka_clip. Decoding: the player opens the recording once; each pass seeks each
+// group and steps through it picture by picture, so every picture is decoded once and handed
+// over as BGRA. The first pass, on fresh memory, is shown on its own; the figure is the time per
+// picture of the passes after it, in rounds alternating with ffmpeg, whose time is its own report
+// of the decoding (-benchmark: without starting the program and probing the file). Seek memory: a
+// process of its own opens the recording and seeks (the last, the first and a middle picture of a
+// group), its allocations counted by allocCount; the figure is the most bytes the seek held at
+// once above what was held before it.
+//
+//   bench_strelka            (BENCH_ROUNDS rounds, 5 by default)
+
+#include "bench/allocCounters.h"
+#include "bench/benchSupport.h"
+#include "strelka/CZuzozizOubeLib.h"
+#include "tests/support/tempDir.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+constexpr int kWidth = 1920;
+constexpr int kHeight = 1080;
+constexpr int kFrames = 101;
+constexpr int kGroup = 50;
+constexpr double kMiB = 1024.0 * 1024.0;
+
+int64_t cpuNsOfSelf()
+{
+    rusage u{};
+    ::getrusage(RUSAGE_SELF, &u);
+    return (static_cast<int64_t>(u.ru_utime.tv_sec) + u.ru_stime.tv_sec) * 1'000'000'000 +
+           (static_cast<int64_t>(u.ru_utime.tv_usec) + u.ru_stime.tv_usec) * 1000;
+}
+
+struct timed {
+    double wallMs = 0;
+    double cpuMs = 0;
+    int pictures = 0;
+    int exitCode = 0;
+};
+
+// Runs a program of the arguments given; its standard output goes to `out` when not null.
+timed run(const std::vector<std::string>& args, std::string* out = nullptr,
+          const std::vector<std::string>& environment = {}, bool errorsToo = false)
+{
+    timed t;
+    std::vector<char*> argv;
+    std::vector<std::string> copy = args;
+    for (std::string& a : copy)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e)
+        env.emplace_back(*e);
+    env.insert(env.end(), environment.begin(), environment.end());
+    std::vector<char*> envp;
+    for (std::string& e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    int pipeEnds[2] = {-1, -1};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (out && ::pipe(pipeEnds) == 0) {
+        posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 1);
+        if (errorsToo)
+            posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 2);
+        posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
+    }
+    const int64_t start = bench::nowNs();
+    pid_t pid = -1;
+    const int spawned = ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (pipeEnds[1] >= 0)
+        ::close(pipeEnds[1]);
+    if (spawned != 0) {
+        t.exitCode = 127;
+        if (pipeEnds[0] >= 0)
+            ::close(pipeEnds[0]);
+        return t;
+    }
+    if (pipeEnds[0] >= 0) {
+        char buffer[4096];
+        for (ssize_t n; (n = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
+            out->append(buffer, static_cast<size_t>(n));
+        ::close(pipeEnds[0]);
+    }
+    int status = 0;
+    rusage u{};
+    ::wait4(pid, &status, 0, &u);
+    t.wallMs = static_cast<double>(bench::nowNs() - start) / 1e6;
+    t.cpuMs = (static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 +
+               static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3);
+    t.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+    return t;
+}
+
+std::atomic<int> delivered{0};
+
+void countPicture(void*, unsigned char*, int, int, int, RtspLib::_eSCANNING_TYPE, RtspLib::_eAVPictureType, uint64_t)
+{
+    ++delivered;
+}
+
+// Every picture of the recording decoded once and handed over: each group sought, then stepped
+// through.
+timed strelkaPass(RtspLib::CZuzozizOubeLib& lib)
+{
+    timed t;
+    delivered = 0;
+    const int64_t start = bench::nowNs();
+    const int64_t cpu = cpuNsOfSelf();
+    for (int first = 1; first <= kFrames; first += kGroup) {
+        if (lib.playFileSeek(static_cast<uint64_t>(first)) != RtspLib::RET_OK)
+            break;
+        for (int n = 1; n < kGroup; ++n)
+            if (lib.playFileNextPicture() != RtspLib::RET_OK)
+                break;
+    }
+    t.wallMs = static_cast<double>(bench::nowNs() - start) / 1e6;
+    t.cpuMs = static_cast<double>(cpuNsOfSelf() - cpu) / 1e6;
+    t.pictures = delivered;
+    return t;
+}
+
+// ffmpeg's own account of its decoding ("bench: utime=… stime=… rtime=…").
+timed ffmpegPass(const std::string& clip)
+{
+    std::string report;
+    timed t = run({"ffmpeg", "-hide_banner", "-nostats", "-loglevel", "info", "-benchmark", "-threads", "1",
+                   "-filter_threads", "1", "-f", "h264", "-i", clip, "-sws_flags", "bicubic", "-pix_fmt", "bgra",
+                   "-threads", "1", "-f", "null", "-"},
+                  &report, {}, true);
+    const size_t at = report.find("bench: utime=");
+    double user = 0, system = 0, real = 0;
+    if (t.exitCode != 0 || at == std::string::npos ||
+        std::sscanf(report.c_str() + at, "bench: utime=%lfs stime=%lfs rtime=%lfs", &user, &system, &real) != 3) {
+        t.exitCode = t.exitCode ? t.exitCode : 1;
+        return t;
+    }
+    t.wallMs = real * 1e3;
+    t.cpuMs = (user + system) * 1e3;
+    t.pictures = kFrames;
+    return t;
+}
+
+// The seek in a process of its own, counted from its start: prints the most bytes held at once
+// during the seek above what was held before it.
+int seekChild(const std::string& clip, uint64_t frame)
+{
+    const char* path = std::getenv("BENCH_ALLOC_FILE");
+    const int fd = path ? ::open(path, O_RDWR | O_CLOEXEC) : -1;
+    void* mapped = fd >= 0 ? ::mmap(nullptr, sizeof(allocCounters), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0)
+                           : MAP_FAILED;
+    if (fd >= 0)
+        ::close(fd);
+    if (mapped == MAP_FAILED)
+        return 1;
+    auto* counters = static_cast<allocCounters*>(mapped);
+    RtspLib::CZuzozizOubeLib lib;
+    if (lib.playFileOpen(clip.c_str(), &countPicture, nullptr, nullptr, nullptr, false) != RtspLib::RET_OK)
+        return 1;
+    const int64_t before = counters->live.load();
+    counters->peak.store(before);
+    const RtspLib::_eRetCodes result = lib.playFileSeek(frame);
+    const int64_t peak = counters->peak.load();
+    std::printf("%lld %d\n", static_cast<long long>(peak - before), static_cast<int>(result));
+    lib.playFileStop();
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc == 4 && std::strcmp(argv[1], "seek") == 0)
+        return seekChild(argv[2], std::strtoull(argv[3], nullptr, 10));
+
+    const int rounds = bench::envInt("BENCH_ROUNDS", 5);
+    vtest::TempDir dir("bench-strelka");
+    if (::chdir(dir.path().c_str()) != 0)
+        return 1;
+    const std::string bin = bench::binFolder();
+    const std::string clip = dir.path() + "/clip.h264";
+    std::string made;
+    const timed making = run({bin + "/bench_strelka_clip", clip, std::to_string(kWidth), std::to_string(kHeight),
+                              std::to_string(kFrames), std::to_string(kGroup)},
+                             &made);
+    const double frameBytes = std::atof(made.c_str());
+    if (making.exitCode != 0 || frameBytes <= 0) {
+        std::fprintf(stderr, "strelka: the recording could not be made\n");
+        return 1;
+    }
+    const double groupBytes = frameBytes * kGroup;
+
+    // Decoding, alternating with ffmpeg.
+    std::string version;
+    const bool haveFfmpeg = run({"ffmpeg", "-version"}, &version).exitCode == 0;
+    RtspLib::CZuzozizOubeLib lib;
+    if (lib.playFileOpen(clip.c_str(), &countPicture, nullptr, nullptr, nullptr, false) != RtspLib::RET_OK) {
+        std::fprintf(stderr, "strelka: the recording did not open\n");
+        return 1;
+    }
+    const timed first = strelkaPass(lib);
+    if (first.pictures == 0) {
+        std::fprintf(stderr, "strelka: the recording did not play\n");
+        return 1;
+    }
+    std::vector<double> strelkaMs, strelkaCpu, ffmpegMs, ffmpegCpu;
+    int strelkaPictures = first.pictures;
+    for (int r = 0; r < rounds; ++r) {
+        const timed s = strelkaPass(lib);
+        strelkaPictures = s.pictures;
+        strelkaMs.push_back(s.wallMs / s.pictures);
+        strelkaCpu.push_back(s.cpuMs / s.pictures);
+        if (!haveFfmpeg)
+            continue;
+        const timed f = ffmpegPass(clip);
+        if (f.exitCode != 0) {
+            std::fprintf(stderr, "strelka: ffmpeg failed (%d)\n", f.exitCode);
+            return 1;
+        }
+        ffmpegMs.push_back(f.wallMs / f.pictures);
+        ffmpegCpu.push_back(f.cpuMs / f.pictures);
+    }
+    lib.playFileStop();
+    std::printf("decoding %dx%d with the conversion to BGRA, %d alternating rounds, per picture, median "
+                "[interquartile range]:\n",
+                kWidth, kHeight, rounds);
+    std::printf("  Strelka, first pass (fresh memory)  wall %.2f ms   CPU %.2f ms\n", first.wallMs / first.pictures,
+                first.cpuMs / first.pictures);
+    std::printf("  Strelka (%d pictures a pass)        wall %s ms   CPU %s ms\n", strelkaPictures,
+                bench::show(bench::spreadOf(strelkaMs), "%.2f").c_str(),
+                bench::show(bench::spreadOf(strelkaCpu), "%.2f").c_str());
+    bool decodeAim = true;
+    if (haveFfmpeg) {
+        std::printf("  ffmpeg -threads 1 (%d pictures)     wall %s ms   CPU %s ms\n", kFrames,
+                    bench::show(bench::spreadOf(ffmpegMs), "%.2f").c_str(),
+                    bench::show(bench::spreadOf(ffmpegCpu), "%.2f").c_str());
+        const std::vector<double> speed = bench::ratios(ffmpegMs, strelkaMs);
+        const std::vector<double> cpuSpeed = bench::ratios(ffmpegCpu, strelkaCpu);
+        std::printf("  Strelka's speed as a multiple of ffmpeg's: wall %s   CPU %s\n",
+                    bench::show(bench::spreadOf(speed), "%.2f").c_str(),
+                    bench::show(bench::spreadOf(cpuSpeed), "%.2f").c_str());
+        decodeAim = bench::median(speed) >= 1.0;
+    } else {
+        std::printf("  ffmpeg is not installed (Debian package ffmpeg): no comparison\n");
+    }
+
+    // Seek memory, each target in a process of its own.
+    std::printf("seek in the %dx%d recording, the most memory held at once (one group of %d decoded pictures: "
+                "%.1f MiB):\n",
+                kWidth, kHeight, kGroup, groupBytes / kMiB);
+    bool seekAim = true;
+    for (int target : {kGroup, 1, kGroup / 2}) {
+        std::vector<double> peaks;
+        for (int r = 0; r < std::max(1, rounds / 2); ++r) {
+            bench::allocFile counters(dir.path() + "/seek-alloc.bin");
+            std::vector<std::string> env;
+            for (const auto& [key, value] : counters.environment(true))
+                env.push_back(key + "=" + value);
+            std::string printed;
+            const timed t = run({bin + "/bench_strelka", "seek", clip, std::to_string(target)}, &printed, env);
+            const double peak = std::atof(printed.c_str());
+            if (t.exitCode != 0 || peak <= 0) {
+                std::fprintf(stderr, "strelka: the seek to %d did not run\n", target);
+                return 1;
+            }
+            peaks.push_back(peak / kMiB);
+        }
+        const bench::spread s = bench::spreadOf(peaks);
+        std::printf("  to picture %2d of its group:  %s MiB   ratio to one group %.2f\n", target,
+                    bench::show(s).c_str(), s.median * kMiB / groupBytes);
+        seekAim = seekAim && s.median * kMiB <= groupBytes;
+    }
+    std::printf("  aim: decoding at least as fast as ffmpeg -threads 1, and a seek holding at most one group of "
+                "decoded pictures: %s\n",
+                decodeAim && seekAim ? "met" : "not met");
+    return 0;
+}
