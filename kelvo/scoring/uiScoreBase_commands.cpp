@@ -42,12 +42,15 @@ bool uiScoreBase::command(uiCmd* cmd)
         return true;
     logCommand(*cmd);
     // A received line, the commonest command by far, goes to the receive handler and then on to
-    // the objects below: no other row of the dispatcher takes it.
+    // the objects below: no other row of the dispatcher takes it. Nor does any row take the
+    // second's tick, which only the objects below act on.
     if (cmd->is(u"zav_message_raw") || cmd->is(u"zav_message_backup")) {
         if (const ZAVMessage* message = cmd->message())
             receive(cmd->arg(0).getWCStr(), number(cmd->arg(1)), *message);
         return uiWidget::command(cmd);
     }
+    if (cmd->is(u"anim"))
+        return uiWidget::command(cmd);
     bool orResult = false;
     if (std::optional<bool> stopped = stationCommand(*cmd, orResult))
         return *stopped;

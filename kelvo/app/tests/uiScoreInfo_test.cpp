@@ -248,6 +248,18 @@ TEST_F(ScoreInfo, MessageFieldsFollowTheirCodes)
     EXPECT_EQ(narrow(info->text()), "") << "ZT is no code of the info field";
 }
 
+TEST_F(ScoreInfo, AFieldWhoseTypeChangesFollowsItsNewType)
+{
+    uiScoreInfo* field = make(u"type=\"zav_message_time\"");
+    offer(u"zav_message ZT 12:30");
+    EXPECT_EQ(narrow(field->text()), "12:30");
+    field->setAttr(u"type", u"zav_message_info");
+    offer(u"zav_message YA");
+    EXPECT_EQ(narrow(field->text()), "Elements authorized");
+    offer(u"zav_message ZT 12:31");
+    EXPECT_EQ(narrow(field->text()), "Elements authorized") << "no longer a time field";
+}
+
 TEST_F(ScoreInfo, HurryUpPaintsRedWithYellowText)
 {
     uiScoreInfo* field = make(u"type=\"zav_message_info\" color=\"0x000000\"");
