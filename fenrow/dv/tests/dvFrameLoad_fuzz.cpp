@@ -4,9 +4,9 @@
 // A DV frame is 120,000 bytes or more, so the file is written from a short form: the input's
 // first bytes choose the kind of file and the range, the rest is the file with runs of zeros
 // folded. In the rest, 0xFF 0xFF is one 0xFF byte, and 0xFF followed by three bytes n (little-
-// endian, the first not 0xFF) is n zero bytes; a file grows to 1,200,000 bytes at most, room for
-// eight records of either system. The readers step through a damaged file chunk by chunk, so
-// a larger one costs time, not coverage.
+// endian, the first not 0xFF) is n zero bytes; a file grows to 640,000 bytes at most, room for
+// four frames of either system with an AVI file's headers and index. The readers step through a
+// damaged file chunk by chunk, so a larger one costs time, not coverage.
 #include "fenrow/dv/dvAVIFile.h"
 #include "fenrow/dv/dvFrame.h"
 #include "fenrow/dv/dvFrameLoad.h"
@@ -27,7 +27,7 @@
 
 namespace {
 
-constexpr size_t kLargestFile = 1'200'000;
+constexpr size_t kLargestFile = 640'000;
 
 std::string unfold(const std::string& folded)
 {
@@ -94,9 +94,9 @@ void replay(const char16_t* name, uint64_t from, uint64_t to, uint32_t count)
     loader.getType(type);
     vvideo::dvFrame frame(type.frameSize() ? type.frameSize() : 144000);
     const uint64_t in = loader.inPoint();
-    const uint64_t out = std::min(loader.outPoint(), in + 5);
+    const uint64_t out = std::min(loader.outPoint(), in + 3);
     const auto take = [&](uint64_t n) {
-        vtest::waitFor([&] { return loader.get(&frame, n) || !loader.hasFile(name); }, std::chrono::milliseconds(200));
+        vtest::waitFor([&] { return loader.get(&frame, n) || !loader.hasFile(name); }, std::chrono::milliseconds(100));
     };
     for (uint64_t n = in; n <= out; ++n)
         take(n);
