@@ -20,6 +20,8 @@ namespace {
 
 // A popup with a device context of its own; with a parent it is that parent's child.
 constexpr uint32_t kWindowFlags = 0x20100000;
+// A start turned away while the library finished the last one is made again after this long.
+constexpr DWORD kBusyRetry = 10;
 
 // Frames per second from `frames` counted over `ms` milliseconds, rounded; nothing without time.
 bool measuredRate(int64_t frames, uint32_t ms, double& rate)
@@ -61,17 +63,14 @@ Hexley::Hexley(HWND parent)
             key.sprintf(u"rtsp.stream%d", n);
             m_url = m_settings.getS(key);
             writeDirect(rtspUrl::masked(m_url.getStr()).c_str());
-            if (m_url.len()) {
-                startStream();
-                pending = !awaitStart(deadline);
-            }
+            if (m_url.len())
+                pending = !startAndAwait(deadline);
             char handle[32];
             std::snprintf(handle, sizeof handle, " handle=%08x\r\n", static_cast<uint32_t>(m_streamId.load()));
             writeDirect(handle);
         }
         if (pending)
-            logFormat(u"" HEXLEY_NAME ": no answer from %S within %d ms; the stream starts when the camera answers",
-                      rtspUrl::masked(m_url.getStr()).c_str(), hexleyGeneration::startWait);
+            logNoAnswer();
         m_streaming = m_streamId != 0 || pending;
         // An instance whose cameras all refused is not kept: it shows nothing.
         if (!m_streaming)
@@ -121,11 +120,26 @@ void Hexley::startStream()
     {
         std::lock_guard<std::mutex> guard(m_startLock);
         m_starting = true;
+        m_refused = false;
     }
     const uint64_t id = m_lib->streamingStart(m_url.getStr(), &Hexley::onLiveFrame, this, false, true,
                                               &Hexley::onStatus, this);
     if (id)
         m_streamId = id;
+}
+
+bool Hexley::startAndAwait(uint64_t deadline)
+{
+    for (;;) {
+        startStream();
+        if (!awaitStart(deadline))
+            return false;
+        // The library takes one start at a time, and the last one's end still held it for a
+        // moment: this one was turned away unheard, and is made again.
+        if (!m_refused || GetTickCount64() >= deadline)
+            return true;
+        Sleep(kBusyRetry);
+    }
 }
 
 bool Hexley::awaitStart(uint64_t deadline)
@@ -146,17 +160,22 @@ void Hexley::restartStream()
     // that is still going on is left to finish.
     if (!hexleyGeneration::replayStopsLive || m_streamId || m_starting)
         return;
-    startStream();
-    awaitStartBriefly();
+    // The camera usually answers at once, and what follows (a recording) needs the stream; one
+    // that does not answer holds the window no longer than the start's wait.
+    if (!startAndAwait(GetTickCount64() + hexleyGeneration::startWait))
+        logNoAnswer();
 }
 
 void Hexley::awaitStartBriefly()
 {
-    // The camera usually answers at once, and what follows (a recording) needs the stream; one
-    // that does not answer holds the window no longer than the start's wait.
     if (!awaitStart(GetTickCount64() + hexleyGeneration::startWait))
-        logFormat(u"" HEXLEY_NAME ": no answer from %S within %d ms; the stream starts when the camera answers",
-                  rtspUrl::masked(m_url.getStr()).c_str(), hexleyGeneration::startWait);
+        logNoAnswer();
+}
+
+void Hexley::logNoAnswer()
+{
+    logFormat(u"" HEXLEY_NAME ": no answer from %S within %d ms; the stream starts when the camera answers",
+              rtspUrl::masked(m_url.getStr()).c_str(), hexleyGeneration::startWait);
 }
 
 void Hexley::onStatus(void* user, _eSTATUS_MSG message, _uStatusVal* value)
@@ -171,6 +190,7 @@ void Hexley::onStatus(void* user, _eSTATUS_MSG message, _uStatusVal* value)
         {
             std::lock_guard<std::mutex> guard(self->m_startLock);
             self->m_starting = false;
+            self->m_refused = message == STATUS_REFUSED;
         }
         self->m_started.notify_all();
         return;
@@ -284,9 +304,10 @@ bool Hexley::resync(bool always)
         m_currentFrame = -1;
         m_liveFrame = -1;
         // The new stream's id comes with its status; Halsted waits a moment for it.
-        startStream();
-        if (hexleyGeneration::waitsForCamera)
-            awaitStartBriefly();
+        if (!hexleyGeneration::waitsForCamera)
+            startStream();
+        else if (!startAndAwait(GetTickCount64() + hexleyGeneration::startWait))
+            logNoAnswer();
     }
     return true;
 }

@@ -99,14 +99,17 @@ private:
     void showLive();
     // Starts the live stream on the URL in the background; its id comes with the status.
     void startStream();
-    // Halsted's start: waits for the status of the start until `deadline` (GetTickCount64);
-    // false when it has not come by then, and the start goes on in the background.
+    // Halsted's start: starts the stream and waits for its status until `deadline`
+    // (GetTickCount64), starting it again when the library was still busy with the last start;
+    // false when no status has come by then, and the start goes on in the background.
+    bool startAndAwait(uint64_t deadline);
     bool awaitStart(uint64_t deadline);
     // Halsted's way back to the live picture after a replay stopped its stream.
     void restartStream();
     // Halsted: waits for the start's report no longer than the start's wait, and logs a camera
     // that has not answered by then.
     void awaitStartBriefly();
+    void logNoAnswer();
     // The frame rate for conversions: 1 in place of one that is not above 0.
     double conversionRate() const;
 
@@ -129,6 +132,8 @@ private:
     // A start of the live stream has not reported yet; m_startLock and m_started let Halsted's
     // start wait for its report.
     std::atomic<bool> m_starting{false};
+    // The last start was turned away unheard: the library was busy with another (m_startLock).
+    bool m_refused = false;
     std::mutex m_startLock;
     std::condition_variable m_started;
     int64_t m_length = -1;
