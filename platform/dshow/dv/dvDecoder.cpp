@@ -5,14 +5,9 @@
 #include "platform/dshow/internal/dvDevices.h"
 
 #include "platform/dshow/internal/dvFormat.h"
+#include "platform/dshow/internal/ffmpegCalls.h"
 #include "platform/dshow/kit/pins.h"
 #include "platform/dshow/video.h"
-
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavutil/frame.h>
-#include <libswscale/swscale.h>
-}
 
 #include <atomic>
 #include <cstring>
@@ -77,10 +72,13 @@ public:
 private:
     ~DvDecoder() override
     {
-        sws_freeContext(scaler_);
-        av_frame_free(&picture_);
-        av_packet_free(&packet_);
-        avcodec_free_context(&codec_);
+        // Nothing was made without the codec's libraries.
+        if (const ffmpegCalls* ff = ffmpeg()) {
+            ff->sws_freeContext(scaler_);
+            ff->av_frame_free(&picture_);
+            ff->av_packet_free(&packet_);
+            ff->avcodec_free_context(&codec_);
+        }
     }
 
     bool openCodec();
@@ -103,17 +101,18 @@ bool DvDecoder::openCodec()
 {
     if (codec_)
         return true;
-    const AVCodec* decoder = avcodec_find_decoder(AV_CODEC_ID_DVVIDEO);
+    const ffmpegCalls* ff = ffmpeg();
+    const AVCodec* decoder = ff ? ff->avcodec_find_decoder(AV_CODEC_ID_DVVIDEO) : nullptr;
     if (!decoder)
         return false;
-    codec_ = avcodec_alloc_context3(decoder);
-    picture_ = av_frame_alloc();
-    packet_ = av_packet_alloc();
+    codec_ = ff->avcodec_alloc_context3(decoder);
+    picture_ = ff->av_frame_alloc();
+    packet_ = ff->av_packet_alloc();
     if (!codec_ || !picture_ || !packet_)
         return false;
     codec_->thread_count = 1;
-    if (avcodec_open2(codec_, decoder, nullptr) < 0) {
-        avcodec_free_context(&codec_);
+    if (ff->avcodec_open2(codec_, decoder, nullptr) < 0) {
+        ff->avcodec_free_context(&codec_);
         return false;
     }
     return true;
@@ -126,12 +125,14 @@ bool DvDecoder::decode(const BYTE* data, DWORD size)
     std::memcpy(input_.data(), data, size);
     packet_->data = input_.data();
     packet_->size = static_cast<int>(size);
-    const int sent = avcodec_send_packet(codec_, packet_);
+    // Only reached with an open codec: its libraries are loaded.
+    const ffmpegCalls* ff = ffmpeg();
+    const int sent = ff->avcodec_send_packet(codec_, packet_);
     packet_->data = nullptr;
     packet_->size = 0;
     if (sent < 0)
         return false;
-    return avcodec_receive_frame(codec_, picture_) == 0;
+    return ff->avcodec_receive_frame(codec_, picture_) == 0;
 }
 
 HRESULT DvDecoder::receive(InputPin&, IMediaSample* sample)
@@ -147,27 +148,28 @@ HRESULT DvDecoder::receive(InputPin&, IMediaSample* sample)
         ++dropped_;
         return S_OK;
     }
+    const ffmpegCalls* ff = ffmpeg();
     ComPtr<IMediaSample> out;
     BYTE* pixels = nullptr;
     const LONG stride = kWidth * 4;
     if (FAILED(out_.getBuffer(out.out(), AM_GBF_NOWAIT)) || !out || FAILED(out->GetPointer(&pixels)) || !pixels ||
         out->GetSize() < stride * h) {
-        av_frame_unref(picture_);
+        ff->av_frame_unref(picture_);
         ++dropped_;
         return S_OK;
     }
-    scaler_ = sws_getCachedContext(scaler_, kWidth, h, static_cast<AVPixelFormat>(picture_->format), kWidth, h,
+    scaler_ = ff->sws_getCachedContext(scaler_, kWidth, h, static_cast<AVPixelFormat>(picture_->format), kWidth, h,
                                    AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
     if (!scaler_) {
-        av_frame_unref(picture_);
+        ff->av_frame_unref(picture_);
         ++dropped_;
         return S_OK;
     }
     // Bottom-up: the picture's first row is the buffer's last.
     uint8_t* rows[4] = {pixels + static_cast<ptrdiff_t>(h - 1) * stride, nullptr, nullptr, nullptr};
     const int strides[4] = {-stride, 0, 0, 0};
-    sws_scale(scaler_, picture_->data, picture_->linesize, 0, h, rows, strides);
-    av_frame_unref(picture_);
+    ff->sws_scale(scaler_, picture_->data, picture_->linesize, 0, h, rows, strides);
+    ff->av_frame_unref(picture_);
     guard.unlock();
 
     out->SetActualDataLength(stride * h);

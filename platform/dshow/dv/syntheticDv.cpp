@@ -2,12 +2,10 @@
 
 #include "platform/dshow/internal/syntheticDv.h"
 
+#include "platform/dshow/internal/ffmpegCalls.h"
+
 #include "platform/dshow/syntheticDv.h"
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavutil/frame.h>
-}
 
 #include <cstring>
 
@@ -89,18 +87,22 @@ struct SyntheticDv::Codec {
 
     ~Codec()
     {
-        av_packet_free(&packet);
-        av_frame_free(&picture);
-        avcodec_free_context(&context);
+        // Nothing was made without the codec's libraries.
+        if (const ffmpegCalls* ff = ffmpeg()) {
+            ff->av_packet_free(&packet);
+            ff->av_frame_free(&picture);
+            ff->avcodec_free_context(&context);
+        }
     }
 };
 
 SyntheticDv::SyntheticDv(System system) : system_(system), codec_(std::make_unique<Codec>())
 {
-    const AVCodec* encoder = avcodec_find_encoder(AV_CODEC_ID_DVVIDEO);
+    const ffmpegCalls* ff = ffmpeg();
+    const AVCodec* encoder = ff ? ff->avcodec_find_encoder(AV_CODEC_ID_DVVIDEO) : nullptr;
     if (!encoder)
         return;
-    AVCodecContext* c = avcodec_alloc_context3(encoder);
+    AVCodecContext* c = ff->avcodec_alloc_context3(encoder);
     if (!c)
         return;
     codec_->context = c;
@@ -111,21 +113,21 @@ SyntheticDv::SyntheticDv(System system) : system_(system), codec_(std::make_uniq
     c->time_base = system == System::Pal ? AVRational{1, 25} : AVRational{1001, 30000};
     // One thread, so the bytes never depend on scheduling.
     c->thread_count = 1;
-    if (avcodec_open2(c, encoder, nullptr) < 0) {
-        avcodec_free_context(&codec_->context);
+    if (ff->avcodec_open2(c, encoder, nullptr) < 0) {
+        ff->avcodec_free_context(&codec_->context);
         return;
     }
-    codec_->picture = av_frame_alloc();
-    codec_->packet = av_packet_alloc();
+    codec_->picture = ff->av_frame_alloc();
+    codec_->packet = ff->av_packet_alloc();
     if (!codec_->picture || !codec_->packet) {
-        avcodec_free_context(&codec_->context);
+        ff->avcodec_free_context(&codec_->context);
         return;
     }
     codec_->picture->format = c->pix_fmt;
     codec_->picture->width = c->width;
     codec_->picture->height = c->height;
-    if (av_frame_get_buffer(codec_->picture, 0) < 0)
-        avcodec_free_context(&codec_->context);
+    if (ff->av_frame_get_buffer(codec_->picture, 0) < 0)
+        ff->avcodec_free_context(&codec_->context);
 }
 
 SyntheticDv::~SyntheticDv() = default;
@@ -155,20 +157,22 @@ void SyntheticDv::paint(uint64_t k)
 bool SyntheticDv::frame(uint64_t k, BYTE* out)
 {
     AVCodecContext* c = codec_->context;
-    if (!c || av_frame_make_writable(codec_->picture) < 0)
+    // An open codec means its libraries are loaded.
+    const ffmpegCalls* ff = c ? ffmpeg() : nullptr;
+    if (!c || ff->av_frame_make_writable(codec_->picture) < 0)
         return false;
     paint(k);
     codec_->picture->pts = static_cast<int64_t>(k);
-    if (avcodec_send_frame(c, codec_->picture) < 0)
+    if (ff->avcodec_send_frame(c, codec_->picture) < 0)
         return false;
-    if (avcodec_receive_packet(c, codec_->packet) < 0)
+    if (ff->avcodec_receive_packet(c, codec_->packet) < 0)
         return false;
     const bool whole = codec_->packet->size == static_cast<int>(frameSize(system_));
     if (whole) {
         std::memcpy(out, codec_->packet->data, frameSize(system_));
         writeRecordingTime(system_, k, out);
     }
-    av_packet_unref(codec_->packet);
+    ff->av_packet_unref(codec_->packet);
     return whole;
 }
 
