@@ -106,6 +106,9 @@ const char16_t* const* uiObject::noCommands()
 
 bool uiObject::offerToChildrenHere(uiCmd* cmd)
 {
+    // Most objects that take a command have no children to offer it to.
+    if (!children.count())
+        return false;
     uiObject* top = this;
     while (uiObject* p = top->parentObject())
         top = p;
