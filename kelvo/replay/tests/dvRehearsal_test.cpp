@@ -19,18 +19,12 @@
 
 using vtest::lineWith;
 using vtest::logOf;
+using vtest::waitLong;
 
 namespace {
 
-// A station under the sanitizers that starts a host over a DV camera takes seconds to answer.
-constexpr std::chrono::milliseconds kStationDeadline{120000};
 // One PAL frame in the DV library's record file.
 constexpr uint64_t kPalRecord = 144384;
-
-bool waitLong(const std::function<bool()>& condition)
-{
-    return vtest::waitFor(condition, kStationDeadline);
-}
 
 // The expert station: its link to the calculation server, the shipped expert layout's recording
 // content and replay button, and the replay object as "OxbelCore" on a port the system chooses.

@@ -25,16 +25,9 @@
 
 using vtest::logOf;
 using vtest::pellamsOf;
+using vtest::waitLong;
 
 namespace {
-
-// A station under the sanitizers that starts a host over a DV camera takes seconds to answer.
-constexpr std::chrono::milliseconds kStationDeadline{120000};
-
-bool waitLong(const std::function<bool()>& condition)
-{
-    return vtest::waitFor(condition, kStationDeadline);
-}
 
 // The host object on `port`, showing over the left part of the station's window, and a button
 // that pauses the replay.

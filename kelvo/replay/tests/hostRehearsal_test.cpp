@@ -30,18 +30,12 @@
 #include <sys/types.h>
 
 using vtest::lineWith;
+using vtest::kStationDeadline;
 using vtest::logOf;
 using vtest::pellamsOf;
+using vtest::waitLong;
 
 namespace {
-
-// A station under the sanitizers with a host that decodes a stream takes seconds to answer.
-constexpr std::chrono::milliseconds kStationDeadline{120000};
-
-bool waitLong(const std::function<bool()>& condition)
-{
-    return vtest::waitFor(condition, kStationDeadline);
-}
 
 std::string replaced(std::string text, const std::string& what, const std::string& by)
 {

@@ -1,11 +1,14 @@
 #pragma once
 
-// What the rink rehearsals read: lines of the shipped layouts, the logs a station's programs
-// write in its directory, and the hosts a station started.
+// What the rink rehearsals share: their patience with a station, lines of the shipped layouts,
+// the logs a station's programs write in its directory, and the hosts a station started.
 
 #include "tests/support/rinkStation.h"
+#include "tests/support/waitFor.h"
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -15,6 +18,14 @@
 #include <sys/types.h>
 
 namespace vtest {
+
+// A station under the sanitizers that starts a replay host over a camera takes seconds to answer.
+constexpr std::chrono::milliseconds kStationDeadline{120000};
+
+inline bool waitLong(const std::function<bool()>& condition)
+{
+    return waitFor(condition, kStationDeadline);
+}
 
 // The line of the layout that holds `part`, whole; empty when there is none.
 inline std::string lineWith(const std::string& layout, const std::string& part)
