@@ -175,39 +175,6 @@ std::string binFolder()
     return vtest::programFolder();
 }
 
-namespace {
-
-void replaceAll(std::string& text, const std::string& from, const std::string& to)
-{
-    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
-}
-
-// Adds the loopback settings to every element of these names.
-void moveOntoLoopback(std::string& text, const char* element)
-{
-    const std::string open = std::string("<") + element + " ";
-    const std::string added = " q7port=\"0\" q7broadcast=\"127.255.255.255\" q7source=\"127.0.0.1\" bindip=\"127.0.0.1\"";
-    for (size_t at = text.find(open); at != std::string::npos; at = text.find(open, at + 1)) {
-        const size_t end = text.find("/>", at);
-        if (end == std::string::npos)
-            return;
-        text.insert(end, added + " ");
-    }
-}
-
-} // namespace
-
-std::string loopbackLayout(const std::string& name, const std::map<std::string, std::string>& ports)
-{
-    std::string text = vtest::readFile(binFolder() + "/" + name);
-    for (const auto& [from, to] : ports)
-        replaceAll(text, from, to);
-    moveOntoLoopback(text, "ZAVCommClient");
-    moveOntoLoopback(text, "ZAVCommMapper");
-    return text;
-}
-
 usage usageOf(pid_t pid)
 {
     usage u;

@@ -6,10 +6,10 @@
 // stations are processes of that folder (tests/support/rinkStation.h) in a directory of the run.
 
 #include "bench/allocCounters.h"
+#include "tests/support/loopbackLayout.h"
 #include "tests/support/rinkStation.h"
 
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,11 +24,8 @@ int64_t nowNs();
 // A TCP port of 127.0.0.1 that was free a moment ago.
 int freeLoopbackPort();
 
-// A stock layout of the bin folder ("ZAVJudgeGUI.xml", "ZAVExpertGUI.xml") with its network on
-// loopback: the broker on a port of the system's choice that reaches no other station, the
-// servers on 127.0.0.1, and fixed service ports replaced as `ports` says (old value -> new).
-// Nothing that is drawn changes.
-std::string loopbackLayout(const std::string& name, const std::map<std::string, std::string>& ports = {});
+// A stock layout of the bin folder with its network on loopback, shared with the tests.
+using vtest::loopbackLayout;
 
 // The process and all its threads, as the kernel counts them.
 struct usage {

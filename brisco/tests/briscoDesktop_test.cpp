@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -29,6 +30,7 @@ constexpr std::chrono::seconds kStartDeadline{90};
 // X key codes of the keyboard's positions (the server's standard key codes).
 constexpr uint8_t kAlt = 64;
 constexpr uint8_t kF4 = 70;
+constexpr uint8_t kN = 57;
 
 struct Rect {
     int left = 0, top = 0, right = 0, bottom = 0;
@@ -137,6 +139,45 @@ TEST_F(BriscoDesktop, AltF4AsksToExitAndTheQuestionStaysOnTopOfTaps)
     const Rect no = where("&No");
     ASSERT_TRUE(display.click(no.x(), no.y()));
     EXPECT_TRUE(screen.agrees(1, kTitle)) << "the question is gone, the cutter still runs";
+}
+
+// The exit question takes the keyboard as it opens, so what the operator types answers it
+// wherever the pointer rests: here over another program's window, where without a window
+// manager the keys would otherwise go.
+TEST_F(BriscoDesktop, TheExitQuestionTakesTheKeyboardAsItOpens)
+{
+    ASSERT_NO_FATAL_FAILURE(start(""));
+    ASSERT_TRUE(screen.agrees(1, kTitle, kStartDeadline));
+    ASSERT_TRUE(display.pressKeys({kAlt, kF4}));
+    ASSERT_TRUE(screen.agrees(2, "Brisco")) << "the exit question shows";
+    const uint32_t question = display.findWindow("Brisco");
+    ASSERT_NE(question, 0u);
+    EXPECT_TRUE(vtest::waitFor([&] { return display.inputFocus() == question; })) << "the question has the keyboard";
+
+    // Another program's window in the top left corner, away from the question, with the pointer
+    // on it.
+    const uint32_t other = display.cover(0, 0, 120, 80, 0x00FF00);
+    ASSERT_NE(other, 0u);
+    ASSERT_TRUE(display.click(60, 40));
+    ASSERT_TRUE(display.pressKeys({kN}));
+    EXPECT_TRUE(vtest::waitFor([&] { return display.findWindow("Brisco") == 0; })) << "N answered the question";
+    display.uncover(other);
+    EXPECT_TRUE(screen.agrees(1, kTitle)) << "answered No: the cutter still runs";
+}
+
+// The X server goes away under the cutter (a display unplugged or crashed): the cutter ends by
+// itself, with an exit code of its own rather than a signal, and leaves no crash report.
+TEST_F(BriscoDesktop, TheCutterEndsWhenTheDisplayGoes)
+{
+    ASSERT_NO_FATAL_FAILURE(start(""));
+    ASSERT_TRUE(screen.agrees(1, kTitle, kStartDeadline));
+    display.kill();
+    const std::optional<int> code = cutter.waitExit(vtest::kDefaultDeadline);
+    ASSERT_TRUE(code.has_value()) << "ended by a signal or still runs; " << cutter.file("stderr.txt");
+    EXPECT_NE(*code, 0);
+    const std::string errors = cutter.file("stderr.txt");
+    EXPECT_EQ(errors.find("terminate called"), std::string::npos) << errors;
+    EXPECT_EQ(errors.find("Sanitizer"), std::string::npos) << errors;
 }
 
 // RECORD pressed twice through the X server marks twice, however quick the second press: the

@@ -17,8 +17,10 @@
 #include <QThread>
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <future>
+#include <initializer_list>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -192,22 +194,35 @@ public:
         displays_.erase(it);
     }
 
-    // The process is ending: the backend thread takes its windows and application down itself.
-    static void stopAtExit();
+    // The process is ending with `status`: the backend thread takes its windows and application
+    // down itself.
+    static void stopAtExit(int status, void*);
 
     void stop()
     {
         std::lock_guard<std::mutex> guard(startLock_);
         if (!thread_.joinable())
             return;
+        // A thread never waits for itself: ended from the backend's own loop, the process goes
+        // on ending without it.
+        if (std::this_thread::get_id() == thread_.get_id()) {
+            thread_.detach();
+            return;
+        }
         QMetaObject::invokeMethod(context_, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
         thread_.join();
+        ownThread_.store(std::thread::id());
         context_ = nullptr;
     }
+
+    // True on the thread this backend started; takes no lock, so it may be asked while another
+    // thread stops the backend.
+    bool onOwnThread() const { return ownThread_.load() == std::this_thread::get_id(); }
 
 private:
     void run(std::promise<void>& ready)
     {
+        ownThread_.store(std::this_thread::get_id());
         // Without a display (a service, a build machine) windows live on the offscreen platform.
         if (!std::getenv("QT_QPA_PLATFORM") && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -227,7 +242,7 @@ private:
         app->setQuitOnLastWindowClosed(false);
         // Should the process end from another thread than main: Qt's globals register their
         // clean-up as they are made, so this clean-up comes before theirs.
-        std::atexit(stopAtExit);
+        ::on_exit(stopAtExit, nullptr);
         context_ = new QObject;
         watchScreens();
         debugLog("backend", "started on the %s platform", qPrintable(QGuiApplication::platformName()));
@@ -302,6 +317,7 @@ private:
     std::mutex startLock_;
     bool tried_ = false;
     std::thread thread_;
+    std::atomic<std::thread::id> ownThread_{};
     QObject* context_ = nullptr; // lives on the backend thread; calls are queued to it
     std::mutex screensLock_;
     std::vector<Screen> screens_;
@@ -317,9 +333,24 @@ Backend& backend()
     return b;
 }
 
-void Backend::stopAtExit()
+void Backend::stopAtExit(int status, void*)
 {
-    backend().stop();
+    Backend& b = backend();
+    // Qt ends the process from the backend's own loop when the display has gone. Nothing of Qt
+    // can be taken down from inside that loop, and the program's other threads still run: the
+    // process ends here with its status rather than abort on a thread that would wait for
+    // itself. Standard output and error are written out first, unless another thread holds them
+    // (a thread blocked reading or writing a stream keeps its lock for good).
+    if (b.onOwnThread()) {
+        for (FILE* stream : {stdout, stderr}) {
+            if (::ftrylockfile(stream) == 0) {
+                ::fflush_unlocked(stream);
+                ::funlockfile(stream);
+            }
+        }
+        std::_Exit(status);
+    }
+    b.stop();
 }
 
 // The process ends when its main thread leaves main(); that thread's own clean-up runs before any

@@ -16,6 +16,9 @@ struct Applied {
     bool hidden = false; // it was visible and is not any more
     bool raised = false;
     bool firstShown = false; // a top-level window the desktop has never shown
+    // A top-level window shown while it is already its thread's active window: activated while
+    // hidden, it had no surface the desktop could give the keyboard to.
+    bool shownActive = false;
     std::optional<platform::backend::SurfaceState> surface;
     // The shown top-level windows from this one up, bottom first, when the desktop must stack
     // them anew.
@@ -129,6 +132,7 @@ Applied applyLocked(WindowRecord& w, WINDOWPOS& pos, const std::optional<RECT>& 
     }
     if (w.topLevel) {
         a.firstShown = visible && !w.surfaceKnown;
+        a.shownActive = visible && !wasVisible && w.queue && w.queue->active == w.handle;
         a.surface = surfaceStateLocked(w);
         // A window the desktop shows anew comes up at the top of every other; one raised or moved
         // in the z-order goes where it stands here. The desktop has no bands and no owners of its
@@ -204,7 +208,12 @@ BOOL SetWindowPos(HWND window, HWND insertAfter, int x, int y, int width, int he
         syncSurfaceOf(window);
     }
 
-    if (a.topLevel && a.visible && !(pos.flags & SWP_NOACTIVATE) && callerOwns(window))
+    // A window activated before it showed (a dialog that takes the focus and shows itself
+    // afterwards) gets the desktop's keyboard as it shows, as any window activated when shown:
+    // otherwise the keys would go where the desktop last sent them, another window or none.
+    if (a.shownActive)
+        platform::backend::activateSurface(window);
+    else if (a.topLevel && a.visible && !(pos.flags & SWP_NOACTIVATE) && callerOwns(window))
         SetActiveWindow(window);
     if (a.topLevel && a.hidden)
         activateAnotherWindow(window);

@@ -8,7 +8,7 @@
 // fixed ports.
 
 #include "tests/programs/ownNetwork.h"
-#include "tests/programs/processGroup.h"
+#include "tests/support/processGroup.h"
 #include "tests/support/programFolder.h"
 #include "tests/support/rinkStation.h"
 #include "tests/support/rtsp/rtspTestServer.h"
@@ -117,8 +117,8 @@ protected:
     {
         const pid_t pid = program.pid();
         ASSERT_GT(pid, 0) << program.name() << " ended too early; " << program.file("stderr.txt");
-        ASSERT_TRUE(programs::waitEnded(pid, kDeadline)) << program.name() << " still runs";
-        const std::vector<std::string> left = programs::runningMembers(pid);
+        ASSERT_TRUE(vtest::waitEnded(pid, kDeadline)) << program.name() << " still runs";
+        const std::vector<std::string> left = vtest::runningMembers(pid);
         EXPECT_TRUE(left.empty()) << "still running after " << program.name() << " ended:" << joined(left);
         EXPECT_EQ(program.waitExit(vtest::kDefaultDeadline), std::optional<int>(0)) << program.file("stderr.txt");
     }
@@ -184,7 +184,7 @@ TEST_P(ShippedKelvo, StartsWithItsReplayHostAndEndsWithIt)
     if (layout.replay) {
         EXPECT_TRUE(vtest::waitFor([&] { return kelvo.outputCount("connected to videoreplay") > 0; }, kDeadline))
             << "the replay host connected; " << kelvo.output();
-        const std::vector<std::string> running = programs::runningMembers(kelvo.pid());
+        const std::vector<std::string> running = vtest::runningMembers(kelvo.pid());
         EXPECT_TRUE(std::any_of(running.begin(), running.end(),
                                 [](const std::string& p) { return p.find(" Pellam") != std::string::npos; }))
             << "the replay host runs beside the client:" << joined(running);

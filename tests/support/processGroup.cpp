@@ -1,4 +1,4 @@
-#include "tests/programs/processGroup.h"
+#include "tests/support/processGroup.h"
 
 #include "tests/support/tempDir.h"
 #include "tests/support/waitFor.h"
@@ -9,7 +9,7 @@
 #include <dirent.h>
 #include <sys/wait.h>
 
-namespace programs {
+namespace vtest {
 
 std::vector<std::string> runningMembers(pid_t group)
 {
@@ -23,7 +23,7 @@ std::vector<std::string> runningMembers(pid_t group)
         if (pid <= 0 || *end != '\0')
             continue;
         // "<pid> (<name>) <state> <ppid> <pgrp> ..."; the name may hold blanks and parentheses.
-        const std::string stat = vtest::readFile("/proc/" + std::string(entry->d_name) + "/stat");
+        const std::string stat = readFile("/proc/" + std::string(entry->d_name) + "/stat");
         const size_t open = stat.find('(');
         const size_t close = stat.rfind(')');
         if (open == std::string::npos || close == std::string::npos || close < open)
@@ -43,7 +43,7 @@ std::vector<std::string> runningMembers(pid_t group)
 
 bool waitEnded(pid_t child, std::chrono::milliseconds deadline)
 {
-    return vtest::waitFor(
+    return waitFor(
         [&] {
             siginfo_t info{};
             return ::waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
@@ -52,4 +52,4 @@ bool waitEnded(pid_t child, std::chrono::milliseconds deadline)
         deadline);
 }
 
-} // namespace programs
+} // namespace vtest

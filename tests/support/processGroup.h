@@ -6,7 +6,7 @@
 
 #include <sys/types.h>
 
-namespace programs {
+namespace vtest {
 
 // The processes of the process group `group` that still run (neither ended nor waiting to be
 // reaped), each as "<pid> <name>".
@@ -16,4 +16,4 @@ std::vector<std::string> runningMembers(pid_t group);
 // left in its process group can still be seen. False when it still runs at the deadline.
 bool waitEnded(pid_t child, std::chrono::milliseconds deadline);
 
-} // namespace programs
+} // namespace vtest

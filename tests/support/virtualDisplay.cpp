@@ -8,6 +8,7 @@
 #include <cstring>
 #include <iterator>
 #include <memory>
+#include <set>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -99,6 +100,21 @@ VirtualDisplay::~VirtualDisplay()
         int status = 0;
         ::waitpid(server_, &status, 0);
     }
+}
+
+void VirtualDisplay::kill()
+{
+    // Terminated rather than killed, so that it leaves no lock file and socket behind; its
+    // clients lose their connections all the same.
+    if (server_ > 0) {
+        ::kill(server_, SIGTERM);
+        int status = 0;
+        ::waitpid(server_, &status, 0);
+        server_ = -1;
+    }
+    if (connection_)
+        xcb_disconnect(connection_);
+    connection_ = nullptr;
 }
 
 uint32_t VirtualDisplay::atom(const char* name)
@@ -194,6 +210,26 @@ std::optional<VirtualDisplay::Picture> VirtualDisplay::capture()
     for (uint32_t& v : p.pixels)
         v &= 0xFFFFFF;
     return p;
+}
+
+size_t VirtualDisplay::programs()
+{
+    if (!connection_)
+        return 0;
+    auto tree = owned(xcb_query_tree_reply(connection_, xcb_query_tree(connection_, root_), nullptr));
+    if (!tree)
+        return 0;
+    // A window's identifier holds the base of the client that made it.
+    const xcb_setup_t* setup = xcb_get_setup(connection_);
+    std::set<uint32_t> clients;
+    const xcb_window_t* children = xcb_query_tree_children(tree.get());
+    const int n = xcb_query_tree_children_length(tree.get());
+    for (int i = 0; i < n; ++i) {
+        const uint32_t base = children[i] & ~setup->resource_id_mask;
+        if (base != setup->resource_id_base)
+            clients.insert(base);
+    }
+    return clients.size();
 }
 
 uint32_t VirtualDisplay::inputFocus()

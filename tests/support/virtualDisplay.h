@@ -8,6 +8,7 @@
 // The test's connection stays open throughout, so the server keeps its keyboard layout.
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
@@ -28,6 +29,9 @@ public:
     VirtualDisplay& operator=(const VirtualDisplay&) = delete;
 
     bool ready() const { return connection_ != nullptr; }
+    // Ends the server at once, as a display that died: the programs on it lose their connection.
+    // Nothing of the display answers afterwards.
+    void kill();
     // ":N", for the DISPLAY of a program started on the server.
     const std::string& name() const { return name_; }
 
@@ -52,6 +56,10 @@ public:
         uint32_t at(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
     };
     std::optional<Picture> capture();
+
+    // How many programs have top-level windows on the server, shown or not, the test's own
+    // aside: a program counts from its first window on (Qt makes some as it connects).
+    size_t programs();
 
     // The window that has the keyboard's focus; 0 when none has.
     uint32_t inputFocus();

@@ -5,6 +5,9 @@
 // windows with one of its own and sizes them as a desktop would.
 
 #include "tests/support/virtualDisplay.h"
+#include "tests/support/loopbackLayout.h"
+#include "tests/support/processGroup.h"
+#include "tests/support/processSockets.h"
 #include "tests/support/programFolder.h"
 #include "tests/support/rinkStation.h"
 #include "tests/support/screenPictures.h"
@@ -13,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -42,14 +46,38 @@ int layoutY(double fy)
 constexpr std::chrono::seconds kStartDeadline{60};
 
 // Starts the station on the display with a layout shipped beside the program, which the argument
-// chooses.
+// chooses, moved onto loopback: the shipped broker broadcasts to the rink's network, and the
+// shipped ports are fixed while other tests run beside this one.
 bool startShipped(RinkStation& kelvo, VirtualDisplay& display, const std::string& layout, const std::string& argument)
 {
-    if (!kelvo.writeFile(layout, vtest::readFile(vtest::programFolder() + "/" + layout)))
+    const std::string onLoopback = vtest::loopbackLayout(layout);
+    if (onLoopback.empty() || !kelvo.writeFile(layout, onLoopback))
         return false;
     kelvo.setArguments({argument});
     kelvo.setDisplay(display.name());
     return kelvo.start();
+}
+
+// Once the station holds a bound socket of each protocol given (its layout's servers, broker and
+// replay link), none of its sockets holds a fixed port or serves beyond loopback.
+void expectOnLoopback(RinkStation& station, std::initializer_list<const char*> protocols)
+{
+    std::vector<vtest::HeldSocket> held;
+    const bool opened = vtest::waitFor([&] {
+        held = vtest::socketsOf(station.pid());
+        for (const char* protocol : protocols)
+            if (std::none_of(held.begin(), held.end(),
+                             [&](const vtest::HeldSocket& s) { return s.protocol == protocol && s.port != 0; }))
+                return false;
+        return true;
+    });
+    std::string all;
+    for (const vtest::HeldSocket& s : held)
+        all += "\n  " + s.text();
+    ASSERT_TRUE(opened) << "the station opened its sockets; it holds:" << all;
+    const std::vector<std::string> beyond = vtest::socketsBeyondLoopback(station.pid());
+    EXPECT_TRUE(beyond.empty()) << "the station's sockets stay on loopback, on ports the system chose; it holds:"
+                                << all;
 }
 
 // A tap on the main window while a modal dialog is open.
@@ -104,6 +132,7 @@ TEST(KelvoDesktop, TheScreenShowsWhatTheWindowsPainted)
 
     SCOPED_TRACE("the seat choice");
     ASSERT_TRUE(screen.agrees(1, "", kStartDeadline));
+    expectOnLoopback(kelvo, {"tcp", "udp"});
 
     SCOPED_TRACE("the judge screen");
     ASSERT_TRUE(display.click(layoutX(0.07), layoutY(0.33))); // "Judge 1", main
@@ -160,6 +189,8 @@ TEST(KelvoDesktop, TheExitQuestionStaysOnTopOfTapsOnTheMainWindow)
     ASSERT_TRUE(screen.agrees(1, "Judge 1 (v) "));
     ASSERT_TRUE(display.click(layoutX(0.585), layoutY(0.93))); // "Exit"
     ASSERT_TRUE(screen.agrees(2, "Warning"));
+    EXPECT_TRUE(vtest::waitFor([&] { return display.inputFocus() == display.findWindow("Warning"); }))
+        << "the question takes the keyboard as it opens";
     const Painted* dialog = screen.window("Warning");
     ASSERT_NE(dialog, nullptr);
     const Painted question = *dialog;
@@ -190,6 +221,7 @@ TEST(KelvoDesktop, TheExpertConnectionDialogKeepsTheKeyboardAfterTapsOnTheMainWi
     ASSERT_TRUE(startShipped(kelvo, display, "ZAVJudgeGUI_dist.xml", "d"));
     Screen screen(display, kelvo);
     ASSERT_TRUE(screen.agrees(1, "", kStartDeadline));
+    expectOnLoopback(kelvo, {"tcp"});
     ASSERT_TRUE(display.click(layoutX(0.13), layoutY(0.53))); // "Expert connection"
     ASSERT_TRUE(screen.agrees(2, "Expert Connection"));
 
@@ -216,7 +248,8 @@ TEST(KelvoDesktop, KeysTypeWhatTheKeyboardLayoutSays)
     RinkStation kelvo("expert-connection");
     ASSERT_TRUE(kelvo.setLayout(
         "<uiWidget name=\"root\">\n"
-        "  <ZAVCommClient name=\"expert_link\" type=\"expert\" index=\"0\" q7=\"\" />\n"
+        "  <ZAVCommClient name=\"expert_link\" type=\"expert\" index=\"0\" q7=\"\" q7port=\"0\""
+        " q7broadcast=\"127.255.255.255\" q7source=\"127.0.0.1\" bindip=\"127.0.0.1\" />\n"
         "  <uiPanel name=\"MAIN\" x=\"0\" y=\"0\" width=\"1\" height=\"1\" color=\"0x1E3250\">\n"
         "    <uiButton x=\"0.1\" y=\"0.1\" width=\"0.3\" height=\"0.2\" color=\"0x2E6EB4\" text=\"Connect\" cmd=\"zav_connect_dialog\" />\n"
         "  </uiPanel>\n"
@@ -229,6 +262,7 @@ TEST(KelvoDesktop, KeysTypeWhatTheKeyboardLayoutSays)
     ASSERT_TRUE(kelvo.start());
     Screen screen(display, kelvo);
     ASSERT_TRUE(screen.agrees(1, "", kStartDeadline));
+    expectOnLoopback(kelvo, {"udp"});
 
     ASSERT_TRUE(display.click(layoutX(0.25), layoutY(0.2)));
     ASSERT_TRUE(screen.agrees(2, "Expert Connection"));
@@ -259,6 +293,38 @@ TEST(KelvoDesktop, KeysTypeWhatTheKeyboardLayoutSays)
         expected += hex;
     }
     EXPECT_EQ(value, expected + "0000");
+}
+
+// The X server goes away under a station and the replay host it started (a display unplugged or
+// crashed): both end by themselves, the station with an exit code of its own rather than a
+// signal, and neither leaves a crash report.
+TEST(KelvoDesktop, TheStationAndItsHostEndWhenTheDisplayGoes)
+{
+    VirtualDisplay display(1280, 800);
+    ASSERT_TRUE(display.ready()) << "Xvfb could not be started";
+    RinkStation kelvo("judge", "Kelvo");
+    // The host keeps running only with a camera to show.
+    kelvo.setEnvironment("VPLATFORM_DV_DEVICES", "synthetic:pal");
+    ASSERT_TRUE(startShipped(kelvo, display, "ZAVJudgeGUI.xml", "j"));
+    ASSERT_TRUE(vtest::waitFor(
+        [&] {
+            return (kelvo.outputCount("connected to videoreplay") > 0 && display.programs() >= 2) || !kelvo.running();
+        },
+        kStartDeadline))
+        << "the station and its host came onto the display; " << kelvo.output();
+    const pid_t group = kelvo.pid();
+    ASSERT_GT(group, 0) << kelvo.file("stderr.txt");
+
+    display.kill();
+    ASSERT_TRUE(vtest::waitEnded(group, vtest::kDefaultDeadline)) << "the station ended by itself";
+    EXPECT_TRUE(vtest::waitFor([&] { return vtest::runningMembers(group).empty(); }))
+        << "the host ended by itself";
+    const std::optional<int> code = kelvo.waitExit(vtest::kDefaultDeadline);
+    ASSERT_TRUE(code.has_value()) << "ended by a signal; " << kelvo.file("stderr.txt");
+    EXPECT_NE(*code, 0);
+    const std::string errors = kelvo.file("stderr.txt");
+    EXPECT_EQ(errors.find("terminate called"), std::string::npos) << errors;
+    EXPECT_EQ(errors.find("Sanitizer"), std::string::npos) << errors;
 }
 
 // Started from a folder without its layout, the station shows no empty window: it says which
