@@ -1,5 +1,5 @@
-// Idle: CPU and wake-ups a second of the judge and expert layouts left alone, against the
-// minimal Qt program, all three side by side on an X server of the benchmark's own (Xvfb) over
+// Idle: CPU and wake-ups a second of every shipped layout left alone, against the
+// minimal Qt program, all side by side on an X server of the benchmark's own (Xvfb) over
 // the same stretch (BENCH_IDLE_SECONDS, 30 by default), once they have shown their first frame
 // and settled. CPU is the time the kernel counted on a processor for all threads; a wake-up is a
 // context switch of any thread. The stretch is cut into windows of 5 s; each figure is the median
@@ -31,6 +31,8 @@ struct subject {
 
 const subject kSubjects[] = {
     {"judge layout", "Kelvo", "ZAVJudgeGUI.xml"},
+    {"judge 5-part layout", "Kelvo", "ZAVJudgeGUI_5.xml"},
+    {"distant judge layout", "Kelvo", "ZAVJudgeGUI_dist.xml"},
     {"expert layout", "Kelvo", "ZAVExpertGUI.xml"},
     {"minimal Qt program", "bench_minimal_window", nullptr},
 };
