@@ -86,11 +86,11 @@ void OxbelContent::message(uiCmd& cmd)
     const vcore::str& code = cmd.arg(0);
     const char16_t first = code.len() ? code.getWCStr()[0] : u'\0';
     if (first == u'N') {
-        _event = joined(cmd, 1);
+        joinInto(cmd, 1, _event);
     } else if (first == u'C') {
-        _category = joined(cmd, 3);
+        joinInto(cmd, 3, _category);
     } else if (first == u'T') {
-        _segment = joined(cmd, 1);
+        joinInto(cmd, 1, _segment);
     } else if (first == u'E') {
         const int n = cmd.argInt(1);
         if (n >= 1 && n <= elements)
@@ -122,13 +122,14 @@ void OxbelContent::message(uiCmd& cmd)
     }
 }
 
-vcore::str OxbelContent::joined(const uiCmd& cmd, uint32_t first)
+// Written in place: the name keeps its room from line to line, so a line that repeats it
+// costs no memory.
+void OxbelContent::joinInto(const uiCmd& cmd, uint32_t first, vcore::str& name)
 {
-    vcore::str name;
+    name.clear();
     for (uint32_t i = first; i < cmd.argCount(); ++i)
         name.Append(cmd.arg(i));
     name.trimStr(u" ");
-    return name;
 }
 
 vcore::str OxbelContent::safeComponent(const vcore::str& name)

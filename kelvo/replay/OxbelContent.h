@@ -54,8 +54,8 @@ private:
     bool open(vcore::str& announce);
     void closeContent();
     void clearElements();
-    // The arguments from `first` on, joined, blanks trimmed.
-    static vcore::str joined(const uiCmd& cmd, uint32_t first);
+    // `name` becomes the arguments from `first` on, joined, blanks trimmed.
+    static void joinInto(const uiCmd& cmd, uint32_t first, vcore::str& name);
 
     // OxbelContent_file.cpp
     bool writeFile() const;

@@ -2,6 +2,7 @@
 
 #include "kelvo/replay/OxbelCore2.h"
 
+#include "framework/core/wtext.h"
 #include "kelvo/app/uiCmd.h"
 #include "kelvo/app/uiUpdate.h"
 #include "kelvo/replay/internal/numbers.h"
@@ -21,7 +22,7 @@ bool same(const vcore::str& a, const char16_t* b)
 
 bool startsWith(const vcore::str& text, const char16_t* prefix)
 {
-    const uint32_t n = vcore::str(prefix).len();
+    const uint32_t n = static_cast<uint32_t>(vcore::wtext::length(prefix));
     return text.len() >= n && text.compareI(prefix, n) == 0;
 }
 
@@ -190,9 +191,10 @@ void OxbelCore2::info(uiCmd& cmd)
     }
 }
 
+// Every line of the judging passes here: nothing is copied or made for a line this object ignores.
 bool OxbelCore2::message(uiCmd& cmd)
 {
-    const vcore::str code(cmd.arg(0));
+    const vcore::str& code = cmd.arg(0);
     if (same(code, u"XR")) {
         _manager.record(_recordFile);
         uiCmd recorded{vcore::str(u"video_record")};

@@ -132,6 +132,17 @@ TEST_F(Content, PathOfTheRecording)
     }
 }
 
+TEST_F(Content, LaterNamesReplaceEarlierOnes)
+{
+    make(u"dir=\"rec\"");
+    names(u"Long Winter Cup", u"Ladies", u"Free Skating");
+    names(u"Cup", u"", u" Free");
+    give({u"zav_message", u"PC", u"07"});
+    give({u"zav_message", u"XR"});
+    EXPECT_EQ(announced(), std::vector<std::string>{"rec/Cup/Free/Competitor07"})
+        << "a shorter or empty name leaves nothing of the one before";
+}
+
 TEST_F(Content, ParticipantFileByteForByte)
 {
     vtest::TimeZone zone{"UTC0"};
