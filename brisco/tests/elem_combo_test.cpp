@@ -230,8 +230,7 @@ TEST_F(ElementList, PressesDoubleClicksAndMovesOnTheStrip)
 
     signals.lines.clear();
     const POINT at = vtest::onScreen(list->winId(), 700, 40);
-    vtest::click(at);
-    vtest::click(at);
+    vtest::doubleClick(at);
     EXPECT_EQ(signals.lines, (Lines{"onPoint 873 0", "onPoint 873 8"})) << "a press, then the double click";
 
     signals.lines.clear();
@@ -258,8 +257,7 @@ TEST_F(ElementList, NothingWhilePreparing)
     list->setLength(1000);
     list->prepareRecording();
     const POINT at = vtest::onScreen(list->winId(), 400, 40);
-    vtest::click(at);
-    vtest::click(at);
+    vtest::doubleClick(at);
     platform::inbound::mouseMove(at.x + 1, at.y);
     vtest::click(vtest::onScreen(button(5).winId(), 10, 10));
     EXPECT_TRUE(signals.lines.empty());

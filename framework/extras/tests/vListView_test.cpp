@@ -275,8 +275,7 @@ TEST_F(ListView, DoubleClickOpensTheRowOnlyWithoutAReceiver)
     auto top = rows({u"a"});
     new vListViewItem(top[0], u"a1");
     list->readOnly = true;
-    vtest::click(rowPoint(0));
-    vtest::click(rowPoint(0));
+    vtest::doubleClick(rowPoint(0));
     EXPECT_FALSE(top[0]->isExpanded()) << "a double-click folds the row";
     EXPECT_TRUE(list->editor() == nullptr || !list->editor()->isVisible()) << "read-only: no editor";
 
@@ -285,8 +284,7 @@ TEST_F(ListView, DoubleClickOpensTheRowOnlyWithoutAReceiver)
         int count = 0;
     } receiver;
     list->connect(u"doubleClicked", &receiver, &receiver, &Receiver::doubled);
-    vtest::click(rowPoint(0));
-    vtest::click(rowPoint(0));
+    vtest::doubleClick(rowPoint(0));
     EXPECT_EQ(receiver.count, 1);
     EXPECT_FALSE(top[0]->isExpanded()) << "the receiver decides";
 }

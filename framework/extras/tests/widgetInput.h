@@ -58,6 +58,17 @@ inline void click(POINT p, platform::inbound::MouseButton b = platform::inbound:
     release(p, b);
 }
 
+// Both clicks go in before either is handled, so their presses stay within the double-click
+// time however long the window takes over the first one on a loaded machine.
+inline void doubleClick(POINT p, platform::inbound::MouseButton b = platform::inbound::MouseButton::Left)
+{
+    for (int i = 0; i < 2; ++i) {
+        platform::inbound::mouseButton(p.x, p.y, b, platform::inbound::Press::Down);
+        platform::inbound::mouseButton(p.x, p.y, b, platform::inbound::Press::Up);
+    }
+    pump();
+}
+
 inline void keyDown(UINT key)
 {
     platform::inbound::key(key, platform::inbound::Press::Down);

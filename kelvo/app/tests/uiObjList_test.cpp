@@ -180,12 +180,10 @@ TEST_F(Inspector, TreeIsReadOnlyAndFoldsOnDoubleClick)
     ASSERT_TRUE(panel->isExpanded());
     raise();
     const POINT p = vtest::onScreen(tree().winId(), 150, panel->top() + tree().origin.y + 5);
-    vtest::click(p);
-    vtest::click(p);
+    vtest::doubleClick(p);
     EXPECT_FALSE(panel->isExpanded()) << "a double-click folds the panel";
     EXPECT_FALSE(tree().itemAt(2)->isVisible());
     EXPECT_EQ(tree().editor(), nullptr) << "and opens no editor";
-    vtest::click(p);
-    vtest::click(p);
+    vtest::doubleClick(p);
     EXPECT_TRUE(panel->isExpanded());
 }
