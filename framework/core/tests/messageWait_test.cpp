@@ -128,7 +128,16 @@ TEST(MessageWait, QuitMessageStaysForTheThreadsOwnLoop)
     vcore::event e;
     PostMessageW(window.hwnd, WM_USER, 0, 0);
     PostQuitMessage(7);
-    EXPECT_FALSE(e.msgwait(10));
+    // The event comes once the message ahead of the quit was handled, however long the wait
+    // took to look at its queue.
+    std::atomic<bool> handled{false};
+    std::thread afterHandling([&] {
+        handled = vtest::waitFor([] { return dispatched.load() == 1; });
+        e.set();
+    });
+    EXPECT_TRUE(e.msgwait(INFINITE));
+    afterHandling.join();
+    EXPECT_TRUE(handled.load()) << "the message ahead of the quit was not handled";
     MSG msg{};
     ASSERT_TRUE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE));
     EXPECT_EQ(msg.message, static_cast<UINT>(WM_QUIT));
