@@ -403,7 +403,10 @@ TEST_F(HostProcess, ALiveHostIsKeptAndOneThatDiedIsStartedAgain)
     EXPECT_TRUE(vtest::waitFor([&] { return manager.hostConnected(); }));
 
     ASSERT_EQ(::kill(static_cast<pid_t>(first), SIGKILL), 0);
-    ASSERT_TRUE(vtest::waitFor([&] { return manager.hostProcessId() == 0; }));
+    // Until the link has seen the dead host's connection close, the client would take it for a
+    // host of an earlier run and keep it.
+    ASSERT_TRUE(vtest::waitFor([&] { return manager.hostProcessId() == 0 && !manager.hostConnected(); }))
+        << "the host's end and its closed connection";
     ASSERT_TRUE(manager.startProcess(nullptr));
     const uint32_t second = manager.hostProcessId();
     EXPECT_NE(second, 0u);
