@@ -137,6 +137,12 @@ bool winthread::finishing(int ms, void* other) const
     return r == WAIT_OBJECT_0;
 }
 
+bool winthread::stopAsked()
+{
+    const HANDLE stop = vcore::internal::currentStopEvent();
+    return stop && WaitForSingleObject(stop, 0) == WAIT_OBJECT_0;
+}
+
 void winthread::finish()
 {
     _finished.set();

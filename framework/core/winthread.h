@@ -38,6 +38,10 @@ public:
     // For the loop in run(): waits up to `ms` for the stop request or, when `other` is given,
     // for that handle too. True when the stop request is there (it wins when both are).
     bool finishing(int ms = 0, void* other = nullptr) const;
+    // Whether the calling thread is a framework thread asked to stop. A wait the framework does
+    // not make itself (one for room in a window's queue) looks here, so that it too ends when the
+    // thread's owner closes it. False on any other thread.
+    static bool stopAsked();
     // No thread was started, or run() has returned (or finish() was called).
     bool finished() const;
     bool running() const;

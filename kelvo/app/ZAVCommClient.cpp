@@ -37,7 +37,9 @@ ZAVCommClient::ZAVCommClient(uiObject* parent, const char16_t* attributes) : uiO
 
 ZAVCommClient::~ZAVCommClient()
 {
-    // No handler may start once this object begins to go, and none may still be running.
+    // No handler may start once this object begins to go, and none may still be running; one
+    // that waits for room in the main thread's queue stops waiting first.
+    _going = true;
     _slots.closeSlots();
     _broker.stop();
     _main.close();
@@ -226,7 +228,7 @@ bool ZAVCommClient::send(const vcore::str& text, bool notCalc)
     const char* p = framed->getStr();
     const uint32_t n = static_cast<uint32_t>(std::strlen(p));
     uint32_t done = 0;
-    std::lock_guard<std::mutex> guard(_portLock);
+    portGuard guard(*this);
     return _main.write(p, n, &done) && done == n;
 }
 
@@ -236,7 +238,7 @@ bool ZAVCommClient::_openMain(int32_t port, const vcore::str& host)
 {
     if (port == 0)
         return false;
-    std::lock_guard<std::mutex> guard(_portLock);
+    portGuard guard(*this);
     if (_main.opened() && _main.connected() && static_cast<int32_t>(_main.port()) == port &&
         _main.addr().compareI(host.getWCStr()) == 0)
         return true;
@@ -250,7 +252,7 @@ bool ZAVCommClient::_openMain(int32_t port, const vcore::str& host)
 
 void ZAVCommClient::_closeMain()
 {
-    std::lock_guard<std::mutex> guard(_portLock);
+    portGuard guard(*this);
     _main.close();
 }
 
@@ -258,8 +260,14 @@ void ZAVCommClient::_postConnection(bool up)
 {
     const std::shared_ptr<const settings> held = _settings();
     const settings& s = *held;
+    // Under the port lock (a broker report reopening the port) the report does not wait for room:
+    // the main thread may be waiting for that lock to send. A full queue drops it then, as it
+    // drops any post that cannot wait.
+    static const std::atomic<bool> noWait{true};
+    const bool holdsPort = _portHolder.load() == std::this_thread::get_id();
     uiPostToMain(uiPostedCommand, nullptr,
-                 new uiCmd(u"info", u"zav_connection", up ? u"1" : u"0", s.type.getWCStr(), s.index.getWCStr()));
+                 new uiCmd(u"info", u"zav_connection", up ? u"1" : u"0", s.type.getWCStr(), s.index.getWCStr()),
+                 holdsPort ? &noWait : &_going);
 }
 
 void ZAVCommClient::onConnected(const vcore::str&) {}

@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 // One link of a station to a peer of the judging protocol: the calculation server, the expert
 // station, a video cutter, or a mirror of another link. The main TCP port carries the protocol,
@@ -29,7 +30,8 @@
 //
 // Threads: connection events and received data arrive on the ports' service threads and touch
 // only the line buffers, the connected address, the port log and the main thread (through posted
-// commands). Opening, closing and writing the main port are serialised by one lock, so a broker
+// commands, waiting for room while its queue is full: a burst slows the peer, no line is lost).
+// Opening, closing and writing the main port are serialised by one lock, so a broker
 // report that reconnects never meets a send of the main thread halfway. Links outlive their
 // parent (noAutoDelete): their ports close when the process ends.
 class ZAVCommClient : public uiObject {
@@ -142,6 +144,25 @@ private:
     kelvo::app::portLog _log;
 
     std::mutex _portLock; // opening, closing and writing the main port
+    // The thread holding _portLock, while one does. A reopen closes the port under the lock and
+    // reports the connection's end right there; that report must not wait for room in the main
+    // thread's queue, since the main thread may be waiting for the lock to send.
+    std::atomic<std::thread::id> _portHolder{};
+    // Takes _portLock and notes its holder for as long as it is held.
+    class portGuard {
+    public:
+        explicit portGuard(ZAVCommClient& link) : _link(link), _held(link._portLock)
+        {
+            _link._portHolder = std::this_thread::get_id();
+        }
+        ~portGuard() { _link._portHolder = std::thread::id(); }
+        portGuard(const portGuard&) = delete;
+        portGuard& operator=(const portGuard&) = delete;
+
+    private:
+        ZAVCommClient& _link;
+        std::lock_guard<std::mutex> _held;
+    };
     std::mutex _settingsLock;
     std::shared_ptr<const settings> _copied;
     uint32_t _copiedVersion = 0; // main thread only
@@ -151,6 +172,10 @@ private:
     std::mutex _monitorsLock;
     std::map<vcore::ioport*, std::shared_ptr<monitorConnection>> _monitors;
     std::atomic<uint32_t> _monitorIdle{50};
+
+    // Set as the link starts to go: a received line still waiting for room in the main thread's
+    // queue is dropped, since the main thread now waits for the handler holding it.
+    std::atomic<bool> _going{false};
 
     mainSlots _mainSlots{this};
     monitorSlots _monitorSlots{this};

@@ -47,7 +47,7 @@ void ZAVCommClient::_connectThroughBroker()
         _connectedPort = 0;
         bool opened;
         {
-            std::lock_guard<std::mutex> guard(_portLock);
+            portGuard guard(*this);
             opened = _main.open(static_cast<int>(s.address), false, false, s.port, true);
         }
         if (opened) {

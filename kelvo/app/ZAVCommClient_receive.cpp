@@ -113,8 +113,10 @@ void ZAVCommClient::_onMainData(vcore::ioport* port)
         lines.push_back(raw);
     }
     _log.write(*entries);
+    // A full queue of the main thread holds this thread here, so the port is not read meanwhile
+    // and the peer's sending slows down.
     for (uiCmd* raw : lines)
-        uiPostToMain(s.log != 0 ? uiPostedLoggedCommand : uiPostedCommand, nullptr, raw);
+        uiPostToMain(s.log != 0 ? uiPostedLoggedCommand : uiPostedCommand, nullptr, raw, &_going);
 }
 
 void ZAVCommClient::_onUdpData(vcore::ioport* port)

@@ -27,6 +27,8 @@ ZAVCommMapper::ZAVCommMapper(uiObject* parent, const char16_t* attributes)
 
 ZAVCommMapper::~ZAVCommMapper()
 {
+    // A judge's handler waiting for room in the main thread's queue stops waiting first.
+    _going = true;
     _slots.closeSlots();
     _ports.save(u"Kelvo_Port.ini");
     _server.close();

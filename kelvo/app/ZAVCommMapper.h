@@ -8,6 +8,7 @@
 #include "kelvo/app/internal/lineBuffer.h"
 #include "kelvo/app/uiObject.h"
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -97,6 +98,10 @@ private:
     std::mutex _settingsLock;
     std::shared_ptr<const settings> _copied;
     uint32_t _copiedVersion = 0; // main thread only
+
+    // Set as the hub starts to go: a judge's line still waiting for room in the main thread's
+    // queue is dropped, since the main thread now waits for the handler holding it.
+    std::atomic<bool> _going{false};
 
     judgeSlots _judgeSlots{this};
     // The receiver of every signal link: closing it first in the destructor ends every handler.

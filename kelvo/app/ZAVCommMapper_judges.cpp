@@ -77,7 +77,8 @@ void ZAVCommMapper::onJudgeData(vcore::ioport* connection)
         raw->addArg(s.type.getWCStr());
         raw->addArg(s.index.getWCStr());
         raw->addArg(line->getWCStr());
-        uiPostToMain(uiPostedLoggedCommand, nullptr, raw);
+        // Waits while the main thread's queue is full: the judge's sending slows down.
+        uiPostToMain(uiPostedLoggedCommand, nullptr, raw, &_going);
     }
 }
 
@@ -148,7 +149,8 @@ void ZAVCommMapper::_reportJudges()
         vcore::str number;
         number.sprintf(u"%d", n);
         uiPostToMain(uiPostedCommand, nullptr,
-                     new uiCmd(u"info", u"zav_connection", state[n] ? u"1" : u"0", u"judge", number.getWCStr()));
+                     new uiCmd(u"info", u"zav_connection", state[n] ? u"1" : u"0", u"judge", number.getWCStr()),
+                     &_going);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "kelvo/app/uiMainThread.h"
 
+#include "framework/core/winthread.h"
 #include "kelvo/app/ZAVMessage.h"
 #include "kelvo/app/lease.h"
 #include "kelvo/app/uiCmd.h"
@@ -55,14 +56,17 @@ std::shared_ptr<ZAVMessage>& spareMessage()
 
 } // namespace
 
-bool uiPostToMain(UINT n, uiObject* target, uiCmd* cmd)
+bool uiPostToMain(UINT n, uiObject* target, uiCmd* cmd, const std::atomic<bool>* abandon)
 {
     ownedCommand owned(cmd);
     const HWND window = mainWindow.load();
     if (!owned || !window)
         return false;
-    if (!PostMessageW(window, WM_USER + n, reinterpret_cast<WPARAM>(target),
-                      reinterpret_cast<LPARAM>(owned.get())))
+    const auto giveUp = [&] {
+        return vwin::winthread::stopAsked() || mainWindow.load() != window || (abandon && abandon->load());
+    };
+    if (!platform::postWaitingForRoom(window, WM_USER + n, reinterpret_cast<WPARAM>(target),
+                                      reinterpret_cast<LPARAM>(owned.get()), giveUp))
         return false;
     owned.release();
     return true;

@@ -3,6 +3,8 @@
 #include "kelvo/app/forward.h"
 #include "platform/types.h"
 
+#include <atomic>
+
 // The main window runs the layout tree: its thread is the only one that touches it. Other threads
 // hand commands over by posting WM_USER + n with a target object (null for the root) as wParam
 // and a heap uiCmd as lParam; the main window runs and deletes them in queue order.
@@ -20,7 +22,14 @@ HWND uiMainWindow();
 bool uiOnMainThread();
 // Posts WM_USER + n to the main window. Takes ownership of cmd; without a main window, or when
 // the post fails, it is deleted here and the answer is false. `target` is not owned.
-bool uiPostToMain(UINT n, uiObject* target, uiCmd* cmd);
+//
+// Nothing another thread hands over is lost to a busy main thread: while the main thread's queue
+// is full, the calling thread waits for room, so a link's peer is slowed down by its connection
+// instead. The wait holds no lock of the caller's and ends, dropping the command, when the calling
+// thread is asked to stop (its port is being closed), when the main window is gone or another one
+// is known, or when `abandon` (borrowed; may be null) is set: a link sets it before the main thread
+// waits for its handlers. On the main thread nothing waits: a full queue drops the command.
+bool uiPostToMain(UINT n, uiObject* target, uiCmd* cmd, const std::atomic<bool>* abandon = nullptr);
 // The main window's side of the hand-off, on its own thread: runs what was posted with
 // WM_USER + n (2 or 3) on the target, or on `root` for a null target, and deletes the command.
 // A "zav_message_raw" [sender type, index, line] is offered only when its line parses, with the

@@ -50,7 +50,8 @@ public:
     // The answer of a class whose command() adds nothing to what every object does.
     static const char16_t* const* noCommands();
     // Posts a copy of the command to the main window with this object as the target. Always true;
-    // the caller keeps its own command.
+    // the caller keeps its own command. Off the main thread it waits while the main thread's queue
+    // is full (see uiPostToMain).
     virtual bool post(uiCmd* cmd);
     virtual void update(const uiUpdate& u);
     // Paints the visible children in order, later ones on top; answers the number of children.
@@ -116,7 +117,8 @@ protected:
     }
 
     // Off the main thread: posts a copy of the command to the main window with this object as
-    // the target and answers true, and the caller answers true at once. On the main thread: false.
+    // the target, waiting while the main thread's queue is full (see uiPostToMain), and answers
+    // true, and the caller answers true at once. On the main thread: false.
     bool handedOff(uiCmd* cmd);
 
 private:

@@ -6,12 +6,18 @@
 #include "platform/sys/kernel.h"
 #include "platform/user/internal/windowSystem.h"
 
+#include <chrono>
+#include <functional>
+#include <memory>
+
 using namespace platform::user;
 using platform::internal::systemLock;
 
 namespace {
 
 const HWND kThreadMessagesOnly = reinterpret_cast<HWND>(static_cast<intptr_t>(-1));
+// A poster waiting for room asks this often whether to give up; room itself wakes it at once.
+constexpr std::chrono::milliseconds kRoomWait{50};
 
 bool inRange(UINT message, UINT first, UINT last)
 {
@@ -63,8 +69,10 @@ ReadResult readQueue(SystemGuard& guard, ThreadQueue& q, MSG* out, HWND filter, 
             if (!matches(*it, filter, first, last))
                 continue;
             *out = *it;
-            if (remove)
+            if (remove) {
                 q.posted.erase(it);
+                leftQueueLocked(q);
+            }
             return {Got::Message};
         }
         if (q.quit && inRange(WM_QUIT, first, last)) {
@@ -80,6 +88,7 @@ ReadResult readQueue(SystemGuard& guard, ThreadQueue& q, MSG* out, HWND filter, 
             ReadResult r{Got::Message};
             if (remove) {
                 q.input.erase(it);
+                leftQueueLocked(q);
                 noteInputReadLocked(q, *out);
                 r.mouse = out->message >= WM_MOUSEFIRST && out->message <= WM_MOUSELAST &&
                           out->message != WM_MOUSEWHEEL;
@@ -245,6 +254,35 @@ BOOL PostMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
         return FALSE;
     }
     return postLocked(*w->queue, generated(window, message, wParam, lParam));
+}
+
+BOOL platform::postWaitingForRoom(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
+                                  const std::function<bool()>& giveUp)
+{
+    SystemGuard guard(systemLock());
+    for (;;) {
+        WindowRecord* w = window ? findWindowLocked(window) : nullptr;
+        if (!w) {
+            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+            return FALSE;
+        }
+        // Held through the wait: the thread may end meanwhile, and then its queue says so.
+        const std::shared_ptr<ThreadQueue> q = w->queue;
+        if (postLocked(*q, generated(window, message, wParam, lParam)))
+            return TRUE;
+        // The window's own thread is the one that empties its queue: it never waits for room.
+        if (GetLastError() != ERROR_NOT_ENOUGH_QUOTA || q->threadId == GetCurrentThreadId())
+            return FALSE;
+        // Asked without the lock: the answer may take window-system calls of its own.
+        guard.unlock();
+        const bool stop = giveUp && giveUp();
+        guard.lock();
+        if (stop) {
+            SetLastError(ERROR_NOT_ENOUGH_QUOTA);
+            return FALSE;
+        }
+        waitForRoomLocked(guard, *q, kRoomWait);
+    }
 }
 
 BOOL PostThreadMessageW(DWORD threadId, UINT message, WPARAM wParam, LPARAM lParam)

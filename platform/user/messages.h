@@ -13,6 +13,8 @@
 #include "platform/export.h"
 #include "platform/types.h"
 
+#include <functional>
+
 constexpr UINT WM_NULL = 0x0000;
 constexpr UINT WM_CREATE = 0x0001;
 constexpr UINT WM_DESTROY = 0x0002;
@@ -219,6 +221,17 @@ PLATFORM_API LRESULT SendMessageW(HWND window, UINT message, WPARAM wParam, LPAR
 // Sends without waiting for the answer when the window belongs to another thread.
 PLATFORM_API BOOL SendNotifyMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 PLATFORM_API BOOL InSendMessage();
+
+namespace platform {
+// A post for a thread that must lose nothing it hands over: while the window's thread has 10,000
+// messages waiting, it waits for room instead of failing, so the poster slows down instead of
+// dropping the message. TRUE once posted. FALSE when the post fails for another reason (the
+// window or its thread is gone), and when `giveUp` answers true; it is asked before every wait,
+// which lasts at most 50 ms. On the window's own thread it fails at once, as PostMessageW does:
+// that thread is the one that empties its queue.
+PLATFORM_API BOOL postWaitingForRoom(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
+                                     const std::function<bool()>& giveUp);
+} // namespace platform
 
 // Timers. A window timer posts WM_TIMER (wParam: id, lParam: the procedure) to its window's
 // thread; a thread timer (no window) gets an id of its own. A procedure, when given, is called by

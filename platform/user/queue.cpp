@@ -89,6 +89,22 @@ bool postLocked(ThreadQueue& q, const MSG& msg)
     return true;
 }
 
+void leftQueueLocked(ThreadQueue& q)
+{
+    if (q.roomWaiters > 0 && q.posted.size() + q.input.size() < kQueueLimit)
+        q.room.notify_all();
+}
+
+bool waitForRoomLocked(SystemGuard& guard, ThreadQueue& q, std::chrono::milliseconds most)
+{
+    ++q.roomWaiters;
+    const bool room = q.room.wait_for(guard, most, [&q] {
+        return !q.alive || q.posted.size() + q.input.size() < kQueueLimit;
+    });
+    --q.roomWaiters;
+    return room;
+}
+
 void postTaskLocked(ThreadQueue& q, std::function<void()> task)
 {
     if (!q.alive)

@@ -162,6 +162,8 @@ void endThreadQueue(const std::shared_ptr<ThreadQueue>& q)
         q->sent.clear();
         q->posted.clear();
         q->input.clear();
+        // Posters waiting for room find the thread gone.
+        q->room.notify_all();
         q->timers.clear();
         tasks.swap(q->tasks);
         if (ws.foregroundThread == q->threadId)

@@ -190,6 +190,30 @@ TEST(Winthread, FrameworkWaitsEndAtTheStopRequest)
     taken.unlock();
 }
 
+// A wait of its own that the framework does not make sees the request too; other threads never
+// count as asked.
+TEST(Winthread, StopAskedTellsTheCallingThreadOfItsStopRequest)
+{
+    std::atomic<int> before{-1}, after{-1};
+    vcore::event blocked;
+    Worker w([&](Worker& self) {
+        before = vwin::winthread::stopAsked() ? 1 : 0;
+        blocked.set();
+        while (!self.finishing(20)) {
+        }
+        after = vwin::winthread::stopAsked() ? 1 : 0;
+    });
+    w.start();
+    ASSERT_TRUE(blocked.wait(10000));
+    w.stop(10000);
+    EXPECT_EQ(before.load(), 0);
+    EXPECT_EQ(after.load(), 1);
+    EXPECT_FALSE(vwin::winthread::stopAsked());
+    bool onPlainThread = true;
+    std::thread([&] { onPlainThread = vwin::winthread::stopAsked(); }).join();
+    EXPECT_FALSE(onPlainThread);
+}
+
 TEST(Winthread, ThreadNeverWaitsForItself)
 {
     Worker w([](Worker& self) {

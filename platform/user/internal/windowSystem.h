@@ -17,6 +17,8 @@
 #include "platform/user/paint.h"
 #include "platform/user/window.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <functional>
 #include <map>
@@ -105,6 +107,10 @@ public:
     BYTE keys[256] = {}; // key states as of the last input message read
     DWORD messageTime = 0;
     POINT messagePos{0, 0};
+    // Posters that wait for room in the full queue (postWaitingForRoom) sleep on `room` with
+    // systemLock(); a message leaving the queue, and the queue's end, wakes them.
+    std::condition_variable room;
+    int roomWaiters = 0;
 };
 
 enum class Life { Creating, Alive, Destroying };
@@ -262,6 +268,11 @@ std::vector<HWND> subtreeLocked(const WindowRecord& w);
 // --- queues (queue.cpp) ---
 // Queues a message for the window's thread; false when the thread is gone or the queue is full.
 bool postLocked(ThreadQueue& q, const MSG& msg);
+// A posted or input message left the queue: posters waiting for room may go on.
+void leftQueueLocked(ThreadQueue& q);
+// Waits with `guard` up to `most` while the queue is full and its thread alive; true when there
+// is room (or the thread is gone) by then.
+bool waitForRoomLocked(SystemGuard& guard, ThreadQueue& q, std::chrono::milliseconds most);
 void postTaskLocked(ThreadQueue& q, std::function<void()> task);
 // Sends to a window: directly on the window's own thread, else through its queue.
 LRESULT sendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

@@ -218,6 +218,85 @@ TEST(MessageQueue, FullQueueRefusesPosts)
     EXPECT_TRUE(PostMessageW(w.hwnd(), WM_USER, 0, 0));
 }
 
+namespace {
+
+// Fills the window's queue to its limit with WM_USER messages numbered in lParam.
+void fillQueue(HWND window)
+{
+    for (int i = 0; i < 10000; ++i)
+        ASSERT_TRUE(PostMessageW(window, WM_USER, 0, i));
+}
+
+} // namespace
+
+// Another thread's post into a full queue waits, asking before each wait whether to give up, and
+// goes in once the owner has read a message: last, after everything that was there. The window's
+// own thread never waits.
+TEST(MessageQueue, AWaitingPostGoesInOnceTheQueueHasRoom)
+{
+    TestWindow w({0, 0, 10, 10}, 0);
+    fillQueue(w.hwnd());
+    std::atomic<int> asked{0};
+    EXPECT_FALSE(platform::postWaitingForRoom(w.hwnd(), WM_USER + 1, 0, 0, [&] { return ++asked > 0; }));
+    EXPECT_EQ(GetLastError(), ERROR_NOT_ENOUGH_QUOTA);
+    EXPECT_EQ(asked.load(), 0) << "the window's own thread waited";
+
+    std::atomic<BOOL> answer{FALSE};
+    std::thread poster([&] {
+        answer = platform::postWaitingForRoom(w.hwnd(), WM_USER + 1, 0, 0, [&] { return ++asked < 0; });
+    });
+    ASSERT_TRUE(vtest::waitFor([&] { return asked.load() > 0; })) << "the post did not wait for room";
+    LPARAM expected = 0;
+    bool last = false;
+    w.handler = [&](UINT m, WPARAM, LPARAM lp) -> std::optional<LRESULT> {
+        if (m == WM_USER) {
+            EXPECT_EQ(lp, expected++);
+        }
+        if (m == WM_USER + 1)
+            last = expected == 10000;
+        return std::nullopt;
+    };
+    ASSERT_TRUE(vtest::pumpUntil([&] { return w.count(WM_USER + 1) == 1; })) << "the waiting post never arrived";
+    poster.join();
+    EXPECT_TRUE(answer.load());
+    EXPECT_TRUE(last) << "the waiting post overtook what was queued";
+}
+
+// A wait for room ends without posting when the poster gives up or the window goes.
+TEST(MessageQueue, AWaitForRoomEndsWhenGivenUpOrWhenTheWindowGoes)
+{
+    struct Row {
+        const char* name;
+        bool destroy; // the window goes, instead of the poster giving up
+    };
+    for (const Row& row : {Row{"given up", false}, Row{"the window gone", true}}) {
+        SCOPED_TRACE(row.name);
+        TestWindow w({0, 0, 10, 10}, 0);
+        fillQueue(w.hwnd());
+        std::atomic<int> asked{0};
+        std::atomic<bool> stop{false};
+        std::atomic<bool> ended{false};
+        BOOL answer = TRUE;
+        std::thread poster([&] {
+            answer = platform::postWaitingForRoom(w.hwnd(), WM_USER + 1, 0, 0, [&] {
+                ++asked;
+                return stop.load();
+            });
+            ended = true;
+        });
+        ASSERT_TRUE(vtest::waitFor([&] { return asked.load() > 0; })) << "the post did not wait for room";
+        if (row.destroy)
+            DestroyWindow(w.hwnd());
+        else
+            stop = true;
+        EXPECT_TRUE(vtest::waitFor([&] { return ended.load(); })) << "the wait for room did not end";
+        poster.join();
+        EXPECT_FALSE(answer);
+        vtest::pump();
+        EXPECT_EQ(w.count(WM_USER + 1), 0);
+    }
+}
+
 TEST(MessageWait, PostToTheThreadWakesIt)
 {
     HANDLE never = CreateEventW(nullptr, TRUE, FALSE, nullptr);
