@@ -28,6 +28,7 @@ expertLink::expertLink(const cutterSettings& settings, cutterLog& log, elem_comb
 
 expertLink::~expertLink()
 {
+    _releasing = true;
     closeSlots();
     close();
 }
@@ -35,6 +36,7 @@ expertLink::~expertLink()
 void expertLink::open(HWND window)
 {
     _window = window;
+    _releasing = false;
     const std::optional<uint32_t> target = vnet::dottedAddress(_settings.zavUdpAddr.getWCStr());
     if (!target) {
         vcore::str shown(_settings.zavUdpAddr);
@@ -61,6 +63,7 @@ void expertLink::openExpertPort()
 
 void expertLink::close()
 {
+    _releasing = true;
     std::vector<expert> taken;
     {
         std::lock_guard<std::mutex> guard(_expertsLock);
@@ -152,11 +155,13 @@ void expertLink::toggleConnection(vwin::vWidget* parent)
             std::lock_guard<std::mutex> guard(_expertsLock);
             taken = _experts;
         }
+        _releasing = true;
         for (const expert& e : taken) {
             forget(e.port);
             e.port->close();
         }
         _expert.close();
+        _releasing = false;
         return;
     }
     if (!cutterQuestion(parent, u"Reconnect to Expert?"))

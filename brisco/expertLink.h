@@ -31,7 +31,10 @@ class vWidget;
 //
 // The connections' service threads only read, keep the list of connected stations (under its
 // lock) and post to the main window: each received line as WM_USER + 3 with a heap copy, each
-// connection change as WM_USER + 1. The main window hands both to userEvent().
+// connection change as WM_USER + 1. The main window hands both to userEvent(). While the main
+// window's queue is full a service thread waits for room, so a burst slows the station down and
+// no line is lost; the wait ends when its port closes or the main thread takes the link's
+// handlers off (then that line is dropped).
 class expertLink : public vcore::vObject {
 public:
     // Where a dispatched message came from.
@@ -73,6 +76,8 @@ private:
     void closed(vcore::ioport* port);
     void received(vcore::ioport* port);
     void postConnectionChange();
+    // Posts to `window`, waiting while its queue is full; false when it was not posted.
+    bool postToWindow(HWND window, UINT message, LPARAM lParam);
     std::shared_ptr<cutterLineReader> readerOf(vcore::ioport* port);
     void openExpertPort();
     // Drops the connection from the list, as on its closing.
@@ -91,6 +96,9 @@ private:
     vnet::netPort _expert;
     vnet::netPort _mirror;
     std::atomic<HWND> _window{nullptr};
+    // Set while the main thread takes the handlers off the ports, which waits for a handler that
+    // runs: a line waiting for room in the main window's queue is dropped then.
+    std::atomic<bool> _releasing{false};
 
     std::mutex _expertsLock; // guards _experts, also while sending
     std::vector<expert> _experts;

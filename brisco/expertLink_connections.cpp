@@ -4,6 +4,7 @@
 #include "brisco/expertLink.h"
 
 #include "brisco/cutterLineReader.h"
+#include "framework/core/winthread.h"
 #include "platform/sys/kernel.h"
 #include "platform/user/messages.h"
 
@@ -34,7 +35,16 @@ void expertLink::postConnectionChange()
     if (!_settings.netInfo)
         return;
     if (HWND window = _window.load())
-        PostMessageW(window, kConnectionEvent, 0, 0);
+        postToWindow(window, kConnectionEvent, 0);
+}
+
+bool expertLink::postToWindow(HWND window, UINT message, LPARAM lParam)
+{
+    // Holds nothing the main thread takes. On the main thread itself nothing waits.
+    const auto giveUp = [this, window] {
+        return vwin::winthread::stopAsked() || _releasing.load() || _window.load() != window;
+    };
+    return platform::postWaitingForRoom(window, message, 0, lParam, giveUp);
 }
 
 std::shared_ptr<cutterLineReader> expertLink::readerOf(vcore::ioport* port)
@@ -117,8 +127,9 @@ void expertLink::received(vcore::ioport* port)
     const HWND window = _window.load();
     for (const vcore::str& line : lines) {
         auto* copy = new vcore::str(line);
-        // Belongs to the main window from here on; a window that is gone gets nothing.
-        if (!window || !PostMessageW(window, kLineEvent, 0, reinterpret_cast<LPARAM>(copy)))
+        // Belongs to the main window from here on; a window that is gone gets nothing. A full
+        // queue holds this thread here, so the connection is not read and the station slows down.
+        if (!window || !postToWindow(window, kLineEvent, reinterpret_cast<LPARAM>(copy)))
             delete copy;
     }
 }
