@@ -252,7 +252,9 @@ bool Hexley::stopRecord()
 {
     if (!m_recording)
         return true;
-    m_length = hexleyGeneration::lengthFromLiveStream ? m_liveFrame.load() : m_currentFrame.load();
+    // A recording runs on through a replay: its length is how far the live stream got, whatever
+    // picture is shown.
+    m_length = m_liveFrame;
     double rate = 0;
     if (hexleyGeneration::measuresRecordings && measuredRate(m_length, tickClock::ticks() - m_recordStart, rate))
         m_frameRate = rate;

@@ -34,9 +34,6 @@ constexpr bool replayStopsLive = first;
 // The end of a first-generation recording also ends a replay: the window shows the live source
 // again (frozen until the stream starts again, when a replay had stopped it).
 constexpr bool stopRecordShowsLive = first;
-// A first-generation recording runs on through a replay, so its length is the number of the
-// last live picture even while the replay's pictures are shown. Hexley takes the picture shown.
-constexpr bool lengthFromLiveStream = first;
 
 // Waits for the picture lock in milliseconds: a picture not handed over in time is dropped, a
 // paint without the lock paints nothing.

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -298,9 +299,8 @@ TEST_F(HexleyTest, TheFrameRateComesFromTheSettingAHintOrAMeasurement)
     }
 }
 
-// A recording of 10.0 s that ends at frame 251 measures 25 frames a second, and a later hint does
-// not replace it. The live pictures are held off by a replay whose player is paused, so the one
-// picture the test hands over decides the length.
+// A recording measures its frame rate from how far the live stream got in the time it ran, and a
+// later hint does not replace it.
 TEST_F(HexleyReplay, ARecordingMeasuresTheFrameRateThatHintsNeverReplace)
 {
     // An instance without "rtsp.fps", at 1 frame a second until it measures.
@@ -313,16 +313,61 @@ TEST_F(HexleyReplay, ARecordingMeasuresTheFrameRateThatHintsNeverReplace)
     // instance's recording unclamped.
     ASSERT_EQ(replay_play("rec", 0.0, 5.0), 1);
     EXPECT_TRUE(logHas("m_lib.playFilePlaySequence(0.000=1,5.000=5) fps=1.0 rc=0"));
-    ASSERT_EQ(replay_speed(0.0), 1);
-    hexleytest::deliverPicture(hexley(), false, 16, 16, 251, [](int, int) { return 0x808080u; });
-    ticks.advance(10000);
+    ASSERT_EQ(replay_stop(), 1);
+    // At 1 frame a second the position is the live picture's number: 50 pictures into "timed".
+    ASSERT_TRUE(pumpUntil([] { return indexEntries("timed.idx") >= 50; }));
+    ASSERT_TRUE(pumpUntil([&] { return position() >= 50; }));
+    const std::string stopped = HEXLEY_NAME "::stopRecord()=0 fps=";
+    const size_t stopsBefore = count(logText(), stopped);
+    ticks.advance(2000);
     ASSERT_EQ(replay_stopRecord(), 1);
-    EXPECT_TRUE(logHas(HEXLEY_NAME "::stopRecord()=0 fps=25.0 frames=251"));
+    // The log is written on a thread of its own: this stop's line, once it stands whole.
+    std::string line;
+    ASSERT_TRUE(pumpUntil([&] {
+        const std::string log = logText();
+        if (count(log, stopped) <= stopsBefore)
+            return false;
+        const size_t at = log.rfind(stopped);
+        const size_t end = log.find_first_of("\r\n", at);
+        if (end == std::string::npos)
+            return false;
+        line = log.substr(at, end - at);
+        return true;
+    })) << "the stop was not logged: " << logText();
+    double rate = 0;
+    int frames = 0;
+    ASSERT_EQ(std::sscanf(line.c_str(), HEXLEY_NAME "::stopRecord()=0 fps=%lf frames=%d", &rate, &frames), 2) << line;
+    EXPECT_GE(frames, 50);
+    EXPECT_DOUBLE_EQ(rate, std::floor(frames / 2.0 + 0.5)) << "the frames over 2.0 s, to the nearest whole";
     double length = 0;
     EXPECT_EQ(replay_getlength(&length), 1);
-    EXPECT_DOUBLE_EQ(length, 251 / 25.0);
+    EXPECT_DOUBLE_EQ(length, frames / rate);
     EXPECT_EQ(replay_setFPS(30.0), 1);
     EXPECT_TRUE(logHas(HEXLEY_NAME "::setFPS() fps=30.0 ignored"));
     EXPECT_EQ(replay_getlength(&length), 1);
-    EXPECT_DOUBLE_EQ(length, 251 / 25.0);
+    EXPECT_DOUBLE_EQ(length, frames / rate);
+}
+
+// The live stream goes on through a replay, and so does a recording made from it: a recording
+// stopped during a replay is as long as the live stream got, never the replayed picture's
+// number, and plays back to its end.
+TEST_F(HexleyReplay, ARecordingStoppedDuringAReplayHasTheLengthOfTheLiveStream)
+{
+    ASSERT_EQ(replay_record("long"), 1);
+    // 100 pictures into "long": its index, and the live picture's number that counts them.
+    ASSERT_TRUE(pumpUntil([] { return indexEntries("long.idx") >= 100; }));
+    ASSERT_TRUE(pumpUntil([&] { return shownFrame() >= 100; }));
+    const auto range = playRange(0.0, 1.0);
+    ASSERT_LE(range.second, 25);
+    ASSERT_EQ(replay_stopRecord(), 1);
+    double length = 0;
+    ASSERT_EQ(replay_getlength(&length), 1);
+    EXPECT_GE(length, 100 / kRate) << "the replayed picture gave the length";
+
+    const size_t plays = count(logText(), "m_lib.playFilePlaySequence(");
+    ASSERT_EQ(replay_play("long", 0.0, length), 1);
+    ASSERT_TRUE(pumpUntil([&] { return count(logText(), "m_lib.playFilePlaySequence(") > plays; }));
+    const auto played = lastSequence(logText());
+    ASSERT_TRUE(played.has_value()) << logText();
+    EXPECT_GE(played->second, 99) << "the replay of the recording was cut short";
 }
