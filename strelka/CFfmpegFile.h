@@ -139,6 +139,8 @@ private:
     void waitForSeek(uint64_t generation);
     void idle();
     bool queueFull() const;
+    // The latest seek's group decoded to no picture; the caller holds the decoder lock.
+    bool decodedNothing() const;
 
     // CFfmpegFile_seek.cpp
     int seek(uint64_t frame, unsigned options);

@@ -85,7 +85,7 @@ CFfmpegFile::LoopPass CFfmpegFile::loopPass(bool& reading)
     const uint64_t last = m_lastDecodedFrame;
     if (speed > 0) {
         if ((last != 0 && last >= stop) || m_atEnd) {
-            if (playFileSeek(start, loopSeek) != RtspLib::RET_OK)
+            if (playFileSeek(start, loopSeek) != RtspLib::RET_OK || decodedNothing())
                 return LoopPass::Idle;
         }
         return LoopPass::Read;
@@ -119,11 +119,24 @@ CFfmpegFile::LoopPass CFfmpegFile::loopPass(bool& reading)
             static_cast<unsigned long long>(target));
         if (target != 0 && playFileSeek(target, loopSeek) != RtspLib::RET_OK)
             return LoopPass::Idle;
+        // A group that decodes to no picture leaves the queue as it was, and reading on from
+        // its end would give the next group's pictures its numbers.
+        if (decodedNothing())
+            return LoopPass::Idle;
         return reading ? LoopPass::Read : LoopPass::NextPass;
     }
 
     reading = false;
     return LoopPass::Idle;
+}
+
+// A loop's seek found its target queued but its group decoded to no picture: the next pass
+// would seek to the same group at once, the thread would hold the decoder lock nearly all the
+// time and a transport call waiting for it or for the picture lock could starve. The pass
+// idles instead.
+bool CFfmpegFile::decodedNothing() const
+{
+    return m_lastDecodedFrame == 0;
 }
 
 void CFfmpegFile::readStep(std::vector<uint8_t>& buffer, uint64_t& generation)

@@ -1,16 +1,21 @@
 #include "strelka/CFfmpegFile.h"
 
+#include "strelka/CIndexFile.h"
 #include "strelka/CLogHandler.h"
 #include "strelka/tests/playerTestSupport.h"
+#include "tests/support/tempDir.h"
 #include "tests/support/waitFor.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 using strelkatest::FrameRecorder;
@@ -150,6 +155,71 @@ TEST_F(FilePlayerTransportTest, ShortBackwardLoopInsideOneGroup)
     EXPECT_TRUE(tickWhenFullUntil(expected.size()));
     EXPECT_EQ(frames.frameNumbers(), expected);
     EXPECT_TRUE(matchesLive());
+}
+
+// A backward loop whose group decodes to no picture while the loop's start is still queued:
+// each pass finds its target and would seek to the group again at once, holding the player's
+// locks nearly all the time. It pauses between such passes instead, so transport calls and the
+// publisher's ticks get through.
+TEST_F(FilePlayerTransportTest, BackwardLoopOverAGroupWithNoPictureLetsTransportIn)
+{
+    recordAndOpen(10);
+    ASSERT_EQ(player->playFileSpeed(-1.0), RtspLib::RET_OK);
+    ASSERT_EQ(player->playFilePlaySequence(11, 15, true), RtspLib::RET_OK);
+    ASSERT_TRUE(vtest::waitFor([&] { return player->queuedFrames() >= player->readAheadLimit(); }))
+        << "the loop's pictures were not queued";
+    // Paused, steps back to the stop and to 14 and on to 15 take 15 out of the queue: 11 to 14
+    // stay, the start first, one short of a full read-ahead.
+    ASSERT_EQ(player->playFilePause(), RtspLib::RET_OK);
+    ASSERT_EQ(player->playFilePreviousPicture(), RtspLib::RET_OK);
+    ASSERT_EQ(player->playFilePreviousPicture(), RtspLib::RET_OK);
+    ASSERT_EQ(player->playFileNextPicture(), RtspLib::RET_OK);
+    ASSERT_EQ(frames.frameNumbers(), (std::vector<uint64_t>{15, 14, 15}));
+    ASSERT_EQ(player->queuedFrames(), 4u);
+
+    // From picture 10 on the recording holds nothing but zeros.
+    CIndexFile index(log.handler());
+    ASSERT_EQ(index.openForReading("clip.idx"), RtspLib::RET_OK);
+    CIndexEntry entry;
+    ASSERT_EQ(index.readEntry(10, entry), RtspLib::RET_OK);
+    const std::string stream = vtest::readFile(recording.name);
+    ASSERT_LT(entry.filePosVideo, stream.size());
+    ASSERT_TRUE(strelkatest::patchFile(recording.name, entry.filePosVideo,
+                                       std::string(stream.size() - entry.filePosVideo, '\0')));
+
+    const std::string seekLine = "CFfmpegFile::threadReadFile() -> new seek position = 11";
+    const int seeksBefore = log.count(seekLine);
+    ASSERT_EQ(player->playFileResume(), RtspLib::RET_OK);
+    ASSERT_TRUE(vtest::waitFor([&] { return log.count(seekLine) >= seeksBefore + 2; }))
+        << "the read thread did not seek to the loop's group";
+
+    const int seeksBeforeCall = log.count(seekLine);
+    std::atomic<bool> done{false};
+    std::thread caller([&] {
+        player->playFileSpeed(-2.0);
+        clock.tick();
+        done = true;
+    });
+    const bool through = vtest::waitFor([&] { return done.load(); }, std::chrono::seconds(60));
+    // Whatever happened, the caller must get through before it is joined: the recording made
+    // whole again gives the read thread pictures, a full read-ahead and its pause.
+    if (!through)
+        strelkatest::patchFile(recording.name, 0, stream);
+    caller.join();
+    const int seeksDuringCall = log.count(seekLine) - seeksBeforeCall;
+    EXPECT_TRUE(through) << "a speed change and a publisher tick waited a minute for the player";
+    // The call waits for one pass at most; a generous bound for a loaded machine.
+    EXPECT_LE(seeksDuringCall, 20) << "the read thread sought " << seeksDuringCall
+                                   << " times while a speed change and a tick waited";
+    // Between two seeks to the group the thread pauses: in half a second it cannot seek to it
+    // two hundred times, however loaded the machine.
+    const int seeksThen = log.count(seekLine);
+    EXPECT_FALSE(vtest::waitFor([&] { return log.count(seekLine) - seeksThen >= 200; },
+                                std::chrono::milliseconds(500)))
+        << "the read thread sought " << log.count(seekLine) - seeksThen
+        << " times in half a second to a group with no picture";
+    // Nothing of the damaged group was shown.
+    EXPECT_EQ(frames.frameNumbers(), (std::vector<uint64_t>{15, 14, 15}));
 }
 
 TEST_F(FilePlayerTransportTest, DirectionChangesWhilePlaying)
