@@ -86,7 +86,12 @@ void CutterWindow::makeConnections()
 {
     const auto queued = Qt::QueuedConnection;
     CutterWindowForm& f = *ui;
-    connect(&rtsp, &RtspClient::signalFrameAvailable, f.rtsp, &RtspWidget::OnFrame, queued);
+    // The newest picture only: a busy GUI thread skips pictures rather than fall behind.
+    connect(&rtsp, &RtspClient::signalPictureWaiting, f.rtsp, [this, video = f.rtsp] {
+        const QImage picture = rtsp.takePicture();
+        if (!picture.isNull())
+            video->OnFrame(picture);
+    }, queued);
     connect(&rtsp, &RtspClient::signalLogMessage, this, &CutterWindow::onLogMessage, queued);
     connect(&rtsp, &RtspClient::signalStateChanged, this, &CutterWindow::stateChanged, queued);
     connect(&rtsp, &RtspClient::signalStatusChanged, this, &CutterWindow::onStatusChanged, queued);

@@ -70,6 +70,9 @@ public slots:
     bool IsFilePlaying() const { return filePlaying; }
     bool IsPlaying() const { return playerRunning; }
     bool IsCurrentFrameValid() const { return currentFrame != kInvalidFrame; }
+    // The newest picture not yet taken, and none is waiting after; null when none was. Any
+    // thread.
+    QImage takePicture();
     bool Play();
     bool PlaySequence(FrameCount fromFrameID, FrameCount toFrameID, bool playing);
     bool Pause();
@@ -82,6 +85,10 @@ public slots:
 
 signals:
     void signalFrameAvailable(QImage image);
+    // A picture waits for takePicture. Raised again only once it was taken, however many came
+    // since: a receiver connected queued that cannot keep up with the stream shows the newest
+    // picture when it can, instead of a queue of old ones that grows without end.
+    void signalPictureWaiting();
     // t: 0 information, 1 replay state, 3 connection, recording and errors.
     void signalLogMessage(int t, QString msg);
     void signalStateChanged();
@@ -149,6 +156,11 @@ private:
 
     QFile logFile;
     QMutex logLock;
+
+    // The newest picture for the screen, until it is taken.
+    QMutex pictureLock;
+    QImage waitingPicture;
+    bool pictureWaiting = false;
 
     std::atomic<int> warnings11{0};
     std::atomic<int> warnings12{0};

@@ -1,5 +1,9 @@
 #include "corvane/RtspClient.h"
 
+#include <QMutexLocker>
+
+#include <utility>
+
 // Pictures from the library, on its threads: which are shown, the frame-rate measurement, and
 // the deep copy that travels to the GUI thread.
 
@@ -53,7 +57,24 @@ void RtspClient::handleFrame(const unsigned char* picture, int stride, int width
     }
     // The library's buffer is gone when the callback returns: the signal carries a copy.
     const QImage wrapped(picture, width, height, stride, QImage::Format_RGB32);
-    emit signalFrameAvailable(wrapped.copy());
+    const QImage copy = wrapped.copy();
+    bool raise = false;
+    {
+        QMutexLocker lock(&pictureLock);
+        raise = !pictureWaiting;
+        pictureWaiting = true;
+        waitingPicture = copy;
+    }
+    emit signalFrameAvailable(copy);
+    if (raise)
+        emit signalPictureWaiting();
+}
+
+QImage RtspClient::takePicture()
+{
+    QMutexLocker lock(&pictureLock);
+    pictureWaiting = false;
+    return std::exchange(waitingPicture, QImage());
 }
 
 void RtspClient::measureFps(int frame)

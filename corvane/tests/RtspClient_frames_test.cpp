@@ -140,6 +140,26 @@ TEST_F(RtspClientFrames, PicturesThatCannotBeReadWholeAreDropped)
     EXPECT_EQ(shown.size(), 1u);
 }
 
+TEST_F(RtspClientFrames, AReceiverBehindTheStreamIsToldOnceAndTakesTheNewestPicture)
+{
+    int told = 0;
+    QObject::connect(&client, &RtspClient::signalPictureWaiting, [&] { ++told; });
+    EXPECT_TRUE(client.takePicture().isNull());
+    live(1);
+    // Pictures of widths 2 to 5 arrive before the receiver gets to them.
+    for (FrameCount frame = 2; frame <= 5; ++frame)
+        live(frame, static_cast<int>(frame));
+    EXPECT_EQ(told, 1);
+    EXPECT_EQ(client.takePicture().width(), 5);
+    EXPECT_TRUE(client.takePicture().isNull());
+    // Taken: the next picture is told again.
+    live(6, 6);
+    EXPECT_EQ(told, 2);
+    EXPECT_EQ(client.takePicture().width(), 6);
+    // Every picture is still offered to whoever wants each one.
+    EXPECT_EQ(shown.size(), 5u);
+}
+
 TEST(RtspClientFrameRate, MeasuredOnceFromThirtyOneFramesOrMore)
 {
     struct Row {
