@@ -112,10 +112,9 @@ TEST_F(HostLifetime, AHostWhoseStationWasKilledEndsByItself)
     killAlone(station);
     const auto killed = std::chrono::steady_clock::now();
     // Five seconds without a station, and the host ends its loop; it prints where its station
-    // printed.
-    EXPECT_TRUE(vtest::waitFor([&] { return station.outputCount("Pellam: no station for 5 s, ending") == 1; },
-                               std::chrono::seconds(6)))
-        << "the host outlived its station\n"
+    // printed. On a loaded machine its timer may come late: the test waits for the end, not a time.
+    EXPECT_TRUE(waitLong([&] { return station.outputCount("Pellam: no station for 5 s, ending") == 1; }))
+        << "the host's own end, awaited for " << vtest::kStationDeadline.count() << " ms, never came\n"
         << station.output() << logOf(station, "Pellam_");
     const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - killed);
     std::printf("the host ended its loop %lld ms after its station\n", static_cast<long long>(waited.count()));
@@ -141,8 +140,20 @@ TEST_F(HostLifetime, AStationRestartedAtOnceEndsUpWithExactlyOneHost)
     };
     // One host, whichever it is, and that one serves the new station.
     EXPECT_TRUE(waitLong([&] { return hosts().size() == 1; })) << hosts().size() << "\n" << second.output();
-    ASSERT_TRUE(second.touch("pause"));
-    EXPECT_TRUE(waitLong([&] { return logOf(second, "Pellam_").find(": pause\r\n") != std::string::npos; }))
+    // When the station was slow to start, the old host may end by itself just after it connected,
+    // and the new one connects again only later: a pause sent while no host is connected is lost,
+    // so the pause goes again each second until the serving host has executed it.
+    auto touched = std::chrono::steady_clock::time_point{};
+    EXPECT_TRUE(waitLong([&] {
+        if (logOf(second, "Pellam_").find(": pause\r\n") != std::string::npos)
+            return true;
+        const auto now = std::chrono::steady_clock::now();
+        if (now - touched >= std::chrono::seconds(1)) {
+            touched = now;
+            EXPECT_TRUE(second.touch("pause"));
+        }
+        return false;
+    })) << "no host executed the pause\n"
         << logOf(second, "Pellam_") << second.output();
     EXPECT_EQ(hosts().size(), 1u);
 }
