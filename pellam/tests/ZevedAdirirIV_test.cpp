@@ -129,6 +129,11 @@ protected:
     // with its length (the live picture's number when it stopped) past the replays' ranges.
     void makeRecording()
     {
+        // A recording needs the live stream, which a camera slow to answer starts only after the
+        // plug-in's start returned.
+        if (!fake()) {
+            ASSERT_TRUE(pumpUntil([&] { return engine().getposition() > 0; })) << "no live picture from the camera";
+        }
         host->repliesTo([&] { ASSERT_TRUE(engine().record(vcore::str(u"x"))); });
         if (!fake()) {
             ASSERT_TRUE(

@@ -40,14 +40,6 @@ std::string halstedLog()
     return {};
 }
 
-size_t count(const std::string& text, const std::string& part)
-{
-    size_t n = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-        ++n;
-    return n;
-}
-
 class SilentCamera : public testing::Test {
 protected:
     ~SilentCamera() override
@@ -118,11 +110,16 @@ TEST_F(SilentCamera, TheWindowGoesOnWhileTheCameraDoesNotAnswer)
     EXPECT_EQ(back, (Lines{"zooming;1.000", "stopped"}));
     ASSERT_TRUE(pumpUntil([&] { return relay->held() == 1; })) << "the stream was not started again";
     // The camera has not answered, nor has the library's wait for it ended: the window went on.
+    // Only the lines from the last call on count: the plug-in's start connects before the
+    // library's log is attached, and a camera slow to answer then logs the end of that first
+    // call without its beginning.
     const std::string url = "connectToUrl(rtsp://127.0.0.1:" + std::to_string(relay->port()) + "/file)";
     EXPECT_TRUE(pumpUntil([&] {
         const std::string log = halstedLog();
-        return count(log, url + " called!") == count(log, url + " finished!") + 1;
-    })) << halstedLog();
+        const size_t called = log.rfind(url + " called!");
+        return called != std::string::npos && log.find(url + " finished!", called) == std::string::npos;
+    })) << "the library's call to the silent camera, still waiting, never logged\n"
+        << halstedLog();
 
     // Lines are executed and the window paints while the camera is silent.
     EXPECT_EQ(repliesTo({"window_message;Please check the camera"}), Lines{});
