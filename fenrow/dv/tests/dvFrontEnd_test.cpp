@@ -66,12 +66,23 @@ std::string cameraAvi(const char16_t* name, uint64_t first, uint32_t count)
     return vtest::readFile(vcore::str(name).getStr());
 }
 
-// The process's resident memory in bytes.
-uint64_t residentBytes()
+#if defined(__SANITIZE_ADDRESS__)
+// The address sanitizer's runtime, whose own header the compiler does not ship.
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
+// The memory the process holds in bytes. Under the address sanitizer, the heap's live blocks:
+// freed blocks wait in its quarantine and stay resident, more of them the longer a busy
+// machine makes the test run.
+uint64_t memoryInUse()
 {
+#if defined(__SANITIZE_ADDRESS__)
+    return __sanitizer_get_current_allocated_bytes();
+#else
     const std::string status = vtest::readFile("/proc/self/status");
     const size_t at = status.find("VmRSS:");
     return at == std::string::npos ? 0 : std::strtoull(status.c_str() + at + 6, nullptr, 10) * 1024;
+#endif
 }
 
 size_t countOf(const std::string& text, const std::string& what)
@@ -287,7 +298,7 @@ TEST_F(DvFrontEnd, DamagedAviFilesAnswerAtOnceWithinAFewFramesOfMemory)
         std::string damaged = good;
         row.damage(damaged);
         ASSERT_TRUE(vtest::writeFile("damaged.avi", damaged));
-        const uint64_t before = residentBytes();
+        const uint64_t before = memoryInUse();
         testing::internal::CaptureStdout();
         const bool replays = fe.replay(0, 25, u"damaged.avi");
         // Played a while: every frame of the range has been loaded once.
@@ -295,7 +306,7 @@ TEST_F(DvFrontEnd, DamagedAviFilesAnswerAtOnceWithinAFewFramesOfMemory)
         const std::string out = testing::internal::GetCapturedStdout();
         EXPECT_EQ(replays, row.replays);
         EXPECT_EQ(countOf(out, "FileIOAVI error"), row.replays ? 0u : 1u) << out;
-        EXPECT_LE(residentBytes(), before + (32u << 20)) << "more than a few frames of memory";
+        EXPECT_LE(memoryInUse(), before + (32u << 20)) << "more than a few frames of memory";
         if (!row.replays)
             continue;
         EXPECT_TRUE(played);

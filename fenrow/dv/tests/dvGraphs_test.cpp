@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -123,27 +124,25 @@ TEST_F(DvGraphs, PlaybackShowsTheCaptureLiveAndReplaysARangeFromTheFile)
     ASSERT_FALSE(store.get(&frame, 10)) << "the ring has moved on";
     ASSERT_TRUE(player->play(10, 19, nullptr, 1.0, 100, 50));
 
-    // The bar codes shown: the ten camera frames of records 10 .. 19, in a loop.
+    // The camera frames of records 10 .. 19, in the camera's order: a live camera that falls a
+    // second behind skips ahead, so they need not be ten numbers in a row.
+    const std::string file = vtest::readFile("replay.dv");
+    std::vector<uint32_t> recorded;
+    for (uint64_t k = 10, from = camera > 2 ? camera - 2 : 0; k <= 19; ++k) {
+        const std::optional<uint64_t> found =
+            cameraFrameOf(file.substr(k * dvtest::kPalRecord + 8, dvtest::kPalFrame), from);
+        ASSERT_TRUE(found) << "record " << k << " is no camera frame from " << from << " on";
+        recorded.push_back(static_cast<uint32_t>(*found));
+        from = *found + 1;
+    }
+    // The bar codes shown: those ten frames, in a loop.
     std::set<uint32_t> codes;
-    std::optional<uint32_t> base;
-    ASSERT_TRUE(serveUntil([&] {
+    EXPECT_TRUE(serveUntil([&] {
         const std::optional<uint32_t> code = shownCode();
-        if (!code || *code < camera)
-            return false;
-        if (!base) {
-            const std::string record = vtest::readFile("replay.dv").substr(10 * dvtest::kPalRecord + 8,
-                                                                           dvtest::kPalFrame);
-            const std::optional<uint64_t> k = cameraFrameOf(record, camera > 2 ? camera - 2 : 0);
-            if (!k)
-                return true;
-            base = static_cast<uint32_t>(*k);
-        }
-        if (*code >= *base && *code < *base + 10)
+        if (code && std::find(recorded.begin(), recorded.end(), *code) != recorded.end())
             codes.insert(*code);
         return codes.size() == 10;
-    }));
-    ASSERT_TRUE(base);
-    EXPECT_EQ(codes.size(), 10u);
+    })) << "the replay showed " << codes.size() << " of the ten recorded frames";
 
     // Paused: the renderer keeps being given the same picture, the frame the pump last took.
     ASSERT_TRUE(player->setPause(true));
@@ -155,10 +154,10 @@ TEST_F(DvGraphs, PlaybackShowsTheCaptureLiveAndReplaysARangeFromTheFile)
     const uint64_t held = player->playedFrame();
     ASSERT_GE(held, 10u);
     ASSERT_LE(held, 19u);
-    EXPECT_EQ(shownCode(), *base + (held - 10));
+    EXPECT_EQ(shownCode(), recorded[held - 10]);
     ASSERT_TRUE(shownAfter(5));
     EXPECT_EQ(player->playedFrame(), held);
-    EXPECT_EQ(shownCode(), *base + (held - 10));
+    EXPECT_EQ(shownCode(), recorded[held - 10]);
     // The drain names the same frame on every pass, with the replay's state.
     drain.clear();
     const std::vector<dvtest::drainWindow::report> reports = drain.next(3);

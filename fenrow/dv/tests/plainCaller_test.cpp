@@ -41,18 +41,16 @@ private:
     vtest::RinkStation _station;
 };
 
-// Checks that `frames` are the camera's, one after the other; their count.
+// Checks that `frames` are the camera's, in the camera's order (a camera that falls more than a
+// second behind, as on a busy machine, skips ahead to the present); their count.
 uint64_t checkCameraFrames(const std::vector<std::string>& frames)
 {
     std::optional<uint64_t> previous;
     for (size_t k = 0; k < frames.size(); ++k) {
         const std::optional<uint64_t> camera = dvtest::cameraFrameOf(frames[k], previous ? *previous + 1 : 0);
-        EXPECT_TRUE(camera) << "frame " << k << " is no camera frame";
+        EXPECT_TRUE(camera) << "frame " << k << " is no camera frame after the one before";
         if (!camera)
             break;
-        if (previous) {
-            EXPECT_EQ(*camera, *previous + 1) << "frame " << k;
-        }
         previous = camera;
     }
     return frames.size();
