@@ -57,6 +57,18 @@ protected:
         ASSERT_TRUE(cutter.running()) << cutter.file("stderr.txt");
     }
 
+    // Starts the cutter without a camera and asks its exit question with Alt+F4; `question` is
+    // the question's window on the X server.
+    void openExitQuestion(uint32_t& question)
+    {
+        ASSERT_NO_FATAL_FAILURE(start(""));
+        ASSERT_TRUE(screen.agrees(1, kTitle, kStartDeadline));
+        ASSERT_TRUE(display.pressKeys({kAlt, kF4}));
+        ASSERT_TRUE(screen.agrees(2, "Brisco")) << "the exit question shows";
+        question = display.findWindow("Brisco");
+        ASSERT_NE(question, 0u);
+    }
+
     // The screen rectangle of the shown button with that caption (the question's too).
     Rect where(const std::string& caption)
     {
@@ -101,12 +113,8 @@ protected:
 // camera is one without pictures, so that the screen holds still.
 TEST_F(BriscoDesktop, AltF4AsksToExitAndTheQuestionStaysOnTopOfTaps)
 {
-    ASSERT_NO_FATAL_FAILURE(start(""));
-    ASSERT_TRUE(screen.agrees(1, kTitle, kStartDeadline));
-    ASSERT_TRUE(display.pressKeys({kAlt, kF4}));
-    ASSERT_TRUE(screen.agrees(2, "Brisco")) << "the exit question shows";
-    const uint32_t question = display.findWindow("Brisco");
-    ASSERT_NE(question, 0u);
+    uint32_t question = 0;
+    ASSERT_NO_FATAL_FAILURE(openExitQuestion(question));
 
     const Rect record = where("START RECORDING");
     const struct {
@@ -146,12 +154,8 @@ TEST_F(BriscoDesktop, AltF4AsksToExitAndTheQuestionStaysOnTopOfTaps)
 // manager the keys would otherwise go.
 TEST_F(BriscoDesktop, TheExitQuestionTakesTheKeyboardAsItOpens)
 {
-    ASSERT_NO_FATAL_FAILURE(start(""));
-    ASSERT_TRUE(screen.agrees(1, kTitle, kStartDeadline));
-    ASSERT_TRUE(display.pressKeys({kAlt, kF4}));
-    ASSERT_TRUE(screen.agrees(2, "Brisco")) << "the exit question shows";
-    const uint32_t question = display.findWindow("Brisco");
-    ASSERT_NE(question, 0u);
+    uint32_t question = 0;
+    ASSERT_NO_FATAL_FAILURE(openExitQuestion(question));
     EXPECT_TRUE(vtest::waitFor([&] { return display.inputFocus() == question; })) << "the question has the keyboard";
 
     // Another program's window in the top left corner, away from the question, with the pointer
