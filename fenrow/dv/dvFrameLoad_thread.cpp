@@ -114,9 +114,7 @@ dvFrameLoad::choice dvFrameLoad::_choose(uint32_t half)
         c.frame = _load = p;
     } else {
         // A lead beyond the pool means a jump: loading starts again at the play position.
-        if (lead >= count)
-            _load = p;
-        c.frame = lead >= count ? p : q;
+        c.frame = _load = lead >= count ? p : q;
     }
     c.load = true;
     return c;
@@ -165,11 +163,15 @@ void dvFrameLoad::_store(uint64_t frame, const unsigned char* data, uint32_t ava
         return;
     std::memcpy(slot->data(), data, std::min(slot->size(), available));
     slot->setId(frame);
+    _pool.incIn();
+    // A new range or file set while the frame was read has moved the load position: the frame
+    // is kept under its own number, and the loading goes on from where the new range says.
+    if (_load != frame)
+        return;
     if (_speed >= 0)
         _load = frame + 1;
     else
         _load = frame <= _in ? _out : frame - 1;
-    _pool.incIn();
 }
 
 } // namespace vvideo

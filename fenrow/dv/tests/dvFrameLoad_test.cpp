@@ -138,6 +138,24 @@ TEST_F(FrameLoader, AGrowingFileIsFollowedAndNoFrameIsTakenForAnother)
     EXPECT_EQ(numberOf(105), 105);
 }
 
+TEST_F(FrameLoader, ANewRangeWhileAFrameIsBeingReadLoadsFromTheNewRangesStart)
+{
+    // A frame of the old range read while the range changes is kept under its own number but
+    // does not move where the loading goes on: that is the new range's start. Had it moved it,
+    // the loading would go on past the end of the file and wait there for frame 110, with the
+    // new range's first frames never loaded.
+    appendDv("growing.dv", 0, 100);
+    for (int round = 0; round < 20; ++round) {
+        ASSERT_TRUE(loader.init(u"growing.dv", 0, 50, 50));
+        ASSERT_TRUE(vtest::waitFor([&] { return loader.loaded(2); }));
+        ASSERT_TRUE(loader.init(u"growing.dv", 95, 130, 50));
+        vvideo::dvFrame frame(kPalFrame);
+        loader.get(&frame, 110);
+        ASSERT_TRUE(vtest::waitFor([&] { return loader.loaded(98); })) << "round " << round;
+        loader.done();
+    }
+}
+
 TEST_F(FrameLoader, AFrameNotThereYetIsLookedForAgainAFramePeriodLater)
 {
     appendDv("growing.dv", 0, 100);
