@@ -144,6 +144,15 @@ int CFfmpegFile::decodeGroup(uint64_t frame, unsigned options, uint64_t& groupSt
     }
     log(m_logHandler, 20, "CFfmpegFile::playFileSeek() -> GOP - frameNumberEnd = %llu",
         static_cast<unsigned long long>(next));
+    // The last indexed picture has no later entry to end its group: its group runs to the end
+    // of the recording, where the start of the picture after it, which the recording never got
+    // to index, ends it. A frame beyond the index stays refused: the bytes there name no
+    // picture of their own.
+    if (next == frame + 1 && end == 0 && m_indexFile.readEntry(frame, entry) == RtspLib::RET_OK) {
+        const int64_t size = recordingSize();
+        if (size > 0)
+            end = static_cast<uint64_t>(size);
+    }
 
     if (!located || end <= from) {
         log(m_logHandler, 0, "GopLength=%llu", 0ULL);

@@ -44,7 +44,8 @@ TEST_F(FilePlayerTest, EverySeekTargetIsTheLivePicture)
         options.accessUnitDelimiters = kind.accessUnitDelimiters;
         record(options);
         open();
-        for (uint64_t target = 1; target < recording.lastIndexed; ++target) {
+        // The last indexed picture included: the picture after it, never indexed, ends it.
+        for (uint64_t target = 1; target <= recording.lastIndexed; ++target) {
             SCOPED_TRACE(target);
             const size_t before = frames.size();
             ASSERT_EQ(player->playFileSeek(target, kSingleFrameSeek), RtspLib::RET_OK);
@@ -105,8 +106,7 @@ TEST_F(FilePlayerTest, RefusedTargetsShowNothing)
         bool logsGroupLength;
     };
     const Row rows[] = {
-        // No later entry tells where its data ends.
-        {"last indexed picture", last, true},
+        // Beyond the index: no entry names a picture there.
         {"just past the end", last + 1, true},
         {"far past the end", last + 1000, true},
         {"largest number", UINT64_MAX, true},

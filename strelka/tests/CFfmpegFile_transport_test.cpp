@@ -299,7 +299,7 @@ TEST_F(FilePlayerTransportTest, StatusMessagesInOrder)
     EXPECT_EQ(player->playFilePlaySequence(0, 100, false), RtspLib::RET_BAD_SEQUENCE);
     EXPECT_EQ(player->playFilePlaySequence(50, 50, false), RtspLib::RET_BAD_SEQUENCE);
     // A start the index cannot serve leaves the player paused without a sequence.
-    EXPECT_EQ(player->playFilePlaySequence(recording.lastIndexed, recording.lastIndexed + 10, true),
+    EXPECT_EQ(player->playFilePlaySequence(recording.lastIndexed + 1, recording.lastIndexed + 10, true),
               RtspLib::RET_NOT_SINGLE_FRAME);
     EXPECT_EQ(player->playFileNextPicture(), RtspLib::RET_NO_PICTURE);
     player.reset();

@@ -116,7 +116,7 @@ TEST_F(FilePlayerSlotTest, CallsReachThePlayer)
     EXPECT_EQ(slot.playFileNextPicture(), RtspLib::RET_OK);
     EXPECT_EQ(slot.playFilePreviousPicture(), RtspLib::RET_OK);
     EXPECT_EQ(frames.frameNumbers(), (std::vector<uint64_t>{13, 14, 13}));
-    EXPECT_EQ(slot.playFileSeek(recording.lastIndexed), RtspLib::RET_NOT_SINGLE_FRAME);
+    EXPECT_EQ(slot.playFileSeek(recording.lastIndexed + 1), RtspLib::RET_NOT_SINGLE_FRAME);
 
     EXPECT_EQ(slot.playFilePlaySequence(0, 5, false), RtspLib::RET_BAD_SEQUENCE);
     EXPECT_EQ(slot.playFilePlaySequence(3, 20, false), RtspLib::RET_OK);
