@@ -210,18 +210,23 @@ TEST_F(LiveStreamTest, RecordingPlaysBackWithAPictureForEveryIndexEntry)
     auto lib = makeLib();
     const uint64_t id = start(*lib, "intra");
     ASSERT_NE(id, 0u);
-    ASSERT_TRUE(vtest::waitFor([&] { return frames.size() > 0; }, kStreamWait));
+    // Pictures numbered beyond where the recording's first shown picture may begin.
+    ASSERT_TRUE(vtest::waitFor([&] { return frames.size() >= 12; }, kStreamWait))
+        << "12 live pictures did not come";
     ASSERT_EQ(lib->recordingStart(id, "rec.h264"), RtspLib::RET_OK);
     frames.clear();
-    // The recording numbers its pictures from 1; pictures from before it may still come first.
+    // The recording numbers its pictures from 1 again, where the numbers step back; pictures
+    // from before it may still come first. Its first picture may not be shown: the start
+    // empties the queue of pictures, and the tick that finds it empty drops the next one.
     auto recorded = [&] {
+        const auto pictures = frames.pictures();
+        size_t first = 0;
+        for (size_t i = 1; i < pictures.size(); ++i)
+            if (pictures[i].frameNumber <= pictures[i - 1].frameNumber)
+                first = i;
         std::map<uint64_t, strelkatest::Published> byNumber;
-        bool started = false;
-        for (const auto& picture : frames.pictures()) {
-            started = started || picture.frameNumber == 1;
-            if (started)
-                byNumber.emplace(picture.frameNumber, picture);
-        }
+        for (size_t i = first; i < pictures.size(); ++i)
+            byNumber.emplace(pictures[i].frameNumber, pictures[i]);
         return byNumber;
     };
     // About two seconds at 25 pictures a second.
@@ -260,6 +265,31 @@ TEST_F(LiveStreamTest, RecordingPlaysBackWithAPictureForEveryIndexEntry)
         EXPECT_EQ(played.frameNumbers(), std::vector<uint64_t>{n});
     }
     EXPECT_EQ(lib->playFileStop(), RtspLib::RET_OK);
+}
+
+// The test pattern is a white ball on black: a picture without a bright pixel lost its
+// content. The live stream passes its second key picture within 30 pictures; on the intra
+// stream every picture is a key picture.
+TEST_F(LiveStreamTest, EveryDecodedPictureShowsTheBall)
+{
+    for (const char* path : {"live", "intra"}) {
+        SCOPED_TRACE(path);
+        auto lib = makeLib();
+        frames.clear();
+        const uint64_t id = start(*lib, path);
+        ASSERT_NE(id, 0u);
+        ASSERT_TRUE(vtest::waitFor([&] { return frames.size() >= 30; }, kStreamWait))
+            << "30 pictures did not come";
+        EXPECT_EQ(lib->streamingStop(id), RtspLib::RET_OK);
+        for (const auto& picture : frames.pictures()) {
+            SCOPED_TRACE(picture.frameNumber);
+            bool bright = false;
+            for (int y = 0; y < picture.height && !bright; ++y)
+                for (int x = 0; x < picture.width && !bright; ++x)
+                    bright = picture.brightnessAt(x, y) > 128;
+            EXPECT_TRUE(bright) << "an all-black picture";
+        }
+    }
 }
 
 TEST_F(LiveStreamTest, WithAudioAndVideoOnlyTheVideoGetsASink)

@@ -18,11 +18,15 @@
 
 namespace {
 
+// One encoder thread makes one slice per picture. With the zerolatency tuning x264 otherwise
+// cuts each picture into a slice per thread, and the payloader puts the parameter sets before
+// every key slice: between two slices of one picture they end it, so a decoder saw each key
+// picture as two, the first nearly all black.
 std::string video(int keyInterval)
 {
     return "videotestsrc is-live=true pattern=ball "
            "! video/x-raw,width=160,height=120,framerate=25/1 "
-           "! x264enc tune=zerolatency speed-preset=ultrafast key-int-max=" +
+           "! x264enc tune=zerolatency speed-preset=ultrafast threads=1 key-int-max=" +
            std::to_string(keyInterval) + " ! rtph264pay name=pay0 pt=96 config-interval=-1";
 }
 
