@@ -38,6 +38,23 @@ QRgb rgb(const QColor& colour)
     return colour.rgb() & 0xFFFFFF;
 }
 
+// The pixels of every other row and column of `area` that are not black.
+int litPixels(const QImage& shot, const QRect& area)
+{
+    int lit = 0;
+    for (int y = area.top(); y <= area.bottom(); y += 2) {
+        for (int x = area.left(); x <= area.right(); x += 2)
+            lit += rgb(shot, QPoint(x, y)) != 0;
+    }
+    return lit;
+}
+
+// The test pattern is a ball on black: a few hundredths of the area are lit.
+bool showsPicture(const QImage& shot, const QRect& area)
+{
+    return litPixels(shot, area) > area.width() * area.height() / 4 / 50;
+}
+
 class CutterWindowScreenshot : public CutterWindowTest {
 protected:
     void TearDown() override
@@ -84,10 +101,21 @@ TEST_F(CutterWindowScreenshot, RecordingWithTwoClipsAndAnExpertStation)
                currentFrame <= clips().clip(2).trimOut;
     }));
     ASSERT_TRUE(pumpUntil([&] { return child("infoConnection")->styleSheet() == kGreenLamp; }));
+    // The video area takes the pictures the client offers when the window gets to them.
+    ASSERT_TRUE(pumpUntil([&] {
+        QWidget* video = child("rtsp");
+        return showsPicture(video->grab().toImage(), video->rect());
+    })) << "a picture in the video area";
     // Paused, the picture and the position hold still for the grab.
     key(Qt::Key_Space);
     window->timeLineUpdated();
     corvanetest::pump();
+    // A picture still on its way when the replay paused may take the place of the one shown.
+    EXPECT_TRUE(pumpUntil([&] {
+        QWidget* video = child("rtsp");
+        return showsPicture(video->grab().toImage(), video->rect());
+    })) << "a picture in the video area, paused at " << currentFrame.load() << " in "
+        << clips().clip(2).trimIn << ".." << clips().clip(2).trimOut;
     shot = window->grab().toImage();
 
     // The window's own background, in a corner no widget covers.
@@ -138,13 +166,7 @@ TEST_F(CutterWindowScreenshot, RecordingWithTwoClipsAndAnExpertStation)
 
     // The video shows the recording's picture, not black.
     const QRect video(at("rtsp", QPoint(0, 0)), child("rtsp")->size());
-    int lit = 0;
-    for (int yy = video.top(); yy <= video.bottom(); yy += 2) {
-        for (int x = video.left(); x <= video.right(); x += 2)
-            lit += rgb(shot, QPoint(x, yy)) != 0;
-    }
-    // The test pattern is a ball on black: a few hundredths of the area are lit.
-    EXPECT_GT(lit, video.width() * video.height() / 4 / 50);
+    EXPECT_TRUE(showsPicture(shot, video)) << litPixels(shot, video) << " pixels lit";
 }
 
 } // namespace
