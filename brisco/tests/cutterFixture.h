@@ -167,7 +167,16 @@ struct CutterTest : testing::Test {
     {
         click(u"START RECORDING");
         ASSERT_EQ(cutter->state(), 1);
-        ASSERT_TRUE(vtest::pumpUntil([&] { return dvReplay_lastFrame() >= frames; }));
+        ASSERT_TRUE(recorded(frames));
+    }
+    // Waits until the recording holds `frames` frames. They come at 25 a second; a machine busy
+    // with other work may take many times as long to record them.
+    static testing::AssertionResult recorded(uint64_t frames)
+    {
+        const auto bound = std::max(vtest::kDefaultDeadline, std::chrono::milliseconds(frames * 40 * 25));
+        if (vtest::pumpUntil([&] { return dvReplay_lastFrame() >= frames; }, bound))
+            return testing::AssertionSuccess();
+        return testing::AssertionFailure() << dvReplay_lastFrame() << " of " << frames << " frames recorded";
     }
     // Stops the recording, answered yes, and waits until the recording's length is known.
     void stop()

@@ -6,11 +6,13 @@
 #include "platform/dshow/syntheticDv.h"
 #include "platform/user/capture.h"
 #include "platform/user/inbound.h"
+#include "tests/support/tempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <optional>
 #include <regex>
 #include <string>
@@ -28,6 +30,10 @@ int64_t frameIn(const std::string& message, const std::string& head)
         return -2;
     return std::stoll(message.substr(head.size()));
 }
+
+// A PAL record of the cutter's .dv recording: the frame's size and time, the frame, padding.
+constexpr size_t kPalRecord = 144384;
+constexpr size_t kRecordHeader = 8;
 
 const char16_t* const kEditRow[] = {u"INS ELEM", u"DEL ELEM", u"SPLIT ELEM", u"COPY ELEM"};
 const char16_t* const kPlayRow[] = {u"TRIM IN", u"TRIM OUT", u"PAUSE", u"SLOW PLAY", u"PLAY", u"SLOW REV", u"REV", u"LIVE"};
@@ -251,13 +257,13 @@ TEST_F(CutterTest, ElementReplayShowsThatElementsFrames)
     start();
     record(5);
     click(u"RECORD");
-    ASSERT_TRUE(vtest::pumpUntil([&] { return dvReplay_lastFrame() >= 20; }));
+    ASSERT_TRUE(recorded(20));
     click(u"RECORD");
     click(u"RECORD");
-    ASSERT_TRUE(vtest::pumpUntil([&] { return dvReplay_lastFrame() >= 45; }));
+    ASSERT_TRUE(recorded(45));
     click(u"RECORD");
     stop();
-    std::optional<int64_t> offset;
+    const std::string recording = vtest::readFile("rec.dv");
     for (int n : {2, 1}) {
         SCOPED_TRACE(n);
         clickElement(n);
@@ -287,11 +293,14 @@ TEST_F(CutterTest, ElementReplayShowsThatElementsFrames)
         }));
         EXPECT_GE(static_cast<int64_t>(played), element(n).in());
         EXPECT_LE(static_cast<int64_t>(played), element(n).out());
-        const int64_t k = static_cast<int64_t>(*shown) - static_cast<int64_t>(played);
-        if (offset) {
-            EXPECT_EQ(k, *offset);
-        }
-        offset = k;
+        // The picture is the recording's frame: its record holds the camera frame whose bar
+        // code shows. (A camera that falls behind skips ahead, so camera and recording need
+        // not count alike.)
+        const std::vector<uint8_t> camera = platform::syntheticDvFrame(true, *shown);
+        const size_t at = static_cast<size_t>(played) * kPalRecord + kRecordHeader;
+        ASSERT_LE(at + camera.size(), recording.size()) << "frame " << played << " is not in the recording";
+        EXPECT_EQ(std::memcmp(camera.data(), recording.data() + at, camera.size()), 0)
+            << "frame " << played << " shown as camera frame " << *shown;
         click(u"PAUSE");
         EXPECT_EQ(text(button(u"PAUSE").caption()), "PAUSE");
     }

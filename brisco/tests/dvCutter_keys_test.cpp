@@ -65,7 +65,7 @@ TEST_F(CutterTest, KeyboardMapThroughARecording)
         else
             key(row.key, row.ctrl);
         if (row.key == VK_PAUSE) {
-            ASSERT_TRUE(vtest::pumpUntil([&] { return dvReplay_lastFrame() >= 3; }));
+            ASSERT_TRUE(recorded(3));
         }
         const std::vector<std::string> got = sentSince(before);
         ASSERT_EQ(got.size(), row.sends.size()) << (got.empty() ? "" : got.front());

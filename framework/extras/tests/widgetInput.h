@@ -9,6 +9,7 @@
 #include "platform/user/window.h"
 #include "tests/support/waitFor.h"
 
+#include <chrono>
 #include <functional>
 
 namespace vtest {
@@ -23,9 +24,10 @@ inline void pump()
     }
 }
 
-inline bool pumpUntil(const std::function<bool()>& condition)
+inline bool pumpUntil(const std::function<bool()>& condition,
+                      std::chrono::milliseconds deadline = kDefaultDeadline)
 {
-    return waitFor(condition, kDefaultDeadline, [] {
+    return waitFor(condition, deadline, [] {
         pump();
         MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
         pump();
