@@ -80,9 +80,16 @@ void reportPresent(const internal::Surface& shown)
 
 } // namespace
 
+unsigned SurfaceWindow::allEchoesAwaited_ = 0;
+
 SurfaceWindow::SurfaceWindow(HWND window, bool managed) : handle_(window), managed_(managed), store_(this)
 {
     setSurfaceType(QSurface::RasterSurface);
+}
+
+SurfaceWindow::~SurfaceWindow()
+{
+    allEchoesAwaited_ -= echoesAwaited_;
 }
 
 void SurfaceWindow::apply(const SurfaceState& s)
@@ -125,7 +132,7 @@ void SurfaceWindow::apply(const SurfaceState& s)
         return;
     }
     if (!isVisible() || windowState() == Qt::WindowMinimized) {
-        quietActivation_ = true; // desktops activate what they map; that is no user's doing
+        awaitEcho(); // desktops activate what they map; that is no user's doing
         showNormal();
     }
     present(QRect(QPoint(0, 0), geometry.size()));
@@ -167,10 +174,16 @@ void SurfaceWindow::present(const QRect& dirty)
 
 void SurfaceWindow::requestActivation()
 {
-    // Only a change of the focus is reported, and so only one is kept quiet.
-    if (QGuiApplication::focusWindow() != this)
-        quietActivation_ = true;
+    // A window that has the focus sees no echo, unless an earlier request is still moving it.
+    if (QGuiApplication::focusWindow() != this || allEchoesAwaited_ > 0)
+        awaitEcho();
     requestActivate();
+}
+
+void SurfaceWindow::awaitEcho()
+{
+    ++echoesAwaited_;
+    ++allEchoesAwaited_;
 }
 
 void SurfaceWindow::raiseOnDesktop()
@@ -181,9 +194,11 @@ void SurfaceWindow::raiseOnDesktop()
 
 bool SurfaceWindow::takeQuietActivation()
 {
-    const bool quiet = quietActivation_;
-    quietActivation_ = false;
-    return quiet;
+    if (echoesAwaited_ == 0)
+        return false;
+    --echoesAwaited_;
+    --allEchoesAwaited_;
+    return true;
 }
 
 bool SurfaceWindow::event(QEvent* e)
@@ -251,8 +266,8 @@ void SurfaceWindow::mousePressEvent(QMouseEvent* e)
     // Qt asks for the window's activation as it is pressed. The window system decides itself what
     // a press activates (nothing while the window is disabled, and a modal window takes the
     // activation back), as it does for the clicks of its own tests: Qt's echo is not reported.
-    if (QGuiApplication::focusWindow() != this)
-        quietActivation_ = true;
+    if (QGuiApplication::focusWindow() != this || allEchoesAwaited_ > 0)
+        awaitEcho();
     if (std::optional<inbound::MouseButton> b = buttonOf(e->button())) {
         const QPoint p = e->screenPos().toPoint();
         inbound::mouseButton(p.x(), p.y(), *b, inbound::Press::Down);

@@ -15,6 +15,7 @@ public:
     // `managed`: a window manager frames and stacks the windows. The offscreen and minimal
     // platforms have none: their pretended frames would only shift the windows.
     SurfaceWindow(HWND window, bool managed);
+    ~SurfaceWindow() override;
 
     // Applies a newer state; older ones are ignored.
     void apply(const SurfaceState& state);
@@ -50,7 +51,12 @@ private:
     uint64_t serial_ = 0;
     bool painted_ = true; // the pixels hold the window's painting
     QRect requested_;      // the geometry the window system last set
-    bool quietActivation_ = false;
+    // Activations of ours whose echo from the desktop is still to come: a window mapped and
+    // then asked for sees an echo of each, and each must stay quiet, however late it comes.
+    unsigned echoesAwaited_ = 0;
+    // Of every surface: while any echo is on its way, the focus Qt names may be one it moves.
+    static unsigned allEchoesAwaited_;
+    void awaitEcho();
 };
 
 } // namespace platform::backend
