@@ -234,8 +234,7 @@ TEST_F(CorvaneRehearsal, RecordsCutsAndReplaysWithTheExpertStation)
     ASSERT_TRUE(waitLong([&] { return commandLog().find("Rtsp-Video recording to file ./Rink rehearsal/Ladies Short Program/01 Anna Example GER start with") != std::string::npos; }))
         << commandLog();
 
-    // 3. Three cuts, each once the previous point has come back, at pictures that follow each
-    // other.
+    // 3. Three cuts, each once the previous point has come back and a later picture shows.
     std::vector<long long> frames;
     std::string shownTime = shows("labelTitle");
     struct Cut {
@@ -261,6 +260,9 @@ TEST_F(CorvaneRehearsal, RecordsCutsAndReplaysWithTheExpertStation)
             serverGets("XT01\\d\\d:\\d\\d\\.\\d\\d\\d\\d:\\d\\d\\.\\d\\d", mark);
         }
         ASSERT_TRUE(waitLong([&] { return commandLog().find(cut.back) != std::string::npos; })) << commandLog();
+        // The time shown may lag behind the picture the cut took; by the time the point came
+        // back through the server it has caught up, and the next cut waits for a later one.
+        shownTime = shows("labelTitle");
     }
     EXPECT_LT(frames[0], frames[1]);
     EXPECT_LT(frames[1], frames[2]);
