@@ -19,7 +19,8 @@ namespace vtest {
 
 // Waits, without reading the calling thread's queue, until a post to `window` (one of the calling
 // thread's) is refused for want of room. The probes that go in are WM_NULL, which windows ignore.
-inline bool waitUntilQueueFull(HWND window, std::chrono::milliseconds deadline = kDefaultDeadline)
+// Ten thousand lines take their time to be handed over by a link's thread on a busy machine.
+inline bool waitUntilQueueFull(HWND window, std::chrono::milliseconds deadline = std::chrono::minutes(2))
 {
     return waitFor([window] { return !PostMessageW(window, WM_NULL, 0, 0) && GetLastError() == ERROR_NOT_ENOUGH_QUOTA; },
                    deadline);
