@@ -229,8 +229,14 @@ TEST_F(LiveStreamTest, RecordingPlaysBackWithAPictureForEveryIndexEntry)
             byNumber.emplace(pictures[i].frameNumber, pictures[i]);
         return byNumber;
     };
-    // About two seconds at 25 pictures a second.
-    ASSERT_TRUE(vtest::waitFor([&] { return recorded().count(50) > 0; }, kStreamWait));
+    // About two seconds at 25 pictures a second. A busy machine may drop a picture on its way
+    // to the screen: any number from 50 on will do, once the recording's own numbers show.
+    ASSERT_TRUE(vtest::waitFor(
+        [&] {
+            const auto r = recorded();
+            return !r.empty() && r.begin()->first <= 3 && r.rbegin()->first >= 50;
+        },
+        kStreamWait));
     EXPECT_EQ(lib->recordingStop(id), RtspLib::RET_OK);
     EXPECT_EQ(lib->streamingStop(id), RtspLib::RET_OK);
     const auto live = recorded();

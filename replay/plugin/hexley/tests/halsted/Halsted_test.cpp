@@ -124,7 +124,8 @@ TEST_F(HalstedTest, WithoutAReachableCameraNoInstanceIsLeftAndStartupMayBeTriedA
         hexleytest::clearWorkingDirectory();
         writeSettings("stream1 = " + unreachable() + "\nstream2 = " + unreachable() + "\n");
         started = startup();
-        return started == -1 || logText().find("no answer from") == std::string::npos;
+        // A start that did not hear them may not even have logged so yet.
+        return started == -1;
     })) << "no start heard the refusals within its wait\n"
         << logText();
     EXPECT_EQ(started, -1);
