@@ -297,12 +297,17 @@ TEST_F(DvReplay, RecordingsHoldTheCamerasFramesAndReplayFromThem)
     play_info info;
     dv(library, dvReplay_setInfoDrain)(drain.hwnd, dvtest::kDrainMessage, &info);
     start(library);
-    // The camera's number of the ring's frame 0: the first frame after the build, then each
-    // recording's first.
-    uint64_t ringBase = 0;
+    // The camera frame the host shows live: a recording starts about there, and a replay shows
+    // older ones. (The camera's own count is not the recording's: it skips ahead when it falls
+    // behind on a busy machine.)
+    const auto liveFrame = [&] {
+        std::optional<uint32_t> shown;
+        EXPECT_TRUE(serveUntil([&] { return (shown = host.shownFrame()).has_value(); })) << "no live picture";
+        return shown.value_or(0);
+    };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        const uint64_t hint = ringBase + dv(library, dvReplay_lastFrame)();
+        const uint64_t hint = liveFrame();
         ASSERT_EQ(dv(library, dvReplay_startRecord)(row.file), 1);
         // Past frame 200, and 30 more: the replay's frames are older than the camera's.
         ASSERT_TRUE(vtest::waitFor([&] { return dv(library, dvReplay_writtenFrame)() >= 230; },
@@ -312,6 +317,7 @@ TEST_F(DvReplay, RecordingsHoldTheCamerasFramesAndReplayFromThem)
         // Frames 100 to 200 of the recording, whatever order the caller names them in: the .dv
         // file while it is written, the AVI file once it is complete.
         const auto replays = [&](bool recording) {
+            const uint64_t cameraNow = liveFrame();
             ASSERT_EQ(dv(library, dvReplay_replay)(200, 100, row.file), 1);
             EXPECT_EQ(dv(library, dvReplay_playing)(), 1);
             drain.clear();
@@ -328,7 +334,6 @@ TEST_F(DvReplay, RecordingsHoldTheCamerasFramesAndReplayFromThem)
                 EXPECT_GE(r.info.lastFrame, 230u);
             }
             // The host shows the recorded frames, the camera's from before the replay started.
-            const uint64_t cameraNow = hint + dv(library, dvReplay_lastFrame)();
             ASSERT_TRUE(serveUntil([&] {
                 const std::optional<uint32_t> shown = host.shownFrame();
                 return shown && *shown + 10 < cameraNow;
@@ -377,12 +382,8 @@ TEST_F(DvReplay, RecordingsHoldTheCamerasFramesAndReplayFromThem)
             SCOPED_TRACE(k);
             const std::optional<uint64_t> found = cameraFrameOf(frameAt(k), *next + 1);
             ASSERT_TRUE(found) << "a record is no camera frame";
-            if (k <= 5) {
-                EXPECT_EQ(*found, *base + k);
-            }
             next = found;
         }
-        ringBase = *base;
     }
 }
 
