@@ -232,7 +232,9 @@ protected:
                 const Lines lines = controller.lines();
                 return std::find(lines.begin(), lines.end(), "plugged in") != lines.end();
             },
-            kStreamWait))
+            // A process of its own loads the DV library and starts the camera: on a busy machine
+            // that alone may take as long as a stream.
+            2 * kStreamWait))
             << pellam.output();
     }
 

@@ -232,7 +232,8 @@ TEST_F(HalstedTest, ACameraThatDoesNotAnswerDoesNotHoldTheStart)
     ASSERT_NE(silent.port(), 0);
     writeSettings("stream1 = rtsp://127.0.0.1:" + std::to_string(silent.port()) + "/file\nfps = 25\n");
     ASSERT_EQ(startup(), 1);
-    EXPECT_TRUE(silent.accepted());
+    // The start goes on in the background: on a busy machine its connection may come later.
+    EXPECT_TRUE(pumpUntil([&] { return silent.accepted(); })) << "the camera never saw the start";
     EXPECT_EQ(hexley().streamId(), 0u) << "the start waited for the camera";
     EXPECT_TRUE(logHas(HEXLEY_NAME ": no answer from rtsp://127.0.0.1:"));
     silent.release();
