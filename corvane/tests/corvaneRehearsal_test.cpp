@@ -287,7 +287,7 @@ TEST_F(CorvaneRehearsal, RecordsCutsAndReplaysWithTheExpertStation)
     // 5. A click on row 1 replays clip 1.
     EXPECT_NE(act("row 1", "row 1 ").find("[1|3Lz+3T|"), std::string::npos);
     EXPECT_TRUE(waitLong([&] { return commandLog().find("Rtsp-Video file is playing sequence") != std::string::npos; }))
-        << commandLog();
+        << commandLog() << "\nThe client's log:\n" << clientLog();
 
     // 6. The next participant: a new recording name, and nothing in the clip rows.
     ASSERT_NO_FATAL_FAILURE(serverSends("PC02"));
