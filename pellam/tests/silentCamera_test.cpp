@@ -98,15 +98,11 @@ TEST_F(SilentCamera, TheWindowGoesOnWhileTheCameraDoesNotAnswer)
     ASSERT_NE(host->engine(), nullptr) << halstedLog();
     ASSERT_TRUE(pumpUntil([&] { return controller.connected() && !controller.lines().empty(); }));
 
-    // The recording answers once the first live picture came, which on a busy machine may be
-    // after the mark that ends the replies.
-    const size_t beforeRecord = controller.lines().size();
-    const Lines started = repliesTo({"window_geometry;0;0;320;240", "window_show;1", "record;x"});
-    EXPECT_TRUE(started.empty() || started == Lines{"recording;x"}) << started.front();
-    ASSERT_TRUE(pumpUntil([&] {
-        const Lines got = controller.linesFrom(beforeRecord);
-        return std::find(got.begin(), got.end(), "recording;x") != got.end();
-    })) << "the recording did not start";
+    EXPECT_EQ(repliesTo({"window_geometry;0;0;320;240", "window_show;1"}), Lines{});
+    // A recording needs the live stream, which a camera slow to answer starts only after the
+    // plug-in's start returned: it is refused, without a reply, until the first live picture.
+    ASSERT_TRUE(pumpUntil([&] { return host->engine()->getposition() > 0; })) << "no live picture from the camera";
+    EXPECT_EQ(repliesTo({"record;x"}), Lines{"recording;x"});
     ASSERT_TRUE(pumpUntil([&] { return pellamtest::indexEntries("x.idx") >= 50; }));
     EXPECT_EQ(repliesTo({"stopRecord"}), Lines{"stopRecording"});
     // A replay without a recording stops the live stream.
