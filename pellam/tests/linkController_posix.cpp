@@ -126,6 +126,11 @@ void linkController::run()
             const int accepted = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
             if (accepted >= 0) {
                 std::lock_guard<std::mutex> guard(m_lock);
+                // A station that went while the connection waited to be taken never takes it.
+                if (!m_listening) {
+                    ::close(accepted);
+                    continue;
+                }
                 ++m_connections;
                 if (m_refusing) {
                     ::close(accepted);
