@@ -2,6 +2,7 @@
 
 #include "brisco/tests/cutterFixture.h"
 #include "brisco/vVideo.h"
+#include "fenrow/dv/tests/dvTestSamples.h"
 #include "framework/win/vLabel.h"
 #include "platform/dshow/syntheticDv.h"
 #include "platform/user/capture.h"
@@ -31,8 +32,7 @@ int64_t frameIn(const std::string& message, const std::string& head)
     return std::stoll(message.substr(head.size()));
 }
 
-// A PAL record of the cutter's .dv recording: the frame's size and time, the frame, padding.
-constexpr size_t kPalRecord = 144384;
+// A record of the cutter's .dv recording begins with the frame's size and time.
 constexpr size_t kRecordHeader = 8;
 
 const char16_t* const kEditRow[] = {u"INS ELEM", u"DEL ELEM", u"SPLIT ELEM", u"COPY ELEM"};
@@ -297,7 +297,7 @@ TEST_F(CutterTest, ElementReplayShowsThatElementsFrames)
         // code shows. (A camera that falls behind skips ahead, so camera and recording need
         // not count alike.)
         const std::vector<uint8_t> camera = platform::syntheticDvFrame(true, *shown);
-        const size_t at = static_cast<size_t>(played) * kPalRecord + kRecordHeader;
+        const size_t at = static_cast<size_t>(played) * dvtest::kPalRecord + kRecordHeader;
         ASSERT_LE(at + camera.size(), recording.size()) << "frame " << played << " is not in the recording";
         EXPECT_EQ(std::memcmp(camera.data(), recording.data() + at, camera.size()), 0)
             << "frame " << played << " shown as camera frame " << *shown;

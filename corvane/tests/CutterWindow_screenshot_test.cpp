@@ -101,20 +101,18 @@ TEST_F(CutterWindowScreenshot, RecordingWithTwoClipsAndAnExpertStation)
                currentFrame <= clips().clip(2).trimOut;
     }));
     ASSERT_TRUE(pumpUntil([&] { return child("infoConnection")->styleSheet() == kGreenLamp; }));
-    // The video area takes the pictures the client offers when the window gets to them.
-    ASSERT_TRUE(pumpUntil([&] {
+    const auto videoShowsPicture = [&] {
         QWidget* video = child("rtsp");
         return showsPicture(video->grab().toImage(), video->rect());
-    })) << "a picture in the video area";
+    };
+    // The video area takes the pictures the client offers when the window gets to them.
+    ASSERT_TRUE(pumpUntil(videoShowsPicture)) << "a picture in the video area";
     // Paused, the picture and the position hold still for the grab.
     key(Qt::Key_Space);
     window->timeLineUpdated();
     corvanetest::pump();
     // A picture still on its way when the replay paused may take the place of the one shown.
-    EXPECT_TRUE(pumpUntil([&] {
-        QWidget* video = child("rtsp");
-        return showsPicture(video->grab().toImage(), video->rect());
-    })) << "a picture in the video area, paused at " << currentFrame.load() << " in "
+    EXPECT_TRUE(pumpUntil(videoShowsPicture)) << "a picture in the video area, paused at " << currentFrame.load() << " in "
         << clips().clip(2).trimIn << ".." << clips().clip(2).trimOut;
     shot = window->grab().toImage();
 

@@ -174,9 +174,7 @@ void SurfaceWindow::present(const QRect& dirty)
 
 void SurfaceWindow::requestActivation()
 {
-    // A window that has the focus sees no echo, unless an earlier request is still moving it.
-    if (QGuiApplication::focusWindow() != this || allEchoesAwaited_ > 0)
-        awaitEcho();
+    awaitEchoUnlessFocused();
     requestActivate();
 }
 
@@ -184,6 +182,13 @@ void SurfaceWindow::awaitEcho()
 {
     ++echoesAwaited_;
     ++allEchoesAwaited_;
+}
+
+void SurfaceWindow::awaitEchoUnlessFocused()
+{
+    // A window that has the focus sees no echo, unless an earlier request is still moving it.
+    if (QGuiApplication::focusWindow() != this || allEchoesAwaited_ > 0)
+        awaitEcho();
 }
 
 void SurfaceWindow::raiseOnDesktop()
@@ -266,8 +271,7 @@ void SurfaceWindow::mousePressEvent(QMouseEvent* e)
     // Qt asks for the window's activation as it is pressed. The window system decides itself what
     // a press activates (nothing while the window is disabled, and a modal window takes the
     // activation back), as it does for the clicks of its own tests: Qt's echo is not reported.
-    if (QGuiApplication::focusWindow() != this || allEchoesAwaited_ > 0)
-        awaitEcho();
+    awaitEchoUnlessFocused();
     if (std::optional<inbound::MouseButton> b = buttonOf(e->button())) {
         const QPoint p = e->screenPos().toPoint();
         inbound::mouseButton(p.x(), p.y(), *b, inbound::Press::Down);

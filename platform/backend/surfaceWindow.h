@@ -57,6 +57,7 @@ private:
     // Of every surface: while any echo is on its way, the focus Qt names may be one it moves.
     static unsigned allEchoesAwaited_;
     void awaitEcho();
+    void awaitEchoUnlessFocused();
 };
 
 } // namespace platform::backend
