@@ -1,7 +1,10 @@
 # The two commands of the README: `make run` and `make test`.
 JOBS ?= $(shell nproc)
+# Many tests spend their time waiting on real-time video, timers and peers rather than computing:
+# twice as many at once as there are cores keeps the cores busy.
+TEST_JOBS ?= $(shell expr $(JOBS) \* 2)
 
-.PHONY: run test bench fuzz deps fuzzdeps release testbuild fuzzbuild clean
+.PHONY: run test test-release bench fuzz deps fuzzdeps release testbuild fuzzbuild clean
 
 deps:
 	scripts/install-deps
@@ -20,19 +23,23 @@ testbuild: deps
 run: release
 	scripts/run-station build/release/bin
 
-# Every test runs twice: in the sanitizer tree, then in the optimised tree that `make run` builds,
-# where faults that depend on the allocator's reuse of memory show. The tests run without the
-# capability to set the clock, so none of them can change it.
-test: testbuild release
+# Every test, in the sanitizer tree. The tests run without the capability to set the clock, so none
+# of them can change it.
+test: testbuild
 	cd build/test && setpriv --bounding-set=-sys_time --inh-caps=-sys_time \
 	  env QT_QPA_PLATFORM=offscreen \
 	      ASAN_OPTIONS=detect_leaks=1 \
 	      LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp \
 	      UBSAN_OPTIONS=print_stacktrace=1 \
-	  ctest --output-on-failure -j $(JOBS) --timeout 300
+	  ctest --output-on-failure -j $(TEST_JOBS) --timeout 300
+
+# The same tests in the optimised tree that `make run` builds, where faults that depend on the
+# allocator's reuse of memory or on the programs' own speed show. Apart from `make test`, which
+# must stay within CI's time on two cores.
+test-release: release
 	cd build/release && setpriv --bounding-set=-sys_time --inh-caps=-sys_time \
 	  env QT_QPA_PLATFORM=offscreen \
-	  ctest --output-on-failure -j $(JOBS) --timeout 300
+	  ctest --output-on-failure -j $(TEST_JOBS) --timeout 300
 
 # The benchmarks on the release tree, one program per figure, then the replay benchmarks of the
 # folders (each in a directory of its own, on the offscreen platform); not part of the tests.

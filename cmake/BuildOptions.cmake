@@ -2,6 +2,13 @@
 add_library(vbuild_options INTERFACE)
 target_include_directories(vbuild_options INTERFACE ${PROJECT_SOURCE_DIR})
 target_compile_options(vbuild_options INTERFACE -Wall -Wextra)
+# mold links the large test programs several times faster than the system's linker; it is used
+# wherever it is installed (scripts/install-deps brings it).
+find_program(V_MOLD mold)
+if(V_MOLD)
+  add_link_options(-fuse-ld=mold)
+endif()
+
 # The framework is compiled into each deliverable; nothing leaks out unless exported on purpose.
 set(CMAKE_CXX_VISIBILITY_PRESET hidden)
 set(CMAKE_VISIBILITY_INLINES_HIDDEN ON)
