@@ -29,7 +29,8 @@ void cameras::set(const char* list)
 
 std::optional<uint64_t> cameraFrameOf(const std::string& frame, uint64_t from)
 {
-    for (uint64_t k = from; k < from + 200; ++k) {
+    constexpr uint64_t kTwoMinutes = 2 * 60 * 25;
+    for (uint64_t k = from; k < from + kTwoMinutes; ++k) {
         const std::vector<uint8_t> camera = platform::syntheticDvFrame(true, k);
         if (camera.size() == frame.size() && std::memcmp(camera.data(), frame.data(), frame.size()) == 0)
             return k;

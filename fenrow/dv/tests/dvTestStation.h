@@ -28,7 +28,9 @@ public:
 };
 
 // The synthetic PAL camera's frame number of a recorded frame (its bytes), searched from `from`
-// on; nullopt when it is none of the next 200.
+// on; nullopt when it is none of the next two minutes' frames. A camera that falls behind skips
+// ahead to where it should be, so on a busy machine records made a few seconds apart can lie
+// hundreds of camera frames apart.
 std::optional<uint64_t> cameraFrameOf(const std::string& frame, uint64_t from);
 
 // Dispatches every message waiting for the calling thread.
