@@ -204,8 +204,10 @@ protected:
         // Halsted's source is there at once: the first report says so.
         ASSERT_TRUE(vtest::waitFor([&] { return !controller.lines().empty(); }, kStreamWait));
         ASSERT_EQ(controller.lines().at(0), "plugged in");
-        // The camera's pictures arrive, as before the first recording on the ice.
-        ASSERT_TRUE(vtest::waitFor([&] { return halstedLog().find("First frame") != std::string::npos; }, kStreamWait))
+        // The camera's pictures arrive, as before the first recording on the ice. The stream
+        // library gives a camera a minute to set its stream up; the test waits as long.
+        ASSERT_TRUE(vtest::waitFor([&] { return halstedLog().find("First frame") != std::string::npos; },
+                                   2 * kStreamWait))
             << halstedLog();
     }
 
