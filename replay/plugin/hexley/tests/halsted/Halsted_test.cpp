@@ -177,8 +177,12 @@ TEST_F(HalstedLive, TheEndOfARecordingDuringAReplayReturnsToTheLiveSource)
     // The live source is shown again: the player's pictures are dropped, live ones taken.
     hexleytest::deliverPicture(hexley(), false, 8, 8, 777, [](int, int) { return 0x808080u; });
     EXPECT_NE(position(), 777 / 25.0);
-    hexleytest::deliverPicture(hexley(), true, 8, 8, 555, [](int, int) { return 0x808080u; });
-    EXPECT_EQ(position(), 555 / 25.0);
+    // The camera's own pictures keep coming and may take the position between a delivered
+    // picture and the look at it: the picture is delivered until it is seen once.
+    EXPECT_TRUE(pumpUntil([&] {
+        hexleytest::deliverPicture(hexley(), true, 8, 8, 555, [](int, int) { return 0x808080u; });
+        return position() == 555 / 25.0;
+    })) << "a live picture was not taken";
     // The stream never stopped: its own pictures come without a restart.
     EXPECT_TRUE(pumpUntil([&] { return position() < 555 / 25.0; })) << "no live pictures";
 }
