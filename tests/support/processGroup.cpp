@@ -7,27 +7,9 @@
 #include <sstream>
 
 #include <dirent.h>
-#include <fcntl.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 namespace vtest {
-
-namespace {
-
-// A process's stat line; empty when the process ended meanwhile (its files then answer ESRCH).
-std::string statOf(const char* pid)
-{
-    const int fd = ::open(("/proc/" + std::string(pid) + "/stat").c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return {};
-    char line[4096];
-    const ssize_t n = ::read(fd, line, sizeof line);
-    ::close(fd);
-    return n > 0 ? std::string(line, static_cast<size_t>(n)) : std::string();
-}
-
-} // namespace
 
 std::vector<std::string> runningMembers(pid_t group)
 {
@@ -41,7 +23,7 @@ std::vector<std::string> runningMembers(pid_t group)
         if (pid <= 0 || *end != '\0')
             continue;
         // "<pid> (<name>) <state> <ppid> <pgrp> ..."; the name may hold blanks and parentheses.
-        const std::string stat = statOf(entry->d_name);
+        const std::string stat = readFile("/proc/" + std::string(entry->d_name) + "/stat");
         const size_t open = stat.find('(');
         const size_t close = stat.rfind(')');
         if (open == std::string::npos || close == std::string::npos || close < open)

@@ -3,15 +3,13 @@
 // What the rink rehearsals share: their patience with a station, lines of the shipped layouts,
 // the logs a station's programs write in its directory, and the hosts a station started.
 
+#include "tests/support/processGroup.h"
 #include "tests/support/rinkStation.h"
 #include "tests/support/waitFor.h"
 
 #include <chrono>
 #include <filesystem>
 #include <functional>
-#include <fstream>
-#include <iterator>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -53,24 +51,11 @@ inline std::string logOf(const RinkStation& station, const std::string& prefix)
 inline std::vector<pid_t> pellamsOf(pid_t group)
 {
     std::vector<pid_t> out;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-        const std::string name = entry.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos)
-            continue;
-        std::ifstream in(entry.path() / "stat");
-        std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        // pid (comm) state ppid pgrp ...
-        const size_t open = stat.find('(');
-        const size_t close = stat.rfind(')');
-        if (open == std::string::npos || close == std::string::npos)
-            continue;
-        std::istringstream rest(stat.substr(close + 1));
-        char state = 0;
-        long parent = 0;
-        long pgrp = 0;
-        rest >> state >> parent >> pgrp;
-        if (stat.substr(open + 1, close - open - 1) == "Pellam" && pgrp == group && state != 'Z')
-            out.push_back(static_cast<pid_t>(std::stol(name)));
+    for (const std::string& member : runningMembers(group)) {
+        // "<pid> <name>"
+        const size_t blank = member.find(' ');
+        if (member.compare(blank + 1, std::string::npos, "Pellam") == 0)
+            out.push_back(static_cast<pid_t>(std::stol(member.substr(0, blank))));
     }
     return out;
 }
