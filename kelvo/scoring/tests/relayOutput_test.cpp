@@ -147,8 +147,13 @@ protected:
                                     std::chrono::milliseconds(500), [] { vwin::processEvents(5); });
         }
         ASSERT_TRUE(seated);
+        // Seating lines of earlier attempts may still be on their way: one more line, sent after
+        // them all, marks where the test's own lines begin.
+        const std::string marker = "\x02NTSeated\x03";
+        ASSERT_TRUE(calc.write("NTSeated\r\n"));
+        ASSERT_TRUE(pumpUntil([&] { return allReceived(marker); }));
         for (auto& j : judges)
-            j->received.clear();
+            j->received.erase(0, j->received.find(marker) + marker.size());
     }
 
     void TearDown() override
