@@ -145,6 +145,27 @@ protected:
         return replies;
     }
 
+    // Every log of Pellam's folder, Pellam's own and its plug-in's, with its output: what a
+    // failure shows.
+    std::string logs() const
+    {
+        std::string text = pellam.output();
+        for (const auto& entry : std::filesystem::directory_iterator(pellam.directory()))
+            if (entry.path().extension() == ".log")
+                text += "\n--- " + entry.path().filename().string() + "\n" +
+                        pellam.file(entry.path().filename().string());
+        return text;
+    }
+
+    // The position of the picture shown, as the start reference reports it; -1 without a reply.
+    double livePosition()
+    {
+        const Lines started = repliesTo({"start;0.000"});
+        if (started.size() != 1 || started[0].rfind("started;", 0) != 0)
+            return -1;
+        return fieldsOf(started[0]).at(1);
+    }
+
     std::string log() const
     {
         for (const auto& entry : std::filesystem::directory_iterator(pellam.directory()))
@@ -201,8 +222,10 @@ protected:
         ASSERT_TRUE(camera.start(pellamtest::cameraStream())) << "the test RTSP server did not come up";
         ASSERT_TRUE(pellam.writeFile("rtsp.ini", "[rtsp]\nstream1 = " + camera.url("file") + "\nfps = 25\n"));
         ASSERT_NO_FATAL_FAILURE(startPellam());
-        // Halsted's source is there at once: the first report says so.
-        ASSERT_TRUE(vtest::waitFor([&] { return !controller.lines().empty(); }, kStreamWait));
+        // Halsted's source is there once it started: the first report says so. Under load the
+        // host's first timer may come late; the wait is that of the first picture below.
+        ASSERT_TRUE(vtest::waitFor([&] { return !controller.lines().empty(); }, 2 * kStreamWait))
+            << pellam.output() << halstedLog();
         ASSERT_EQ(controller.lines().at(0), "plugged in");
         // The camera's pictures arrive, as before the first recording on the ice. The stream
         // library gives a camera a minute to set its stream up; the test waits as long.
@@ -276,11 +299,14 @@ TEST_F(PellamProcess, RecordsAndReplaysTheCamera)
     EXPECT_EQ(repliesTo({"record;x"}), Lines{"recording;x"});
     ASSERT_TRUE(vtest::waitFor([&] { return pellamtest::indexEntries(index) >= 100; }, kStreamWait));
     EXPECT_TRUE(std::filesystem::exists(pellam.directory() + "/x.h264"));
+    // A recording is as long as the live picture shown got, which under load lags the pictures
+    // indexed by seconds: the replay below needs it past three seconds.
+    ASSERT_TRUE(vtest::waitFor([&] { return livePosition() > 3.5; }, kStreamWait)) << logs();
     EXPECT_EQ(repliesTo({"stopRecord"}), Lines{"stopRecording"});
 
     // Every report from the play line on, the first ones included.
     const size_t from = controller.lines().size();
-    EXPECT_EQ(repliesTo({"play;x;1.000;3.000"}), Lines{"playing;x;1.000;3.000"});
+    EXPECT_EQ(repliesTo({"play;x;1.000;3.000"}), Lines{"playing;x;1.000;3.000"}) << logs();
     const Lines reports = positionsFrom(from, 5);
     ASSERT_GE(reports.size(), 5u);
     expectInside(reports, 1.0, 3.0);
