@@ -221,6 +221,11 @@ protected:
         ASSERT_FALSE(pellamtest::cameraStream().empty()) << "the H.264 encoder is missing";
         ASSERT_TRUE(camera.start(pellamtest::cameraStream())) << "the test RTSP server did not come up";
         ASSERT_TRUE(pellam.writeFile("rtsp.ini", "[rtsp]\nstream1 = " + camera.url("file") + "\nfps = 25\n"));
+        // Halsted takes the stream library's lines only once its start has been waited for: what
+        // GStreamer's RTSP source did is kept apart, for a stream that never shows a picture.
+        pellam.setEnvironment("GST_DEBUG", "rtspsrc:4");
+        pellam.setEnvironment("GST_DEBUG_NO_COLOR", "1");
+        pellam.setEnvironment("GST_DEBUG_FILE", pellam.directory() + "/gstreamer.log");
         ASSERT_NO_FATAL_FAILURE(startPellam());
         // Halsted's source is there once it started: the first report says so. Under load the
         // host's first timer may come late; the wait is that of the first picture below.
@@ -231,7 +236,7 @@ protected:
         // library gives a camera a minute to set its stream up; the test waits as long.
         ASSERT_TRUE(vtest::waitFor([&] { return halstedLog().find("First frame") != std::string::npos; },
                                    2 * kStreamWait))
-            << halstedLog();
+            << logs();
     }
 
     std::string halstedLog() const
