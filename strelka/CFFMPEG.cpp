@@ -115,16 +115,22 @@ void CFFMPEG::threadDecode()
     }
 }
 
-void CFFMPEG::markRecordingStart()
+int CFFMPEG::openRecordingIndex(const std::string& name)
 {
     {
         std::lock_guard<std::mutex> guard(m_indexLock);
+        const int error = m_indexFile.create(recordingFileName::osPath(name));
+        if (error != 0)
+            return error;
+        // Opened and held in one step: a picture the decoder still has of the time before
+        // would otherwise be indexed into the new recording, pointing into another file.
         m_awaitingRecordingStart = true;
     }
     Packet marker;
     marker.recordingStart = true;
     std::lock_guard<std::mutex> guard(m_packetLock);
     m_packets.push_back(std::move(marker));
+    return 0;
 }
 
 void CFFMPEG::beginRecording()

@@ -49,16 +49,18 @@ public:
     // Queues a copy of a chunk for the decoder thread.
     void pushPacket(const uint8_t* data, uint32_t size, uint64_t filePosition);
 
-    // A recording begins with the chunks queued after this call: the decoder numbers its
-    // pictures from 1 and indexes them from there. Pictures of the chunks queued before, the
-    // one the parser still holds back included, keep the old numbering and are never indexed,
-    // and those still waiting for publication when the decoder gets there are dropped: the
-    // recording's index holds only pictures the recording has.
-    void markRecordingStart();
+    // Opens a recording's index (0, else the system's error number). The recording begins
+    // with the chunks queued after this call: the decoder numbers its pictures from 1 and
+    // indexes them from there. Pictures of the chunks queued before, the one the parser still
+    // holds back included, keep the old numbering and are never indexed, and those still
+    // waiting for publication when the decoder gets there are dropped: the recording's index
+    // holds only pictures the recording has.
+    int openRecordingIndex(const std::string& name);
 
     void setFrameCallback(RtspLib::_cbFrame callback, void* user);
 
-    // 0 for success, else the system's error number.
+    // An index that takes every picture decoded from now on; 0 for success, else the
+    // system's error number.
     int openIndexFile(const std::string& name);
     void closeIndexFile();
     int writeIndexHeader(uint64_t position, uint64_t length);

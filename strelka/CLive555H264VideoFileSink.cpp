@@ -156,14 +156,13 @@ int CLive555H264VideoFileSink::recordingStart(const char* fileName)
             result = RtspLib::RET_BAD_EXTENSION;
         } else if (!(m_file = std::fopen(recordingFileName::osPath(name).c_str(), "wb"))) {
             result = RtspLib::RET_RECORD_OPEN;
-        } else if (openIndexFile(recordingFileName::indexFileName(name)) != 0) {
+        } else if (openRecordingIndex(recordingFileName::indexFileName(name)) != 0) {
             // The stream file stays open, unwritten, until recordingStop.
             result = RtspLib::RET_RECORD_OPEN;
         } else {
             m_recording = true;
             log(logHandler(), 20, "CLive555H264VideoFileSink::recordingStart() recording=true");
             m_firstFrame = false;
-            markRecordingStart();
             cleanupDecodedPictures();
         }
     }
