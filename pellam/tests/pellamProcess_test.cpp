@@ -229,8 +229,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(startPellam());
         // Halsted's source is there once it started: the first report says so. Under load the
         // host's first timer may come late; the wait is that of the first picture below.
-        ASSERT_TRUE(vtest::waitFor([&] { return !controller.lines().empty(); }, 2 * kStreamWait))
-            << pellam.output() << halstedLog();
+        ASSERT_TRUE(vtest::waitFor([&] { return !controller.lines().empty(); }, 2 * kStreamWait)) << logs();
         ASSERT_EQ(controller.lines().at(0), "plugged in");
         // The camera's pictures arrive, as before the first recording on the ice. The stream
         // library gives a camera a minute to set its stream up; the test waits as long.
