@@ -127,13 +127,17 @@ protected:
 
     // A recording "x" that a replay can play: for Halsted more than two seconds of the camera,
     // with its length (the live picture's number when it stopped) past the replays' ranges.
-    void makeRecording()
+    // A recording needs the live stream, which a camera slow to answer starts only after the
+    // plug-in's start returned.
+    void awaitLivePicture()
     {
-        // A recording needs the live stream, which a camera slow to answer starts only after the
-        // plug-in's start returned.
         if (!fake()) {
             ASSERT_TRUE(pumpUntil([&] { return engine().getposition() > 0; })) << "no live picture from the camera";
         }
+    }
+    void makeRecording()
+    {
+        awaitLivePicture();
         host->repliesTo([&] { ASSERT_TRUE(engine().record(vcore::str(u"x"))); });
         if (!fake()) {
             ASSERT_TRUE(
@@ -173,7 +177,8 @@ TEST_P(PluginEngine, RepliesAndCallsOfEachCommand)
     const vcore::str x(u"x");
     const vcore::str y(u"y");
     const Row rows[] = {
-        {"record", [] {}, [&] { return engine().record(y); }, true, {"recording;y"}, {"_record@4(y)=1"}},
+        {"record", [&] { awaitLivePicture(); }, [&] { return engine().record(y); }, true, {"recording;y"},
+         {"_record@4(y)=1"}},
         {"play",
          [&] { makeRecording(); },
          [&] { return engine().play(x, 0.0, 1.0); },
@@ -202,7 +207,10 @@ TEST_P(PluginEngine, RepliesAndCallsOfEachCommand)
          {"zooming;1.000", "stopped", "playing;x;0.000;1.000"},
          {"_stop@0()=1", "_play@20(x,0.000,1.000)=1"}},
         {"stopRecord",
-         [&] { host->repliesTo([&] { engine().record(y); }); },
+         [&] {
+             awaitLivePicture();
+             host->repliesTo([&] { engine().record(y); });
+         },
          [&] { return engine().stopRecord(); },
          true,
          {"stopRecording"},
