@@ -81,6 +81,10 @@ void vr::showTime()
 
 void vr::reportPlugged()
 {
+    // A report written while no station is connected is lost: the state counts as told only once
+    // a station can hear it.
+    if (!m_linkUp)
+        return;
     const bool plugged = m_engine->plugged();
     if (plugged == m_plugged)
         return;

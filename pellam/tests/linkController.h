@@ -1,7 +1,7 @@
 #pragma once
 
 // The test as the replay host's controller: it listens on 127.0.0.1 at a port the system
-// chooses, takes the host's connections one at a time (a new one replaces the last), and gathers
+// chooses (or the test's), takes the host's connections one at a time (a new one replaces the last), and gathers
 // the lines the host sends, over all its connections, on a thread of its own.
 
 #include <chrono>
@@ -17,7 +17,8 @@ namespace pellamtest {
 
 class linkController {
 public:
-    linkController();
+    // Listens on `port`, or on a port the system chooses when it is 0.
+    explicit linkController(uint16_t port = 0);
     ~linkController();
     linkController(const linkController&) = delete;
     linkController& operator=(const linkController&) = delete;

@@ -393,6 +393,25 @@ TEST_F(HostWindow, AliveOnlyWhenNothingWasSentOrPressedBeforeTheFirstSecond)
     }
 }
 
+TEST_F(HostWindow, TheCamerasStateReachesAStationThatComesAfterTheFirstReport)
+{
+    // Nothing listens on the host's port yet: its link keeps connecting.
+    const uint16_t port = vtest::closedPort();
+    ASSERT_NE(port, 0);
+    engines.dvStarts = true;
+    start("", port);
+    dv().pluggedIn = true;
+    // The report timer runs while no station is there.
+    for (int tick = 0; tick < 3; ++tick) {
+        PostMessageW(host->winId(), WM_TIMER, 1, 0);
+        pump();
+    }
+    linkController station(port);
+    ASSERT_EQ(station.port(), port);
+    ASSERT_TRUE(pumpUntil([&] { return !station.lines().empty(); }));
+    EXPECT_EQ(station.lines().front(), "plugged in");
+}
+
 TEST_F(HostWindow, WhilePlayingTheHostReportsThePositionAndShowsTheTime)
 {
     engines.dvStarts = true;
