@@ -80,7 +80,9 @@ int main()
         return failed;
     // The stream's id comes some time after its first pictures; until then a recording is refused.
     const auto recording = [&] { return record("first") == 1; };
-    const auto recorded = [] { return indexEntries("first.idx") >= 25; };
+    // A recording is as long as the live picture shown got, which under load lags the pictures
+    // indexed: the replay below needs it past its range.
+    const auto recorded = [&] { return indexEntries("first.idx") >= 25 && position() >= 1.0; };
     if (int failed = step("recorded", pumpUntil(recording) && pumpUntil(recorded) && stopRecord() == 1))
         return failed;
     const double live = position();
