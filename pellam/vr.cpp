@@ -62,9 +62,11 @@ vr::vr(const vcore::str& options, vrEngines& engines, uint16_t linkPort)
 
     setGeometry(GetSystemMetrics(SM_CXSCREEN) - kWidth, 0, kWidth, kHeight);
     // A host nobody serves never stays behind: with no station for a while it ends (timer 4).
-    m_lastServed = GetTickCount64();
     startTimer(4, kServedCheck);
     chooseEngine();
+    // The time without a station counts from when the host can first reach one: a camera slow
+    // to start on a busy machine is no station's absence.
+    m_lastServed = GetTickCount64();
     if (!m_engine) {
         // Nothing connects and no other timer runs.
         hide();

@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -29,6 +30,7 @@
 #include <optional>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 using pellamtest::linkController;
@@ -105,6 +107,8 @@ public:
     std::unique_ptr<VideoReplayBase> dvEngine(vwin::vWidget&) override
     {
         asked.push_back("DV");
+        // A camera slow to start holds the host as long.
+        std::this_thread::sleep_for(dvStartTime);
         if (!dvStarts.has_value())
             return nullptr;
         auto engine = std::make_unique<fakeEngine>(*dvStarts);
@@ -120,6 +124,7 @@ public:
 
     // Unset: no DV engine at all.
     std::optional<bool> dvStarts;
+    std::chrono::milliseconds dvStartTime{0};
     Lines asked;
     // The last DV engine made (owned by the host).
     fakeEngine* dv = nullptr;
@@ -391,6 +396,18 @@ TEST_F(HostWindow, AliveOnlyWhenNothingWasSentOrPressedBeforeTheFirstSecond)
         });
         EXPECT_EQ(lines, row.lines);
     }
+}
+
+TEST_F(HostWindow, ACameraSlowToStartIsNoTimeWithoutAStation)
+{
+    engines.dvStarts = true;
+    engines.dvStartTime = std::chrono::milliseconds(vr::kUnservedTime + 1000);
+    startConnected();
+    // The station's check comes while its connection is younger than a refusal would be.
+    PostMessageW(host->winId(), WM_TIMER, 4, 0);
+    pump();
+    ASSERT_NE(host->engine(), nullptr) << "the host ended although its station had just connected";
+    EXPECT_NE(linesUntilMark(), Lines{"(no mark)"});
 }
 
 TEST_F(HostWindow, TheCamerasStateReachesAStationThatComesAfterTheFirstReport)
