@@ -105,18 +105,20 @@ TEST_F(HexleyReplay, PlayFromZeroStartsAtFrameOneAndLoopsInsideTheRange)
     const auto range = playRange(0.0, 1.2);
     EXPECT_EQ(range, std::make_pair(1, 30));
     EXPECT_TRUE(logHas("m_lib.playFilePlaySequence(0.000=1,1.200=30) fps=25.0 rc=0"));
-    // Twice round the loop.
-    const std::vector<int64_t> seen = watch([](const std::vector<int64_t>& s) {
-        int wraps = 0;
+    // Twice round the loop. Under load the player drops pictures, so how many were seen on the
+    // way says nothing: the wraps do.
+    const auto wraps = [](const std::vector<int64_t>& s) {
+        int n = 0;
         for (size_t i = 1; i < s.size(); ++i)
-            wraps += s[i] < s[i - 1];
-        return wraps >= 2;
-    });
+            n += s[i] < s[i - 1];
+        return n;
+    };
+    const std::vector<int64_t> seen = watch([&](const std::vector<int64_t>& s) { return wraps(s) >= 2; });
     for (int64_t f : seen) {
         EXPECT_GE(f, 1);
         EXPECT_LE(f, 30);
     }
-    EXPECT_GE(seen.size(), 20u) << "the loop did not come round twice";
+    EXPECT_GE(wraps(seen), 2) << "the loop did not come round twice";
 }
 
 TEST_F(HexleyReplay, StepsPositionsAndSpeedMoveTheReplay)
