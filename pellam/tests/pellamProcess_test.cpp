@@ -166,13 +166,16 @@ protected:
         return fieldsOf(started[0]).at(1);
     }
 
-    std::string log() const
+    // The first file of Pellam's folder whose name starts with `prefix`; empty without one.
+    std::string fileStartingWith(const std::string& prefix) const
     {
         for (const auto& entry : std::filesystem::directory_iterator(pellam.directory()))
-            if (entry.path().filename().string().rfind("Pellam_", 0) == 0)
+            if (entry.path().filename().string().rfind(prefix, 0) == 0)
                 return pellam.file(entry.path().filename().string());
         return {};
     }
+
+    std::string log() const { return fileStartingWith("Pellam_"); }
 
     // "done" ends Pellam with code 0, and nothing went wrong on the way.
     void expectDoneEndsIt()
@@ -238,13 +241,7 @@ protected:
             << logs();
     }
 
-    std::string halstedLog() const
-    {
-        for (const auto& entry : std::filesystem::directory_iterator(pellam.directory()))
-            if (entry.path().filename().string().rfind("Halsted_", 0) == 0)
-                return pellam.file(entry.path().filename().string());
-        return {};
-    }
+    std::string halstedLog() const { return fileStartingWith("Halsted_"); }
 
     vtest::RtspTestServer camera;
 };
