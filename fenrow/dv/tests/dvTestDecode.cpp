@@ -1,5 +1,7 @@
 #include "fenrow/dv/tests/dvTestDecode.h"
 
+#include "platform/dshow/syntheticDv.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -51,6 +53,21 @@ bool planesGrey(const AVFrame* frame)
     return true;
 }
 
+// The bar code is black and white, so the luma plane alone reads it.
+std::optional<uint32_t> barCodeOf(const AVFrame* frame)
+{
+    platform::Pixels luma;
+    luma.width = frame->width;
+    luma.height = frame->height;
+    luma.data.resize(static_cast<size_t>(luma.width) * luma.height);
+    for (int y = 0; y < luma.height; ++y) {
+        const uint8_t* row = frame->data[0] + y * frame->linesize[0];
+        for (int x = 0; x < luma.width; ++x)
+            luma.data[static_cast<size_t>(y) * luma.width + x] = row[x] * 0x010101u;
+    }
+    return platform::readDvBarCode(luma);
+}
+
 std::unique_ptr<AVCodecContext, codecFree> openDecoder(const AVCodecParameters* parameters)
 {
     const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_DVVIDEO);
@@ -75,6 +92,7 @@ std::optional<decodedPicture> decodePacket(AVCodecContext* context, AVPacket* pa
     picture.width = frame->width;
     picture.height = frame->height;
     picture.grey = planesGrey(frame.get());
+    picture.barCode = barCodeOf(frame.get());
     return picture;
 }
 

@@ -16,6 +16,9 @@ struct decodedPicture {
     int height = 0;
     // Every sample of every plane is within a few steps of 128: neutral mid-grey.
     bool grey = false;
+    // The frame number a synthetic camera's picture carries in its bar code; nullopt for any
+    // other picture.
+    std::optional<uint32_t> barCode;
 };
 
 // FFmpeg's DV decoder on one frame; nullopt when it takes no picture from it.

@@ -1,5 +1,7 @@
 #include "fenrow/dv/tests/dvTestStation.h"
 
+#include "fenrow/dv/tests/dvTestDecode.h"
+
 #include "platform/dshow/syntheticDv.h"
 #include "platform/user/messages.h"
 #include "tests/support/programFolder.h"
@@ -29,13 +31,13 @@ void cameras::set(const char* list)
 
 std::optional<uint64_t> cameraFrameOf(const std::string& frame, uint64_t from)
 {
-    constexpr uint64_t kTwoMinutes = 2 * 60 * 25;
-    for (uint64_t k = from; k < from + kTwoMinutes; ++k) {
-        const std::vector<uint8_t> camera = platform::syntheticDvFrame(true, k);
-        if (camera.size() == frame.size() && std::memcmp(camera.data(), frame.data(), frame.size()) == 0)
-            return k;
-    }
-    return std::nullopt;
+    const std::optional<decodedPicture> picture = decodeDv(frame);
+    if (!picture || !picture->barCode || *picture->barCode < from)
+        return std::nullopt;
+    const std::vector<uint8_t> camera = platform::syntheticDvFrame(true, *picture->barCode);
+    if (camera.size() != frame.size() || std::memcmp(camera.data(), frame.data(), frame.size()) != 0)
+        return std::nullopt;
+    return *picture->barCode;
 }
 
 void pumpMessages()

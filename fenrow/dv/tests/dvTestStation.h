@@ -27,10 +27,11 @@ public:
     void set(const char* list);
 };
 
-// The synthetic PAL camera's frame number of a recorded frame (its bytes), searched from `from`
-// on; nullopt when it is none of the next two minutes' frames. A camera that falls behind skips
-// ahead to where it should be, so on a busy machine records made a few seconds apart can lie
-// hundreds of camera frames apart.
+// The synthetic PAL camera's frame number of a recorded frame (its bytes), when the frame is
+// byte for byte the camera's frame of that number and that number is `from` or later. The number
+// is read from the picture's bar code: a camera that falls behind skips ahead to where it should
+// be, so on a busy machine records made a few seconds apart can lie hundreds of camera frames
+// apart, too many to encode each candidate.
 std::optional<uint64_t> cameraFrameOf(const std::string& frame, uint64_t from);
 
 // Dispatches every message waiting for the calling thread.
