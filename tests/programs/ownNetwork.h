@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace programs {
@@ -9,5 +10,10 @@ namespace programs {
 // broadcast to the rink's network and listen on fixed ports; in such a network they reach this
 // machine's loopback alone and share no port with other tests. Empty when it worked, else why not.
 std::string enterOwnNetwork();
+
+// Runs `action` with the calling thread back in the machine's network, the one it left first, and
+// then returns the thread to its own network; false, without running it, when the thread cannot
+// move.
+bool inMachineNetwork(const std::function<void()>& action);
 
 } // namespace programs

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include <fcntl.h>
 #include <net/if.h>
 #include <sched.h>
 #include <sys/ioctl.h>
@@ -11,8 +12,17 @@
 
 namespace programs {
 
+namespace {
+
+// The network the thread started in, kept from its first move on.
+int machineNetwork = -1;
+
+} // namespace
+
 std::string enterOwnNetwork()
 {
+    if (machineNetwork < 0)
+        machineNetwork = ::open("/proc/thread-self/ns/net", O_RDONLY | O_CLOEXEC);
     // Only the calling thread moves: the processes it forks and spawns follow it.
     if (::unshare(CLONE_NEWNET) != 0)
         return std::string("no network of its own: ") + std::strerror(errno);
@@ -31,6 +41,20 @@ std::string enterOwnNetwork()
     }
     ::close(fd);
     return why;
+}
+
+bool inMachineNetwork(const std::function<void()>& action)
+{
+    const int own = ::open("/proc/thread-self/ns/net", O_RDONLY | O_CLOEXEC);
+    if (own < 0 || machineNetwork < 0 || ::setns(machineNetwork, CLONE_NEWNET) != 0) {
+        if (own >= 0)
+            ::close(own);
+        return false;
+    }
+    action();
+    const bool back = ::setns(own, CLONE_NEWNET) == 0;
+    ::close(own);
+    return back;
 }
 
 } // namespace programs

@@ -19,8 +19,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -82,7 +84,12 @@ protected:
     // The test's X server, w x h pixels.
     void openDisplay(int w, int h)
     {
-        display = std::make_unique<VirtualDisplay>(w, h);
+        // Started in networks of their own, X servers all take display :0 (their abstract sockets
+        // never meet) and compile their keymaps into the same file at once; started in the
+        // machine's network each takes a number of its own. The programs reach it through its
+        // socket file.
+        ASSERT_TRUE(programs::inMachineNetwork([&] { display = std::make_unique<VirtualDisplay>(w, h); }))
+            << "the test cannot return to the machine's network: " << std::strerror(errno);
         ASSERT_TRUE(display->ready()) << "Xvfb could not be started";
     }
 
