@@ -51,8 +51,10 @@ public:
               const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
               while (!_over && std::chrono::steady_clock::now() < until) {
                   if (vtest::findMessageBox(u"Brisco")) {
-                      vtest::tapKey(key);
+                      // Marked before the key: its press ends the test thread's modal run, and
+                      // the test may look before this thread runs again.
                       _answered = true;
+                      vtest::tapKey(key);
                       return;
                   }
                   std::this_thread::sleep_for(std::chrono::milliseconds(5));
