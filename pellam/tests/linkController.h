@@ -1,8 +1,8 @@
 #pragma once
 
 // The test as the replay host's controller: it listens on 127.0.0.1 at a port the system
-// chooses (or the test's), takes the host's connections one at a time (a new one replaces the last), and gathers
-// the lines the host sends, over all its connections, on a thread of its own.
+// chooses (or the test's), takes the host's connections one at a time (a new one replaces the
+// last), and gathers the lines the host sends, over all its connections, on a thread of its own.
 
 #include <chrono>
 #include <cstdint>

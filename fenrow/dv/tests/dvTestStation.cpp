@@ -1,7 +1,6 @@
 #include "fenrow/dv/tests/dvTestStation.h"
 
 #include "fenrow/dv/tests/dvTestDecode.h"
-
 #include "platform/dshow/syntheticDv.h"
 #include "platform/user/messages.h"
 #include "tests/support/programFolder.h"
