@@ -146,6 +146,9 @@ private:
     int seek(uint64_t frame, unsigned options);
     int decodeGroup(uint64_t frame, unsigned options, uint64_t& groupStart);
     int pickTarget(uint64_t frame, uint64_t groupStart, unsigned options);
+    // Shows a picture a seek picked (queued; under the picture lock), and in a loop plays on
+    // from it.
+    void showPicked(const CPictureRecord& picture, uint64_t number);
     // Moves the staged pictures into the queue; the caller holds the picture lock.
     void mergeStaged();
     bool readRecording(uint64_t position, uint64_t length, std::vector<uint8_t>& bytes);

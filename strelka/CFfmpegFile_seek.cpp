@@ -242,8 +242,7 @@ int CFfmpegFile::pickTarget(uint64_t frame, uint64_t groupStart, unsigned option
         if (number == frame) {
             if (show) {
                 log(m_logHandler, 20, "Picture available (seek)! -> %d", static_cast<int>(frame));
-                deliverQueued(*it->second);
-                m_lastShownFrame = frame;
+                showPicked(*it->second, frame);
             }
             return RtspLib::RET_OK;
         }
@@ -270,8 +269,18 @@ int CFfmpegFile::pickTarget(uint64_t frame, uint64_t groupStart, unsigned option
     }
     if (show && last != m_pictures.end()) {
         log(m_logHandler, 20, "Picture available (seek)! -> %d", static_cast<int>(lastNumber));
-        deliverQueued(*last->second);
-        m_lastShownFrame = lastNumber;
+        showPicked(*last->second, lastNumber);
     }
     return result;
+}
+
+void CFfmpegFile::showPicked(const CPictureRecord& picture, uint64_t number)
+{
+    deliverQueued(picture);
+    m_lastShownFrame = number;
+    // The loop goes on from the picture the user stepped to, which stays queued: left where the
+    // loop had paused, a resume would jump there, and under load the publisher would pass by the
+    // pictures decoded from the seek on until the loop came round.
+    if (m_loop)
+        m_currentFrame = number;
 }

@@ -355,6 +355,43 @@ TEST_F(FilePlayerTransportTest, PlayingOnAfterASeekKeepsTheNumbers)
     }
 }
 
+// A user who pauses a loop, steps to a picture and plays on sees the loop go on from that
+// picture, at once: each tick after the resume shows the next picture from there.
+TEST_F(FilePlayerTransportTest, ALoopPlaysOnFromThePictureASeekShowed)
+{
+    struct Row {
+        const char* name;
+        double speed;
+        std::vector<uint64_t> beforePause;
+        std::vector<uint64_t> afterResume;
+    };
+    const Row rows[] = {
+        {"forward", 1.0, range(8, 10), range(20, 30) + range(8, 10)},
+        {"backward", -1.0, range(30, 28), range(20, 8) + range(30, 28)},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        recordAndOpen(5);
+        ASSERT_EQ(player->playFileSpeed(row.speed), RtspLib::RET_OK);
+        ASSERT_EQ(player->playFilePlaySequence(8, 30, true), RtspLib::RET_OK);
+        ASSERT_TRUE(tickWhenFullUntil(row.beforePause.size()));
+        ASSERT_EQ(frames.frameNumbers(), row.beforePause);
+
+        ASSERT_EQ(player->playFilePause(), RtspLib::RET_OK);
+        ASSERT_EQ(player->playFileSeek(20, kSingleFrameSeek), RtspLib::RET_OK);
+        ASSERT_EQ(frames.frameNumbers(), row.beforePause + std::vector<uint64_t>{20});
+        ASSERT_EQ(player->playFileResume(), RtspLib::RET_OK);
+        // The picture the seek showed comes again first: it stays queued, as outside a loop.
+        const size_t resumed = frames.size();
+        for (size_t i = 0; i < row.afterResume.size(); ++i)
+            tickWhenFull();
+        EXPECT_EQ(numbersFrom(resumed), row.afterResume);
+        EXPECT_TRUE(matchesLive());
+        player.reset();
+        frames.clear();
+    }
+}
+
 TEST_F(FilePlayerTransportTest, NextAndPreviousPicture)
 {
     recordAndOpen(10);
