@@ -29,6 +29,10 @@ bool RtspClient::openFile()
     filePlaying = true;
     playerRunning = false;
     currentFrame = kInvalidFrame;
+    // A fresh player: its first picture is shown even when it bears the number of the last one
+    // shown before, which the check against repeats would otherwise drop, leaving no valid
+    // picture to cut or step from.
+    lastFrameNumber = kInvalidFrame;
     emit signalStateChanged();
     return true;
 }

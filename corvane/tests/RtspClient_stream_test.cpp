@@ -347,6 +347,29 @@ TEST_F(RtspClientStream, RecordingOpenForReplayShowsItsPicturesAndNoLiveOnes)
     }
 }
 
+// A goto past the sequence open for replay opens the recording again; the picture it shows
+// counts even when it is the one shown last before.
+TEST_F(RtspClientStream, TheRecordingOpenedAgainShowsThePictureShownLastBefore)
+{
+    useStream(intraUrl);
+    RtspClient client;
+    client.setFileName("rec");
+    client.ConnectLive();
+    ASSERT_TRUE(pumpUntil([&] { return client.IsStreaming(); }));
+    ASSERT_TRUE(pumpUntil([&] { return client.StartRecord(); }));
+    ASSERT_TRUE(pumpUntil([&] { return lastRecordedFrame >= 30; }));
+    ASSERT_TRUE(client.StopRecord());
+    const FrameCount last = lastRecordedFrame;
+    // The sequence open for replay ends before the last picture: each goto there opens the
+    // recording again.
+    for (const char* pass : {"first goto", "second goto"}) {
+        SCOPED_TRACE(pass);
+        ASSERT_TRUE(client.GoTo(last));
+        EXPECT_EQ(currentFrame.load(), last);
+        EXPECT_TRUE(client.IsCurrentFrameValid());
+    }
+}
+
 TEST_F(RtspClientStream, DestroyingTheClientWhileRecordingLeavesAWholeRecording)
 {
     useStream(intraUrl);
