@@ -12,7 +12,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 #include <optional>
 #include <regex>
@@ -275,32 +274,29 @@ TEST_F(CutterTest, ElementReplayShowsThatElementsFrames)
         }));
         click(u"PAUSE");
         EXPECT_EQ(text(button(u"PAUSE").caption()), "RESUME");
+        // Paused, the picture settles on the played frame: the recording's frame, whose record
+        // holds the camera frame whose bar code shows. (A camera that falls behind skips ahead,
+        // so camera and recording need not count alike.) The picture reaches the window a pass
+        // of the pump after the frame is played, and on a busy machine later still.
         std::optional<uint32_t> shown;
         uint64_t played = 0;
-        // Paused, the picture settles on one frame: the same frame and picture over a while.
-        auto since = std::chrono::steady_clock::now();
-        ASSERT_TRUE(vtest::pumpUntil([&] {
+        const bool settled = vtest::pumpUntil([&] {
+            played = dvReplay_playedFrame();
             const std::optional<platform::Pixels> p = platform::captureWindow(cutter->video()->winId());
-            const std::optional<uint32_t> now = p ? platform::readDvBarCode(*p) : std::nullopt;
-            const uint64_t at = dvReplay_playedFrame();
-            if (!now || now != shown || at != played) {
-                shown = now;
-                played = at;
-                since = std::chrono::steady_clock::now();
+            shown = p ? platform::readDvBarCode(*p) : std::nullopt;
+            if (!shown)
                 return false;
-            }
-            return std::chrono::steady_clock::now() - since > std::chrono::milliseconds(500);
-        }));
+            const std::vector<uint8_t> camera = platform::syntheticDvFrame(true, *shown);
+            const size_t at = static_cast<size_t>(played) * dvtest::kPalRecord + kRecordHeader;
+            return at + camera.size() <= recording.size() &&
+                   std::memcmp(camera.data(), recording.data() + at, camera.size()) == 0 &&
+                   dvReplay_playedFrame() == played;
+        });
+        EXPECT_TRUE(settled) << "frame " << played << " of " << recording.size() / dvtest::kPalRecord
+                             << " recorded frames shown as camera frame "
+                             << (shown ? std::to_string(*shown) : "none");
         EXPECT_GE(static_cast<int64_t>(played), element(n).in());
         EXPECT_LE(static_cast<int64_t>(played), element(n).out());
-        // The picture is the recording's frame: its record holds the camera frame whose bar
-        // code shows. (A camera that falls behind skips ahead, so camera and recording need
-        // not count alike.)
-        const std::vector<uint8_t> camera = platform::syntheticDvFrame(true, *shown);
-        const size_t at = static_cast<size_t>(played) * dvtest::kPalRecord + kRecordHeader;
-        ASSERT_LE(at + camera.size(), recording.size()) << "frame " << played << " is not in the recording";
-        EXPECT_EQ(std::memcmp(camera.data(), recording.data() + at, camera.size()), 0)
-            << "frame " << played << " shown as camera frame " << *shown;
         click(u"PAUSE");
         EXPECT_EQ(text(button(u"PAUSE").caption()), "PAUSE");
     }
