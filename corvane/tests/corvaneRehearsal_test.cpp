@@ -285,9 +285,10 @@ TEST_F(CorvaneRehearsal, RecordsCutsAndReplaysWithTheExpertStation)
     EXPECT_TRUE(isFile(first + ".mp4"));
 
     // 5. A click on row 1 replays clip 1.
-    EXPECT_NE(act("row 1", "row 1 ").find("[1|3Lz+3T|"), std::string::npos);
+    const std::string rowClick = act("row 1", "row 1 ");
+    EXPECT_NE(rowClick.find("[1|3Lz+3T|"), std::string::npos) << rowClick;
     EXPECT_TRUE(waitLong([&] { return commandLog().find("Rtsp-Video file is playing sequence") != std::string::npos; }))
-        << commandLog() << "\nThe client's log:\n" << clientLog();
+        << rowClick << "\n" << commandLog() << "\nThe client's log:\n" << clientLog();
 
     // 6. The next participant: a new recording name, and nothing in the clip rows.
     ASSERT_NO_FATAL_FAILURE(serverSends("PC02"));
