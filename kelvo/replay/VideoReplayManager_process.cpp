@@ -51,8 +51,9 @@ bool VideoReplayManager::startProcess(const char16_t* option)
     while (!_connected.load() && GetTickCount64() - _created <= 499)
         Sleep(100);
     // Such a host, connected and not started by this client, is kept as it is: a second one
-    // would only be refused.
-    if (_connected.load() && !hostRuns()) {
+    // would only be refused. A host this client started and that has ended is not one: the
+    // connection still counted may be its own, whose close the link has not seen yet.
+    if (_connected.load() && !_host.hProcess) {
         std::printf("videoreplay: a running host taken over\n");
         std::fflush(stdout);
         return true;

@@ -403,10 +403,7 @@ TEST_F(HostProcess, ALiveHostIsKeptAndOneThatDiedIsStartedAgain)
     EXPECT_TRUE(vtest::waitFor([&] { return manager.hostConnected(); }));
 
     ASSERT_EQ(::kill(static_cast<pid_t>(first), SIGKILL), 0);
-    // Until the link has seen the dead host's connection close, the client would take it for a
-    // host of an earlier run and keep it.
-    ASSERT_TRUE(vtest::waitFor([&] { return manager.hostProcessId() == 0 && !manager.hostConnected(); }))
-        << "the host's end and its closed connection";
+    ASSERT_TRUE(vtest::waitFor([&] { return manager.hostProcessId() == 0; })) << "the host's end";
     ASSERT_TRUE(manager.startProcess(nullptr));
     const uint32_t second = manager.hostProcessId();
     EXPECT_NE(second, 0u);
@@ -440,6 +437,26 @@ TEST_F(HostProcess, StoppingSendsDoneAndEndsTheHostAtOnce)
     errno = 0;
     EXPECT_NE(::kill(static_cast<pid_t>(pid), 0), 0) << "the host is ended and reaped";
     EXPECT_EQ(errno, ESRCH);
+}
+
+// The host this client started ended, and the link has not seen its connection close yet: the
+// next start makes a new host instead of taking that connection for a host of an earlier run.
+TEST_F(HostProcess, AHostThatEndedIsStartedAgainBeforeItsConnectionIsSeenToClose)
+{
+    // A host that notes its start and ends at once; the fake host stands for its connection.
+    vtest::writeFile("Pellam", "#!/bin/sh\necho start >> starts.txt\n");
+    ASSERT_EQ(::chmod("Pellam", 0755), 0);
+    VideoReplayManager manager(0, u"/nowhere");
+    ASSERT_TRUE(manager.startProcess(nullptr));
+    ASSERT_TRUE(vtest::waitFor([&] { return manager.hostProcessId() == 0; })) << "the host's end";
+    FakeHost connection(manager.linkPort());
+    ASSERT_TRUE(connection.waitLines(kFirstLines.size()));
+    ASSERT_TRUE(manager.hostConnected());
+
+    manager.startProcess(nullptr);
+    EXPECT_TRUE(vtest::waitFor([&] { return vtest::readFile("starts.txt") == "start\nstart\n"; }))
+        << vtest::readFile("starts.txt");
+    EXPECT_TRUE(connection.waitClosed()) << "the port was opened anew";
 }
 
 // A host that outlived the client's last run and connects within the first half second is
