@@ -18,12 +18,22 @@
 namespace vtest {
 
 // Waits, without reading the calling thread's queue, until a post to `window` (one of the calling
-// thread's) is refused for want of room. The probes that go in are WM_NULL, which windows ignore.
+// thread's) is refused for want of room: until other threads have filled it. Each probe that goes
+// in is taken out again at once, so the probes never take the room of what those threads hand over.
 // Ten thousand lines take their time to be handed over by a link's thread on a busy machine.
 inline bool waitUntilQueueFull(HWND window, std::chrono::milliseconds deadline = std::chrono::minutes(2))
 {
-    return waitFor([window] { return !PostMessageW(window, WM_NULL, 0, 0) && GetLastError() == ERROR_NOT_ENOUGH_QUOTA; },
-                   deadline);
+    constexpr UINT kProbe = WM_APP + 0x3FFF;
+    return waitFor(
+        [window] {
+            if (PostMessageW(window, kProbe, 0, 0)) {
+                MSG probe;
+                PeekMessageW(&probe, window, kProbe, kProbe, PM_REMOVE);
+                return false;
+            }
+            return GetLastError() == ERROR_NOT_ENOUGH_QUOTA;
+        },
+        deadline);
 }
 
 // Fills the queue of `window` (one of the calling thread's) with WM_NULL, which windows ignore,
