@@ -69,6 +69,17 @@ protected:
         ASSERT_TRUE(vtest::writeFile("rtsp.ini", settings));
     }
 
+    // Connects `client` to the stream set, records "rec" until 30 pictures are in, and stops.
+    static void recordThirtyPictures(RtspClient& client)
+    {
+        client.setFileName("rec");
+        client.ConnectLive();
+        ASSERT_TRUE(pumpUntil([&] { return client.IsStreaming(); }));
+        ASSERT_TRUE(pumpUntil([&] { return client.StartRecord(); }));
+        ASSERT_TRUE(pumpUntil([&] { return lastRecordedFrame >= 30; }));
+        ASSERT_TRUE(client.StopRecord());
+    }
+
     FrameCounterGuard counters;
     vtest::RtspTestServer server;
     QString liveUrl;
@@ -316,12 +327,7 @@ TEST_F(RtspClientStream, RecordingOpenForReplayShowsItsPicturesAndNoLiveOnes)
     std::vector<FrameCount> shown;
     QObject::connect(&client, &RtspClient::signalFrameAvailable,
                      [&] { shown.push_back(currentFrame); });
-    client.setFileName("rec");
-    client.ConnectLive();
-    ASSERT_TRUE(pumpUntil([&] { return client.IsStreaming(); }));
-    ASSERT_TRUE(pumpUntil([&] { return client.StartRecord(); }));
-    ASSERT_TRUE(pumpUntil([&] { return lastRecordedFrame >= 30; }));
-    ASSERT_TRUE(client.StopRecord());
+    ASSERT_NO_FATAL_FAILURE(recordThirtyPictures(client));
     ASSERT_TRUE(client.GoTo(10));
     ASSERT_FALSE(client.IsStreaming());
 
@@ -353,12 +359,7 @@ TEST_F(RtspClientStream, TheRecordingOpenedAgainShowsThePictureShownLastBefore)
 {
     useStream(intraUrl);
     RtspClient client;
-    client.setFileName("rec");
-    client.ConnectLive();
-    ASSERT_TRUE(pumpUntil([&] { return client.IsStreaming(); }));
-    ASSERT_TRUE(pumpUntil([&] { return client.StartRecord(); }));
-    ASSERT_TRUE(pumpUntil([&] { return lastRecordedFrame >= 30; }));
-    ASSERT_TRUE(client.StopRecord());
+    ASSERT_NO_FATAL_FAILURE(recordThirtyPictures(client));
     const FrameCount last = lastRecordedFrame;
     // The sequence open for replay ends before the last picture: each goto there opens the
     // recording again.
