@@ -17,9 +17,9 @@
 
 namespace vtest {
 
-// Waits, without reading the calling thread's queue, until a post to `window` (one of the calling
-// thread's) is refused for want of room: until other threads have filled it. Each probe that goes
-// in is taken out again at once, so the probes never take the room of what those threads hand over.
+// Waits until a post to `window` (one of the calling thread's) is refused for want of room: until
+// other threads have filled the calling thread's queue. Of that queue it takes out only its own
+// probes, each at once, so what those threads hand over stays and the probes never take its room.
 // Ten thousand lines take their time to be handed over by a link's thread on a busy machine.
 inline bool waitUntilQueueFull(HWND window, std::chrono::milliseconds deadline = std::chrono::minutes(2))
 {
