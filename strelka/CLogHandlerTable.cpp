@@ -11,15 +11,21 @@ struct Table {
     std::map<const void*, std::unique_ptr<CLogHandler>> records;
 };
 
-// Built when the library is loaded, before any facade instance can exist.
-Table table;
+// Made on first use and never destroyed, as the library's other state: a host may end its
+// process without deleting its facade, and the players' threads still log through their records
+// while the library's globals are taken down.
+Table& table()
+{
+    static Table* t = new Table;
+    return *t;
+}
 
 } // namespace
 
 CLogHandler* CLogHandlerTable::registerInstance(const void* instance)
 {
-    std::lock_guard<std::mutex> guard(table.lock);
-    auto& record = table.records[instance];
+    std::lock_guard<std::mutex> guard(table().lock);
+    auto& record = table().records[instance];
     if (!record)
         record = std::make_unique<CLogHandler>();
     return record.get();
@@ -27,20 +33,20 @@ CLogHandler* CLogHandlerTable::registerInstance(const void* instance)
 
 CLogHandler* CLogHandlerTable::lookup(const void* instance)
 {
-    std::lock_guard<std::mutex> guard(table.lock);
-    auto it = table.records.find(instance);
-    return it == table.records.end() ? nullptr : it->second.get();
+    std::lock_guard<std::mutex> guard(table().lock);
+    auto it = table().records.find(instance);
+    return it == table().records.end() ? nullptr : it->second.get();
 }
 
 void CLogHandlerTable::unregisterInstance(const void* instance)
 {
     std::unique_ptr<CLogHandler> record;
     {
-        std::lock_guard<std::mutex> guard(table.lock);
-        auto it = table.records.find(instance);
-        if (it == table.records.end())
+        std::lock_guard<std::mutex> guard(table().lock);
+        auto it = table().records.find(instance);
+        if (it == table().records.end())
             return;
         record = std::move(it->second);
-        table.records.erase(it);
+        table().records.erase(it);
     }
 }

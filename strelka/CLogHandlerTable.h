@@ -1,7 +1,8 @@
 #pragma once
 
 // The library-wide table that binds each facade instance to its log-handler record. It exists
-// from the library's load to its unload, so instances can register at any time.
+// from its first use until the process ends, so instances can register at any time and a record
+// stays valid while the process ends around a player that still logs.
 
 #include "strelka/CLogHandler.h"
 

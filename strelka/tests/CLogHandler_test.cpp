@@ -3,10 +3,12 @@
 #include "strelka/CLive555UsageEnv.h"
 #include "strelka/CLogHandlerTable.h"
 #include "strelka/tests/strelkaTestSupport.h"
+#include "tests/support/exitWhileWorking.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <thread>
 
 using strelkatest::LogCapture;
@@ -108,6 +110,24 @@ TEST(LogHandler, CallbackAndUserValueChangeTogether)
     stop = true;
     logger.join();
     EXPECT_EQ(first.mixed + second.mixed, 0);
+}
+
+// A host may end its process without deleting its facade, a player still logging: the table and
+// the record stay valid while the library's globals are taken down.
+TEST(LogHandler, ARecordLoggedToWhileTheProcessEndsStaysValid)
+{
+    static const int instance = 0;
+    EXPECT_EXIT(
+        {
+            CLogHandlerTable::registerInstance(&instance)->set([](void*, int, const char*, va_list) {}, nullptr);
+            vtest::exitWhileWorking([] {
+                CLogHandler* record = CLogHandlerTable::lookup(&instance);
+                if (!record)
+                    std::_Exit(3);
+                log(record, 30, "still playing");
+            });
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 TEST(UsageEnv, EachPieceIsOneLevelZeroLine)
