@@ -118,12 +118,20 @@ public:
     }
 };
 
-MachineClock machineClock;
-std::atomic<platform::SystemClock*> installedClock{&machineClock};
+// Never destroyed: other threads may still stamp their log lines while the process ends.
+platform::SystemClock& machineClock()
+{
+    static MachineClock* clock = new MachineClock;
+    return *clock;
+}
+
+// The clock a test installed; none stands for the machine's.
+std::atomic<platform::SystemClock*> installedClock{nullptr};
 
 platform::SystemClock& wallClock()
 {
-    return *installedClock.load();
+    platform::SystemClock* installed = installedClock.load();
+    return installed ? *installed : machineClock();
 }
 
 } // namespace
@@ -132,8 +140,7 @@ namespace platform {
 
 SystemClock* installSystemClock(SystemClock* clock)
 {
-    SystemClock* previous = installedClock.exchange(clock ? clock : &machineClock);
-    return previous == &machineClock ? nullptr : previous;
+    return installedClock.exchange(clock);
 }
 
 } // namespace platform

@@ -1,9 +1,12 @@
 #include "platform/sys/errors.h"
 #include "platform/sys/systemTime.h"
+#include "tests/support/exitWhileWorking.h"
 #include "tests/support/fakeSystemClock.h"
 #include "tests/support/timeZone.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 namespace {
 
@@ -176,4 +179,17 @@ TEST(SystemTime, RemovingTheFakeBringsBackTheMachineClock)
     GetSystemTimeAsFileTime(&f);
     // Any machine running these tests lives well after 2020.
     EXPECT_GT(ticksOf(f), vtest::FakeSystemClock::ticks(2020, 1, 1));
+}
+
+// The hosts end their process with players still stamping log lines: the machine's clock answers
+// until the process is gone.
+TEST(SystemTime, TheMachineClockAnswersWhileTheProcessEnds)
+{
+    EXPECT_EXIT(vtest::exitWhileWorking([] {
+                    SYSTEMTIME now{};
+                    GetLocalTime(&now);
+                    if (now.wYear < 2020)
+                        std::_Exit(3);
+                }),
+                testing::ExitedWithCode(0), "");
 }
