@@ -1,8 +1,10 @@
 #include "framework/core/str.h"
 
 #include "framework/core/wtext.h"
+#include "platform/sys/osText.h"
 
 #include <algorithm>
+#include <clocale>
 #include <cstring>
 #include <new>
 #include <string>
@@ -547,6 +549,14 @@ str str::operator+(const char16_t* text) const
     str sum(_wbuf, 0, growable);
     sum += text;
     return sum;
+}
+
+str str::locale(const char16_t* name, int category)
+{
+    // Locale names are ASCII; the runtime takes them in its own 8-bit form.
+    const std::string asked = name ? platform::toOsText(name) : std::string();
+    const char* now = std::setlocale(category, name ? asked.c_str() : nullptr);
+    return now ? str(platform::fromOsText(now).c_str()) : str();
 }
 
 strtoken str::left(uint32_t n) const

@@ -186,6 +186,12 @@ public:
     // last goes too. Capacity 64, flags 7.
     static str toStr(double v, int decimals);
 
+    // Sets the C runtime's locale of `category` (LC_ALL, LC_CTYPE, ... of <clocale>) to `name`
+    // (setlocale); a null name only asks. Answers the name of the locale now in effect for the
+    // category, empty when the runtime refused the name (nothing changed then). The framework's
+    // own conversions, case folding and numbers never follow the process locale, whatever it is.
+    static str locale(const char16_t* name, int category);
+
     // Numbers. A leading "0x" (lower-case x, first two characters) means hexadecimal.
     int32_t toLong(char16_t** end = nullptr) const;
     int64_t toInt64(char16_t** end = nullptr) const;

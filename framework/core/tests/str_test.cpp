@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -22,6 +24,16 @@ str fixed(uint32_t capacity, const char16_t* t = nullptr)
         s = t;
     return s;
 }
+
+// Puts the process locale back as it was.
+class LocaleGuard {
+public:
+    LocaleGuard() : _saved(std::setlocale(LC_ALL, nullptr)) {}
+    ~LocaleGuard() { std::setlocale(LC_ALL, _saved.c_str()); }
+
+private:
+    std::string _saved;
+};
 
 } // namespace
 
@@ -445,4 +457,28 @@ TEST(Str, MemSizeAndCompact)
     EXPECT_EQ(s.memSize(), 8u);
     EXPECT_EQ(text(s), u"abc");
     EXPECT_STREQ(s.getStr(), "abc");
+}
+
+TEST(Str, LocaleSetsTheRuntimesLocaleAndTheFrameworkKeepsItsOwn)
+{
+    LocaleGuard restore;
+    ASSERT_EQ(text(str::locale(u"C", LC_ALL)), u"C");
+    EXPECT_EQ(text(str::locale(nullptr, LC_CTYPE)), u"C") << "a null name only asks";
+
+    ASSERT_EQ(text(str::locale(u"C.UTF-8", LC_CTYPE)), u"C.UTF-8");
+    EXPECT_STREQ(std::setlocale(LC_CTYPE, nullptr), "C.UTF-8");
+    EXPECT_GT(MB_CUR_MAX, 1u) << "the runtime converts multibyte text now";
+    EXPECT_STREQ(std::setlocale(LC_NUMERIC, nullptr), "C") << "only the category asked for";
+
+    // The framework's 8-bit form, case folding and numbers stay as they were.
+    str s(u"\u00C4b\u00E4");
+    EXPECT_STREQ(s.getStr(), "\xC4" "b\xE4");
+    s.upper();
+    EXPECT_EQ(text(s), u"\u00C4B\u00E4");
+    EXPECT_EQ(text(str("\xE9")), u"\u00E9");
+    EXPECT_DOUBLE_EQ(str(u"3,5").toDouble(), 3.5);
+
+    // A name the runtime does not know changes nothing.
+    EXPECT_EQ(text(str::locale(u"xx_XX.nowhere", LC_CTYPE)), u"");
+    EXPECT_STREQ(std::setlocale(LC_CTYPE, nullptr), "C.UTF-8");
 }
