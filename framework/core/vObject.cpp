@@ -7,6 +7,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace vcore {
 
@@ -18,6 +19,51 @@ void signalArg::mismatch(const char* emitted, const char* wanted)
     if (reported.emplace(emitted, wanted).second)
         platform::debugLog("signals", "a slot taking %s was given %s: it reads null", wanted, emitted);
 }
+
+namespace slots {
+
+namespace {
+
+struct Interned {
+    std::mutex lock;
+    std::vector<std::shared_ptr<const slotBase>> slots;
+};
+
+Interned& interned()
+{
+    // Never destroyed: an address handed out stays good while any thread may still connect.
+    static auto* table = new Interned;
+    return *table;
+}
+
+} // namespace
+
+void* intern(std::shared_ptr<const slotBase> slot)
+{
+    if (!slot)
+        return nullptr;
+    Interned& t = interned();
+    std::lock_guard<std::mutex> guard(t.lock);
+    for (const auto& known : t.slots)
+        if (known->same(*slot))
+            return const_cast<slotBase*>(known.get());
+    t.slots.push_back(std::move(slot));
+    return const_cast<slotBase*>(t.slots.back().get());
+}
+
+std::shared_ptr<const slotBase> interned(const void* address)
+{
+    if (!address)
+        return nullptr;
+    Interned& t = interned();
+    std::lock_guard<std::mutex> guard(t.lock);
+    for (const auto& known : t.slots)
+        if (known.get() == address)
+            return known;
+    return nullptr;
+}
+
+} // namespace slots
 
 vObject::vObjectLink::vObjectLink(const char16_t* name, void* object, void* self,
                                   const vObject* receiver, std::shared_ptr<const slotBase> function)
@@ -85,6 +131,14 @@ bool vObject::_add(const char16_t* name, void* object, void* self, const vObject
     }
     objUnlock();
     return added;
+}
+
+bool vObject::connectFunc(const char16_t* name, void* function)
+{
+    std::shared_ptr<const slotBase> slot = slots::interned(function);
+    if (!slot || slot->member())
+        return false;
+    return _add(name, nullptr, nullptr, nullptr, std::move(slot), false);
 }
 
 template <typename M>

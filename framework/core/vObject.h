@@ -26,6 +26,13 @@ public:
     // `object` is the slot's this (null for a free function).
     virtual void call(void* object, const signalArg* args, size_t n) const = 0;
     virtual bool same(const slotBase& other) const = 0;
+    // A member function (false: a free function).
+    virtual bool member() const = 0;
+    // The slot's this for an object of a class the slot knows nothing of: `raise` throws the
+    // object as a pointer to its own class, and the slot's class catches it as a pointer to
+    // itself, so the language adjusts the address as a derived-to-base conversion does. Null when
+    // the object's class is not the slot's nor derived from it, and for a free function.
+    virtual void* thisOf(void (*raise)(void*), void* object) const = 0;
 };
 
 namespace slots {
@@ -85,10 +92,32 @@ public:
         const auto* o = dynamic_cast<const typed*>(&other);
         return o && o->_f == _f;
     }
+    bool member() const override { return traits<F>::member; }
+    void* thisOf(void (*raise)(void*), void* object) const override
+    {
+        if constexpr (traits<F>::member) {
+            using owner = typename traits<F>::object;
+            try {
+                raise(object);
+            } catch (owner* self) {
+                return self;
+            } catch (...) {
+            }
+        }
+        (void)raise;
+        (void)object;
+        return nullptr;
+    }
 
 private:
     F _f;
 };
+
+// The untyped addresses of slots (getSLOT): one stored slot per distinct slot, kept for the
+// life of the process, so one slot always has one address.
+V_EXPORT void* intern(std::shared_ptr<const slotBase> slot);
+// The slot stored at `address`; null for an address that getSLOT never gave.
+V_EXPORT std::shared_ptr<const slotBase> interned(const void* address);
 
 } // namespace slots
 
@@ -145,6 +174,22 @@ public:
     {
         return _connect(name, object, receiver, _member(object, slot), false);
     }
+    // The same with the untyped address of a slot (getSLOT). The slot is called with `object` as
+    // its this: an object of the slot's class or of a class derived from it, or, given as void*,
+    // taken as the slot's this as it is. False for an address getSLOT never gave, for a free
+    // function, and for an object the slot cannot be called on.
+    template <typename C>
+    bool connect(const char16_t* name, C* object, const vObject* receiver, void* slot)
+    {
+        return _connectUntyped(name, object, receiver, slot, true);
+    }
+    template <typename C>
+    bool connectSignal(const char16_t* name, C* object, const vObject* receiver, void* slot)
+    {
+        return _connectUntyped(name, object, receiver, slot, false);
+    }
+    // A free function given by its untyped address (getSLOT).
+    bool connectFunc(const char16_t* name, void* function);
     // A free function, without looking for a duplicate.
     template <typename F>
     bool connectFunc(const char16_t* name, F function)
@@ -187,6 +232,21 @@ public:
             return;
         slots::typed<F>(function).call(_self(object, function), args, n);
     }
+    // The same with the untyped address of a slot (getSLOT); nothing for an address getSLOT
+    // never gave or an object the slot cannot be called on.
+    template <typename C>
+    static void callFunc(C* object, const signalArg* args, size_t n, void* function)
+    {
+        if (!args || !function)
+            return;
+        const std::shared_ptr<const slotBase> slot = slots::interned(function);
+        if (!slot)
+            return;
+        void* self = slot->member() ? _untypedSelf(*slot, object) : nullptr;
+        if (slot->member() && !self)
+            return;
+        slot->call(self, args, n);
+    }
 
     // The number of links held, for inspection.
     size_t linkCount();
@@ -210,6 +270,34 @@ private:
         return {_self(object, slot), std::make_shared<slots::typed<F>>(slot)};
     }
     template <typename C>
+    static void _raise(void* object)
+    {
+        throw static_cast<std::remove_cv_t<C>*>(object);
+    }
+    // The slot's this for `object`; an untyped object is taken as it is.
+    template <typename C>
+    static void* _untypedSelf(const slotBase& slot, C* object)
+    {
+        void* raw = const_cast<void*>(static_cast<const void*>(object));
+        if (!object)
+            return nullptr;
+        if constexpr (std::is_void_v<C>)
+            return raw;
+        else
+            return slot.thisOf(&_raise<C>, raw);
+    }
+    template <typename C>
+    bool _connectUntyped(const char16_t* name, C* object, const vObject* receiver, void* address, bool unique)
+    {
+        std::shared_ptr<const slotBase> slot = slots::interned(address);
+        if (!slot || !slot->member())
+            return false;
+        void* self = _untypedSelf(*slot, object);
+        if (!self)
+            return false;
+        return _add(name, const_cast<void*>(static_cast<const void*>(object)), self, receiver, std::move(slot), unique);
+    }
+    template <typename C>
     bool _connect(const char16_t* name, C* object, const vObject* receiver,
                   std::pair<void*, std::shared_ptr<const slotBase>> member, bool unique)
     {
@@ -231,5 +319,19 @@ private:
     mutable std::atomic<vObject*> _sender{nullptr};
     std::shared_ptr<internal::slotGate> _life;
 };
+
+// Stores the untyped address of `slot` (a member function or a free function) into `*out`, when
+// `out` is given, and answers it; null for a null slot. The same slot always gives the same
+// address, which connect, connectSignal, connectFunc and callFunc take like the slot itself.
+template <typename F>
+void* getSLOT(void** out, F slot)
+{
+    static_assert(std::is_member_function_pointer_v<F> || std::is_pointer_v<F>,
+                  "getSLOT takes a member function or a free function");
+    void* address = slot ? slots::intern(std::make_shared<slots::typed<F>>(slot)) : nullptr;
+    if (out)
+        *out = address;
+    return address;
+}
 
 } // namespace vcore

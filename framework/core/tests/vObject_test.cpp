@@ -232,6 +232,97 @@ TEST(VObject, CallFuncCallsNothingWithoutArguments)
     EXPECT_EQ(r.constSeen, 3);
 }
 
+// A receiver whose Receiver part does not start at its own address.
+struct Padding {
+    virtual ~Padding() = default;
+    long long pad[3] = {};
+};
+class Framed : public Padding, public Receiver {};
+
+TEST(VObject, SlotAddressesConnectAndAreCalledLikeTheirSlots)
+{
+    void* values = nullptr;
+    EXPECT_EQ(vcore::getSLOT(&values, &Receiver::onValues), values);
+    ASSERT_NE(values, nullptr);
+    EXPECT_EQ(vcore::getSLOT(nullptr, &Receiver::onValues), values) << "one slot, one address";
+    EXPECT_NE(vcore::getSLOT(nullptr, &Receiver::onPlain), values);
+    void (Receiver::*none)() = nullptr;
+    void* nothing = &values;
+    EXPECT_EQ(vcore::getSLOT(&nothing, none), nullptr);
+    EXPECT_EQ(nothing, nullptr);
+
+    Sender s;
+    Receiver r;
+    ASSERT_TRUE(s.connect(u"values", &r, &r, values));
+    EXPECT_EQ(s.emitSignal(u"values", 7, 2.5, 1LL << 40, 9u), 1);
+    EXPECT_EQ(r.ia, 7);
+    EXPECT_EQ(r.fb, 2.5);
+    EXPECT_EQ(r.lc, 1LL << 40);
+    EXPECT_EQ(r.ud, 9u);
+    s.emitSignal(u"values", -3);
+    EXPECT_EQ(r.ia, -3);
+    EXPECT_EQ(r.ud, 0u) << "parameters beyond the emitted ones read zero";
+    EXPECT_EQ(r.sender(), &s);
+
+    // The address is the slot itself: the slot connected as a member function is not added again.
+    Sender twice;
+    EXPECT_TRUE(twice.connect(u"sig", &r, &r, &Receiver::onPlain));
+    EXPECT_TRUE(twice.connect(u"sig", &r, &r, vcore::getSLOT(nullptr, &Receiver::onPlain)));
+    EXPECT_EQ(twice.linkCount(), 1u);
+    EXPECT_TRUE(twice.connectSignal(u"sig", &r, &r, vcore::getSLOT(nullptr, &Receiver::onPlain)));
+    EXPECT_EQ(twice.emitSignal(u"sig"), 2);
+    twice.disconnect(&r);
+    EXPECT_EQ(twice.linkCount(), 0u);
+
+    // Free functions and calls without a sender.
+    freeCalls = 0;
+    ASSERT_TRUE(s.connectFunc(u"n", vcore::getSLOT(nullptr, &freeSlot)));
+    EXPECT_EQ(s.emitSignal(u"n", 5), 1);
+    EXPECT_EQ(freeCalls, 5);
+    const vcore::signalArg args[] = {vcore::signalArg::of(3)};
+    vObject::callFunc(&r, args, 1, vcore::getSLOT(nullptr, &Receiver::onConst));
+    EXPECT_EQ(r.constSeen, 3);
+}
+
+TEST(VObject, SlotAddressesReachTheirOwnClassInsideAnyObject)
+{
+    void* plain = vcore::getSLOT(nullptr, &Receiver::onPlain);
+    Sender s;
+    Framed framed;
+    ASSERT_NE(static_cast<void*>(static_cast<Receiver*>(&framed)), static_cast<void*>(&framed));
+    ASSERT_TRUE(s.connect(u"sig", &framed, &framed, plain));
+    EXPECT_EQ(s.emitSignal(u"sig"), 1);
+    EXPECT_EQ(framed.calls, 1) << "the slot ran on the object's Receiver part";
+    // Given untyped, the object is the slot's this as it is.
+    Receiver r;
+    ASSERT_TRUE(s.connect(u"sig", static_cast<void*>(&r), &r, plain));
+    EXPECT_EQ(s.emitSignal(u"sig"), 2);
+    EXPECT_EQ(r.calls, 1);
+
+    // What a slot cannot be called on is not connected.
+    int notASlot = 0;
+    struct Row {
+        const char* name;
+        bool connected;
+    };
+    const Row rows[] = {
+        {"an object of another class", s.connect(u"x", &s, nullptr, plain)},
+        {"a free function as a member", s.connect(u"x", &r, &r, vcore::getSLOT(nullptr, &freeSlot))},
+        {"a member function as a free one", s.connectFunc(u"x", plain)},
+        {"an address getSLOT never gave", s.connect(u"x", &r, &r, static_cast<void*>(&notASlot))},
+        {"no address", s.connect(u"x", &r, &r, static_cast<void*>(nullptr))},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_FALSE(row.connected);
+    }
+    EXPECT_EQ(s.emitSignal(u"x"), 0);
+    vObject::callFunc(&s, nullptr, 0, plain);
+    const vcore::signalArg args[] = {vcore::signalArg::of(1)};
+    vObject::callFunc(&s, args, 1, plain);
+    EXPECT_EQ(r.calls, 1) << "nothing called on an object of another class";
+}
+
 // While one thread keeps emitting, another disconnects: once disconnect has returned the slot
 // never starts again.
 TEST(VObject, NoSlotStartsAfterDisconnectReturnedUnderConcurrentEmission)
