@@ -29,6 +29,14 @@ public:
     // then the allocator is not asked.
     bool getSample(IMediaSample** out, int64_t start, int64_t stop);
 
+    // The allocator held, without a reference of the caller's; null when none could be made.
+    operator IMemAllocator*() const { return _allocator; }
+    IMemAllocator* operator->() const { return _allocator; }
+    // The buffers the last init asked for; 0 before init and after done.
+    uint32_t count() const { return _count; }
+    // The thread that made the allocator held; 0xFFFFFFFF while none is held.
+    uint32_t threadID() const { return _thread; }
+
 private:
     IMemAllocator* _allocator = nullptr;
     uint32_t _count = 0;

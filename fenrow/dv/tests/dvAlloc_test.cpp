@@ -99,6 +99,46 @@ TEST(DvAlloc, NoSampleBeforeInitWithoutAskingTheAllocator)
     EXPECT_EQ(allocator.refs, 1u) << "every reference given back";
 }
 
+TEST(DvAlloc, AccessorsReachTheAllocatorHeld)
+{
+    dvtest::comThread com;
+    countingAllocator allocator;
+    factory made(allocator);
+    DWORD cookie = 0;
+    ASSERT_EQ(CoRegisterClassObject(CLSID_MemoryAllocator, &made, CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &cookie),
+              S_OK);
+    {
+        vvideo::dvAlloc alloc;
+        CoRevokeClassObject(cookie);
+        EXPECT_EQ(static_cast<IMemAllocator*>(alloc), static_cast<IMemAllocator*>(&allocator));
+        EXPECT_EQ(alloc.threadID(), GetCurrentThreadId());
+        EXPECT_EQ(alloc.count(), 0u);
+        ALLOCATOR_PROPERTIES props{};
+        EXPECT_EQ(alloc->GetProperties(&props), S_OK);
+        EXPECT_EQ(allocator.calls, 1) << "the call reached the allocator held";
+        const ULONG refs = allocator.refs;
+        ASSERT_TRUE(alloc.init(144000, 8, 0, 1));
+        EXPECT_EQ(alloc.count(), 8u);
+        alloc.done();
+        EXPECT_EQ(alloc.count(), 0u);
+        EXPECT_EQ(allocator.refs, refs) << "the accessors add no reference";
+    }
+
+    // A new allocator made on another thread belongs to that thread.
+    vvideo::dvAlloc alloc;
+    const DWORD mine = GetCurrentThreadId();
+    EXPECT_EQ(alloc.threadID(), mine);
+    DWORD other = 0;
+    std::thread([&] {
+        dvtest::comThread threadCom;
+        other = GetCurrentThreadId();
+        EXPECT_TRUE(alloc.create());
+    }).join();
+    EXPECT_NE(other, mine);
+    EXPECT_EQ(alloc.threadID(), other);
+    EXPECT_NE(static_cast<IMemAllocator*>(alloc), nullptr);
+}
+
 TEST(DvAlloc, SamplesWaitForAFreeBuffer)
 {
     dvtest::comThread com;
@@ -137,7 +177,10 @@ TEST(DvAlloc, WithoutComNothingIsMade)
 {
     // A thread that never joined COM gets no allocator, and so no samples.
     vvideo::dvAlloc alloc;
+    EXPECT_EQ(static_cast<IMemAllocator*>(alloc), nullptr);
+    EXPECT_EQ(alloc.threadID(), 0xFFFFFFFFu);
     EXPECT_FALSE(alloc.init(1000, 2, 0, 1));
+    EXPECT_EQ(alloc.count(), 0u);
     IMediaSample* sample = nullptr;
     EXPECT_FALSE(alloc.getSample(&sample, -1, -1));
 }
