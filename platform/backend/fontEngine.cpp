@@ -229,11 +229,28 @@ GlyphImage renderGlyph(int face, uint32_t glyph, double pixelsPerEm, double stre
 
 std::vector<std::u16string> fontFamilies()
 {
-    QStringList families = QFontDatabase().families();
-    families.sort(Qt::CaseInsensitive);
+    // Qt names a family that several foundries provide once per foundry, as "Nimbus Sans [urw]".
+    // A family is known by its name alone: each is listed once, and a font asked for by that name
+    // is found (the font configuration picks the foundry).
+    QStringList families;
+    for (QString f : QFontDatabase().families()) {
+        const int bracket = f.lastIndexOf(QLatin1String(" ["));
+        if (bracket > 0 && f.endsWith(QLatin1Char(']')))
+            f.truncate(bracket);
+        families.append(f);
+    }
+    families.removeDuplicates();
     std::vector<std::u16string> out;
     for (const QString& f : families)
         out.push_back(u16(f));
+    // Case is that of the ASCII letters, as everywhere in the window system.
+    auto fold = [](char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; };
+    std::sort(out.begin(), out.end(), [&](const std::u16string& a, const std::u16string& b) {
+        for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+            if (fold(a[i]) != fold(b[i]))
+                return fold(a[i]) < fold(b[i]);
+        return a.size() != b.size() ? a.size() < b.size() : a < b;
+    });
     return out;
 }
 

@@ -50,7 +50,9 @@ struct GlyphImage {
 // pixel is covered fully or not at all.
 GlyphImage renderGlyph(int face, uint32_t glyph, double pixelsPerEm, double stretch, bool antialias);
 
-// The installed families, in alphabetical order.
+// The installed families by name, each once, whichever foundries provide it, in alphabetical order
+// without regard to the case of the ASCII letters (names that differ only in case in the order of
+// their UTF-16 units).
 std::vector<std::u16string> fontFamilies();
 
 } // namespace platform::backend

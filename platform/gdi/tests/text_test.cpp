@@ -155,21 +155,65 @@ TEST(Fonts, AverageWidthNarrowsTheText)
     EXPECT_GT(narrowed, natural / 4);
 }
 
-TEST(Fonts, FamiliesAreListedOnce)
+namespace {
+
+// Family names as programs see them: alphabetical without regard to the case of the ASCII
+// letters, names that differ only in case in the order of their units.
+bool listedBefore(const std::u16string& a, const std::u16string& b)
 {
-    Dib dib(1, 1);
-    std::vector<std::u16string> families;
+    auto fold = [](char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; };
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+        if (fold(a[i]) != fold(b[i]))
+            return fold(a[i]) < fold(b[i]);
+    return a.size() != b.size() ? a.size() < b.size() : a < b;
+}
+
+std::vector<std::u16string> families(HDC dc, const char16_t* only = nullptr)
+{
+    std::vector<std::u16string> out;
     auto collect = [](const LOGFONTW* f, const TEXTMETRICW*, DWORD type, LPARAM p) -> int {
         EXPECT_EQ(type, TRUETYPE_FONTTYPE);
         const auto* e = reinterpret_cast<const ENUMLOGFONTEXW*>(f);
+        EXPECT_EQ(std::u16string(e->elfFullName), std::u16string(f->lfFaceName).substr(0, LF_FACESIZE - 1));
         reinterpret_cast<std::vector<std::u16string>*>(p)->push_back(e->elfFullName);
         return 1;
     };
-    LOGFONTW all{};
-    all.lfCharSet = DEFAULT_CHARSET;
-    EnumFontFamiliesExW(dib.dc(), &all, collect, reinterpret_cast<LPARAM>(&families), 0);
-    EXPECT_EQ(std::count(families.begin(), families.end(), u"Liberation Sans"), 1);
-    EXPECT_TRUE(std::is_sorted(families.begin(), families.end()));
+    LOGFONTW asked{};
+    asked.lfCharSet = DEFAULT_CHARSET;
+    for (size_t i = 0; only && only[i] && i + 1 < LF_FACESIZE; ++i)
+        asked.lfFaceName[i] = only[i];
+    EnumFontFamiliesExW(dc, &asked, collect, reinterpret_cast<LPARAM>(&out), 0);
+    return out;
+}
+
+} // namespace
+
+// Whatever fonts the machine has: a family that several foundries provide (Nimbus Sans, from
+// fonts-urw-base35 as OpenType and as Type 1) is one family under its own name.
+TEST(Fonts, FamiliesAreListedOnceUnderTheirOwnNames)
+{
+    Dib dib(1, 1);
+    const std::vector<std::u16string> all = families(dib.dc());
+    ASSERT_FALSE(all.empty());
+    EXPECT_EQ(std::set<std::u16string>(all.begin(), all.end()).size(), all.size()) << "each family once";
+    EXPECT_TRUE(std::is_sorted(all.begin(), all.end(), listedBefore));
+    for (const std::u16string& name : all) {
+        const size_t bracket = name.rfind(u" [");
+        EXPECT_FALSE(bracket != std::u16string::npos && name.back() == u']')
+            << std::string(name.begin(), name.end()) << " carries its foundry";
+    }
+
+    for (const char16_t* family : {u"Liberation Sans", u"Nimbus Sans"}) {
+        const std::u16string name(family);
+        SCOPED_TRACE(std::string(name.begin(), name.end()));
+        EXPECT_EQ(std::count(all.begin(), all.end(), name), 1);
+        EXPECT_EQ(families(dib.dc(), family), std::vector<std::u16string>{name}) << "found by its name";
+        Selected font(dib.dc(), CreateFontW(-20, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, OUT_TT_PRECIS,
+                                            CLIP_DEFAULT_PRECIS, ANTIALIASED_QUALITY, 0, family));
+        char16_t face[LF_FACESIZE] = {};
+        ASSERT_GT(GetTextFaceW(dib.dc(), LF_FACESIZE, face), 0);
+        EXPECT_EQ(std::u16string(face), name) << "the font asked for is the one used";
+    }
 
     int calls = 0;
     auto stop = [](const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM p) -> int {
