@@ -1,0 +1,128 @@
+#include "platform/sys/fileBounds.h"
+
+#include "tests/support/tempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+using platform::FileBounds;
+using platform::FileFit;
+
+// 64 bytes, lines of 8 characters, 4 lines.
+constexpr FileBounds kSmall{64, 8, 4};
+
+std::string utf16(const std::string& text)
+{
+    std::string out = "\xFF\xFE";
+    for (char c : text) {
+        out += c;
+        out += '\0';
+    }
+    return out;
+}
+
+// Standard error into a file of the working directory while the guard lives.
+class StandardError {
+public:
+    StandardError()
+    {
+        std::fflush(stderr);
+        _saved = ::dup(2);
+        const int file = ::open("standard-error.txt", O_CREAT | O_TRUNC | O_WRONLY | O_CLOEXEC, 0644);
+        ::dup2(file, 2);
+        ::close(file);
+    }
+    ~StandardError()
+    {
+        std::fflush(stderr);
+        ::dup2(_saved, 2);
+        ::close(_saved);
+    }
+    std::string text() const
+    {
+        std::fflush(stderr);
+        return vtest::readFile("standard-error.txt");
+    }
+
+private:
+    int _saved = -1;
+};
+
+} // namespace
+
+TEST(FileBounds, AFileIsReadWholeOnlyWithinEveryBound)
+{
+    const struct {
+        const char* name;
+        std::string bytes;
+        FileFit fit;
+    } rows[] = {
+        {"empty", "", FileFit::Within},
+        {"four full lines", "12345678\n12345678\n12345678\n12345678\n", FileFit::Within},
+        {"a line one too long", "123456789\n", FileFit::LongerLine},
+        {"a last line without its feed, too long", "1\n123456789", FileFit::LongerLine},
+        {"five lines", "1\n2\n3\n4\n5\n", FileFit::MoreLines},
+        {"a fifth line without its feed", "1\n2\n3\n4\n5", FileFit::MoreLines},
+        {"carriage returns count as characters", "1234567\r\n", FileFit::Within},
+        {"65 bytes", std::string(65, 'x'), FileFit::Larger},
+        {"UTF-16 lines counted in characters", utf16("12345678\n12345678\n"), FileFit::Within},
+        {"UTF-16 line one too long", utf16("123456789\n"), FileFit::LongerLine},
+        {"UTF-16 five lines", utf16("1\n2\n3\n4\n5"), FileFit::MoreLines},
+        {"a lone last byte of UTF-16 is a character", utf16("12345678") + "9", FileFit::LongerLine},
+    };
+    vtest::TempDir folder("vbounds");
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string path = folder.file("file.txt");
+        ASSERT_TRUE(vtest::writeFile(path, row.bytes));
+        const std::u16string wide(path.begin(), path.end());
+        std::string bytes = "left over";
+        EXPECT_EQ(platform::readBoundedFile(wide.c_str(), kSmall, bytes), row.fit);
+        EXPECT_EQ(bytes, row.fit == FileFit::Within ? row.bytes : std::string());
+        EXPECT_EQ(platform::checkFileBounds(wide.c_str(), kSmall), row.fit);
+        EXPECT_EQ(platform::beyondBounds(row.fit), row.fit != FileFit::Within);
+    }
+}
+
+TEST(FileBounds, WhatCannotBeReadIsNoFileBeyondItsBounds)
+{
+    vtest::TempDir folder("vbounds");
+    const std::string missing = folder.file("missing.ini");
+    std::string bytes;
+    int error = 0;
+    EXPECT_EQ(platform::readBoundedFile(std::u16string(missing.begin(), missing.end()).c_str(), kSmall, bytes, &error),
+              FileFit::Unreadable);
+    EXPECT_EQ(error, ENOENT);
+    const std::u16string directory(folder.path().begin(), folder.path().end());
+    EXPECT_EQ(platform::readBoundedFile(directory.c_str(), kSmall, bytes, &error), FileFit::Unreadable);
+    EXPECT_EQ(error, EISDIR);
+    EXPECT_FALSE(platform::beyondBounds(FileFit::Unreadable));
+}
+
+TEST(FileBounds, AFileBeyondItsBoundsIsNamedInOneLine)
+{
+    const struct {
+        FileFit fit;
+        const char* line;
+    } rows[] = {
+        {FileFit::Larger, "\"dv.ini\" is not read: it is larger than 64 bytes\n"},
+        {FileFit::LongerLine, "\"dv.ini\" is not read: it has a line longer than 8 characters\n"},
+        {FileFit::MoreLines, "\"dv.ini\" is not read: it has more than 4 lines\n"},
+        {FileFit::Within, ""},
+        {FileFit::Unreadable, ""},
+    };
+    // Each test runs in a fresh working directory, where the capture goes.
+    for (const auto& row : rows) {
+        StandardError captured;
+        platform::reportFileBeyondBounds(u"dv.ini", kSmall, row.fit);
+        EXPECT_EQ(captured.text(), row.line);
+    }
+}
