@@ -1,6 +1,7 @@
 #include "fenrow/dv/dvAlloc.h"
 #include "fenrow/dv/tests/dvTestFilters.h"
 #include "platform/com/classes.h"
+#include "platform/sys/kernel.h"
 #include "tests/support/waitFor.h"
 
 #include <gtest/gtest.h>
