@@ -3,6 +3,7 @@
 #include "framework/core/file.h"
 #include "framework/core/wtext.h"
 #include "platform/sys/errors.h"
+#include "platform/sys/fileBounds.h"
 #include "platform/sys/files.h"
 #include "platform/sys/kernel.h"
 #include "platform/sys/modules.h"
@@ -202,77 +203,95 @@ bool iniFile::load(const char16_t* path)
 {
     const str name = path ? str(path) : defaultPath();
     _fileName = name;
-    file f(nullptr, file::openExisting);
-    f.access() = GENERIC_READ;
-    if (!f.open(name))
+    std::string bytes;
+    const platform::FileFit fit = platform::readBoundedFile(name.getWCStr(), platform::kSettingsFileBounds, bytes);
+    if (fit == platform::FileFit::Unreadable)
         return false;
-
-    const uint64_t left = f.remain();
-    std::vector<unsigned char> bytes(static_cast<size_t>(left));
-    uint32_t got = 0;
-    if (!bytes.empty())
-        f.read(bytes.data(), static_cast<uint32_t>(bytes.size()), &got);
-    bytes.resize(got);
-
-    std::u16string text;
-    if (f.unicode()) {
-        text.reserve(bytes.size() / 2 + 1);
-        for (size_t i = 0; i + 1 < bytes.size(); i += 2)
-            text.push_back(static_cast<char16_t>(bytes[i] | (bytes[i + 1] << 8)));
-        if (bytes.size() % 2)
-            text.push_back(bytes.back()); // a lone last byte is the character of its value
-    } else {
-        text.assign(bytes.begin(), bytes.end());
+    if (fit != platform::FileFit::Within) {
+        // Named once; the settings keep what they had, and a save leaves the file as it is.
+        platform::reportFileBeyondBounds(name.getWCStr(), platform::kSettingsFileBounds, fit);
+        return false;
     }
     _sections.clearAll();
-    _parse(text.data(), text.size());
+    _parse(bytes);
     return true;
 }
 
-void iniFile::_parse(const char16_t* text, size_t length)
+// The bytes are decoded a line at a time: a file is never held twice, as bytes and as text.
+void iniFile::_parse(const std::string& bytes)
 {
+    const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
+    const size_t size = bytes.size();
+    size_t at = 0;
+    const bool wide = size >= 2 && b[0] == 0xFF && b[1] == 0xFE;
+    if (wide)
+        at = 2;
+#ifndef V_FRAMEWORK_CLASSIC
+    else if (size >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF)
+        at = 3; // UTF-8 sequences are not decoded: each byte stays the character of its value
+#endif
     std::u16string prefix;
     std::u16string raw;
     // A zero ends a line's text, as it ends every key and value: the rest of that line is not
     // read, so a damaged file gives no key that is cut short after it was trimmed.
     bool cut = false;
-    for (size_t i = 0; i <= length; ++i) {
-        if (i < length && text[i] != u'\n') {
-            cut = cut || text[i] == 0;
-            if (text[i] != u'\r' && !cut)
-                raw.push_back(text[i]);
+    while (at <= size) {
+        char16_t c = u'\n';
+        if (at < size) {
+            if (!wide) {
+                c = b[at++];
+            } else if (at + 1 < size) {
+                c = static_cast<char16_t>(b[at] | (b[at + 1] << 8));
+                at += 2;
+            } else {
+                c = b[at++]; // a lone last byte is the character of its value
+            }
+        } else {
+            ++at; // the last line, with or without its line feed
+        }
+        if (c != u'\n') {
+            cut = cut || c == 0;
+            if (c != u'\r' && !cut)
+                raw.push_back(c);
             continue;
         }
-        const std::u16string line = trimmed(raw);
+        _parseLine(trimmed(raw), prefix);
         raw.clear();
         cut = false;
-        if (line.empty() || line.compare(0, 2, u"//") == 0 || line[0] == u';')
-            continue;
-        if (line.size() >= 3 && wtext::compareNI(line.c_str(), u"rem", 3) == 0)
-            continue;
-        if (line[0] == u'[') {
-            const std::u16string name = line.size() >= 2 ? line.substr(1, line.size() - 2) : std::u16string();
-            _sections.add(new str(name.c_str()));
-            prefix = name.empty() ? name : name + u".";
-            continue;
-        }
-        const size_t eq = line.find(u'=');
-        if (eq == std::u16string::npos || eq == 0)
-            continue;
-        const std::u16string key = trimmed(line.substr(0, eq));
-        std::u16string value = trimmed(line.substr(eq + 1));
-        if (!value.empty() && value[0] == u'"')
-            value = value.size() >= 2 ? value.substr(1, value.size() - 2) : std::u16string();
-        if (key.empty())
-            continue;
-        set((prefix + key).c_str(), value.c_str());
     }
+}
+
+void iniFile::_parseLine(const std::u16string& line, std::u16string& prefix)
+{
+    if (line.empty() || line.compare(0, 2, u"//") == 0 || line[0] == u';')
+        return;
+    if (line.size() >= 3 && wtext::compareNI(line.c_str(), u"rem", 3) == 0)
+        return;
+    if (line[0] == u'[') {
+        const std::u16string name = line.size() >= 2 ? line.substr(1, line.size() - 2) : std::u16string();
+        _sections.add(new str(name.c_str()));
+        prefix = name.empty() ? name : name + u".";
+        return;
+    }
+    const size_t eq = line.find(u'=');
+    if (eq == std::u16string::npos || eq == 0)
+        return;
+    const std::u16string key = trimmed(line.substr(0, eq));
+    std::u16string value = trimmed(line.substr(eq + 1));
+    if (!value.empty() && value[0] == u'"')
+        value = value.size() >= 2 ? value.substr(1, value.size() - 2) : std::u16string();
+    if (key.empty())
+        return;
+    set((prefix + key).c_str(), value.c_str());
 }
 
 bool iniFile::save(const char16_t* path)
 {
     const str target = path ? str(path) : _fileName;
     if (target.len() == 0)
+        return false;
+    // A file beyond the bounds of a settings file was not read; it is not replaced either.
+    if (platform::beyondBounds(platform::checkFileBounds(target.getWCStr(), platform::kSettingsFileBounds)))
         return false;
 
     std::u16string out;

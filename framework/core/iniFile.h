@@ -6,6 +6,7 @@
 #include "framework/core/var.h"
 
 #include <cstdint>
+#include <string>
 
 namespace vcore {
 
@@ -56,11 +57,14 @@ public:
 
     // Merges the file into the entries (a key in both takes the file's value). A null path is
     // the program's own settings file: its path with ".ini" for the extension. False, with
-    // nothing changed but the file name, when the file cannot be opened. Opens read-only.
+    // nothing changed but the file name, when the file cannot be opened, or when it is beyond
+    // the bounds of a settings file (platform::kSettingsFileBounds), which one line on standard
+    // error names. Opens read-only.
     bool load(const char16_t* path);
     // Writes every entry to `path` (or the file name): a new file is written beside it, synced
     // and put in place of the old one, so a crash never leaves half a file. Values that would
-    // not read back the same are written in double quotes. False when it cannot be written.
+    // not read back the same are written in double quotes. False when it cannot be written, and
+    // when the file there is beyond the bounds of a settings file: that one stays as it is.
     bool save(const char16_t* path = nullptr);
 
     // The value of `key`; a shared empty value when there is none (nothing is added).
@@ -91,7 +95,9 @@ public:
 
 private:
     iniEntry* _find(const char16_t* key) const;
-    void _parse(const char16_t* text, size_t length);
+    void _parse(const std::string& bytes);
+    // One trimmed line; a section line changes `prefix`, the section of the keys after it.
+    void _parseLine(const std::u16string& line, std::u16string& prefix);
 
     iniEntries _entries{256, true};
     secEntries _sections{256, true};

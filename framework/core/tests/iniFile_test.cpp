@@ -1,4 +1,5 @@
 #include "framework/core/iniFile.h"
+#include "tests/support/standardError.h"
 #include "tests/support/tempDir.h"
 
 #include <gtest/gtest.h>
@@ -327,6 +328,63 @@ TEST(IniFile, MissingFileChangesNothingButTheName)
     EXPECT_EQ(text(ini.getS(u"k")), "v");
     EXPECT_EQ(text(ini.filename()), "missing.ini");
     EXPECT_EQ(ini.sectionCount(), 0u);
+}
+
+TEST(IniFile, AFileBeyondTheBoundsOfASettingsFileIsNamedOnceAndNeitherReadNorReplaced)
+{
+    std::string manyLines;
+    for (int n = 0; n <= 4096; ++n)
+        manyLines += "k" + std::to_string(n) + " = " + std::to_string(n) + "\n";
+    std::string large = "[zav]\nport = 1\n";
+    while (large.size() <= 1024 * 1024)
+        large += "; " + std::string(1000, 'x') + "\n";
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char* why;
+    } rows[] = {
+        {"larger than a mebibyte", large, "it is larger than 1048576 bytes"},
+        {"a line of 4097 characters", "[zav]\nport = " + std::string(4090, '7') + "\n",
+         "it has a line longer than 4096 characters"},
+        {"a UTF-16 line of 4097 characters", utf16(u"[zav]\nport = " + std::u16string(4090, u'7')),
+         "it has a line longer than 4096 characters"},
+        {"4097 lines", manyLines, "it has more than 4096 lines"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        writeFile("big.ini", row.bytes);
+        iniFile ini;
+        ini.set(u"zav.ip", u"kept");
+        vtest::StandardError captured;
+        EXPECT_FALSE(ini.load(u"big.ini"));
+        EXPECT_EQ(captured.text(), std::string("\"big.ini\" is not read: ") + row.why + "\n");
+        // The settings take their defaults, and what the program set stays.
+        EXPECT_EQ(ini.get(u"zav.port", vcore::varI(1010)).getI(), 1010);
+        EXPECT_EQ(text(ini.getS(u"zav.ip")), "kept");
+        EXPECT_EQ(ini.sectionCount(), 0u);
+        // Neither this settings file nor a fresh one replaces it.
+        EXPECT_FALSE(ini.save());
+        iniFile fresh;
+        fresh.set(u"zav.port", u"1");
+        EXPECT_FALSE(fresh.save(u"big.ini"));
+        EXPECT_EQ(readFile("big.ini"), row.bytes);
+        EXPECT_EQ(captured.text(), std::string("\"big.ini\" is not read: ") + row.why + "\n");
+    }
+}
+
+TEST(IniFile, AFileAtTheBoundsOfASettingsFileIsRead)
+{
+    std::string lines = "[zav]\nport = " + std::string(4089, '7') + "\n";
+    for (int n = 2; n < 4096; ++n)
+        lines += "k" + std::to_string(n) + " = " + std::to_string(n) + "\n";
+    writeFile("full.ini", lines);
+    iniFile ini;
+    vtest::StandardError captured;
+    ASSERT_TRUE(ini.load(u"full.ini"));
+    EXPECT_EQ(text(ini.getS(u"zav.port")).size(), 4089u);
+    EXPECT_EQ(text(ini.getS(u"zav.k4095")), "4095");
+    EXPECT_TRUE(ini.save());
+    EXPECT_EQ(captured.text(), "");
 }
 
 TEST(IniFile, LoadingOpensReadOnly)

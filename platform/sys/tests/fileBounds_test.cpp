@@ -1,15 +1,12 @@
 #include "platform/sys/fileBounds.h"
 
+#include "tests/support/standardError.h"
 #include "tests/support/tempDir.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
+#include <cerrno>
 #include <string>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -28,33 +25,6 @@ std::string utf16(const std::string& text)
     }
     return out;
 }
-
-// Standard error into a file of the working directory while the guard lives.
-class StandardError {
-public:
-    StandardError()
-    {
-        std::fflush(stderr);
-        _saved = ::dup(2);
-        const int file = ::open("standard-error.txt", O_CREAT | O_TRUNC | O_WRONLY | O_CLOEXEC, 0644);
-        ::dup2(file, 2);
-        ::close(file);
-    }
-    ~StandardError()
-    {
-        std::fflush(stderr);
-        ::dup2(_saved, 2);
-        ::close(_saved);
-    }
-    std::string text() const
-    {
-        std::fflush(stderr);
-        return vtest::readFile("standard-error.txt");
-    }
-
-private:
-    int _saved = -1;
-};
 
 } // namespace
 
@@ -121,7 +91,7 @@ TEST(FileBounds, AFileBeyondItsBoundsIsNamedInOneLine)
     };
     // Each test runs in a fresh working directory, where the capture goes.
     for (const auto& row : rows) {
-        StandardError captured;
+        vtest::StandardError captured;
         platform::reportFileBeyondBounds(u"dv.ini", kSmall, row.fit);
         EXPECT_EQ(captured.text(), row.line);
     }
