@@ -151,15 +151,12 @@ bool netPort::_createSocket()
     _closeSocket();
     if (!(_conntype & (connClient | connServer)))
         _conntype |= connClient;
-    socketPtr s = internal::netSocket::create(_porttype, _protocol);
+    socketPtr s = _isRaw() ? internal::netSocket::createPacketReceiver()
+                           : internal::netSocket::create(_porttype, _protocol);
     if (!s)
         return false;
-    if (_protocol == 0) {
-        // The raw set-up: headers included. This system has no receive-all mode for it.
-        s->setHeaderIncluded(true);
-    } else if ((_conntype & connServer) || _isDatagram()) {
+    if (!_isRaw() && ((_conntype & connServer) || _isDatagram()))
         s->setBroadcast(true);
-    }
     // Several programs on one machine bind the same datagram port.
     s->setReuseAddress(true);
     // The service thread never blocks on its socket.
@@ -198,6 +195,19 @@ bool netPort::_bindOrConnect()
     {
         std::lock_guard<std::mutex> guard(_addressLock);
         _opponent = _name;
+    }
+
+    if (_isRaw()) {
+        // The interface may come up later: an unbound raw port tries again on every pass.
+        if (!s->bindInterfaceOf(_ip))
+            return false;
+        _connected = true;
+        if (_async && (_conntype & connClient)) {
+            _open.set();
+            if (!vOpen(*this))
+                onOpen(*this);
+        }
+        return true;
     }
 
     if ((_conntype & connClient) && _isDatagram()) {
@@ -414,6 +424,8 @@ bool netPort::write(const void* data, uint32_t n, uint32_t* done, const uint32_t
         *done = 0;
     if (!connected() && n == 0)
         return false;
+    if (_isRaw())
+        return false;
     if (_isDatagram()) {
         vcore::str target;
         {
@@ -491,6 +503,8 @@ bool netPort::writeTo(int ip, const void* data, uint32_t n, uint32_t* done)
     if (done)
         *done = 0;
     const uint32_t target = static_cast<uint32_t>(ip);
+    if (_isRaw())
+        return false;
     if (_isDatagram()) {
         const bool broadcast = target == 0 || target == kLocalHost || target == kAllOnes;
         return _sendDatagrams(broadcast ? _broadcastAddress : target, data, n, done);

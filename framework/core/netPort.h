@@ -146,7 +146,11 @@ public:
     bool setBlocking(bool on);
     bool setNoDelay(bool on);
     bool setTTL(uint32_t n);
-    // No receive-all mode exists on this system: always false.
+    // A raw port (protocol 0) receives every IPv4 packet that reaches the interface holding its
+    // address, headers included, one packet a datagram; it sends nothing. Opening one needs the
+    // right to receive raw packets. sniff(true) adds the packets addressed to other machines of
+    // the interface's link (promiscuous receive, for this port only), sniff(false) ends that.
+    // False on any other port, or when the calling thread lacks the right.
     bool sniff(bool on);
 
     // The current time from an RFC 868 time service (TCP port 37): `host`, else the built-in
@@ -174,8 +178,10 @@ private:
     bool _bindOrConnect();
     bool _bind(internal::netSocket& s, uint32_t ip, uint32_t port);
     void _closeSocket();
-    bool _isStream() const { return _porttype == stream; }
-    bool _isDatagram() const { return _porttype == dgram; }
+    // Protocol 0 makes a raw port, which receives packets one at a time as a datagram port does.
+    bool _isRaw() const { return _protocol == 0; }
+    bool _isStream() const { return _porttype == stream && !_isRaw(); }
+    bool _isDatagram() const { return _porttype == dgram || _isRaw(); }
 
     // Service loop parts (netPort_service.cpp).
     bool _servePass(const socketPtr& s);

@@ -59,9 +59,15 @@ bool netPort::setTTL(uint32_t n)
     return s && (s->setTTL(n) || internal::lastCallWouldBlock());
 }
 
-bool netPort::sniff(bool)
+bool netPort::sniff(bool on)
 {
-    return false;
+    socketPtr s = _sock();
+    if (!_isRaw() || !s)
+        return false;
+    // The socket was opened with the right; switching what it receives asks for it again.
+    if (!internal::mayReceiveRaw())
+        return false;
+    return s->setReceiveOthers(on);
 }
 
 } // namespace vnet

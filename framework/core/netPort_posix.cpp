@@ -7,9 +7,16 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <string>
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <ifaddrs.h>
+#include <linux/capability.h>
+#include <linux/filter.h>
+#include <linux/if_ether.h>
+#include <linux/if_packet.h>
+#include <net/if.h>
 #include <netinet/in.h>
 #include <netinet/ip.h>
 #include <netinet/tcp.h>
@@ -17,6 +24,7 @@
 #include <sys/eventfd.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -80,7 +88,7 @@ std::shared_ptr<netSocket> netSocket::create(uint32_t type, uint32_t protocol)
         return nullptr;
     }
     lastError = 0;
-    return std::shared_ptr<netSocket>(new netSocket(fd));
+    return std::shared_ptr<netSocket>(new netSocket(fd, false));
 }
 
 netSocket::~netSocket()
@@ -159,7 +167,7 @@ std::shared_ptr<netSocket> netSocket::accept(uint32_t& ip, uint32_t& port, bool&
     }
     ip = ntohl(a.sin_addr.s_addr);
     port = ntohs(a.sin_port);
-    return std::shared_ptr<netSocket>(new netSocket(fd));
+    return std::shared_ptr<netSocket>(new netSocket(fd, false));
 }
 
 bool netSocket::_waitWritable(int ms) const
@@ -245,7 +253,7 @@ int64_t netSocket::receive(void* data, uint32_t n, bool all)
 
 int64_t netSocket::receiveFrom(void* data, uint32_t n, uint32_t& ip, uint32_t& port)
 {
-    sockaddr_in a{};
+    sockaddr_storage a{};
     socklen_t size = sizeof a;
     char none = 0;
     ssize_t r;
@@ -256,8 +264,19 @@ int64_t netSocket::receiveFrom(void* data, uint32_t n, uint32_t& ip, uint32_t& p
         lastError = errno;
         return r;
     }
-    ip = ntohl(a.sin_addr.s_addr);
-    port = ntohs(a.sin_port);
+    if (a.ss_family == AF_INET) {
+        const auto* from = reinterpret_cast<const sockaddr_in*>(&a);
+        ip = ntohl(from->sin_addr.s_addr);
+        port = ntohs(from->sin_port);
+    } else if (_packet) {
+        // A packet's sender is the source address of its IPv4 header.
+        ip = 0;
+        port = 0;
+        if (r >= 20) {
+            const auto* b = static_cast<const uint8_t*>(data) + 12;
+            ip = uint32_t{b[0]} << 24 | uint32_t{b[1]} << 16 | uint32_t{b[2]} << 8 | b[3];
+        }
+    }
     return r;
 }
 
@@ -312,9 +331,112 @@ bool netSocket::setBufferSize(bool receive, uint32_t n)
     return setInt(_fd, SOL_SOCKET, receive ? SO_RCVBUF : SO_SNDBUF, static_cast<int>(n)) || failed();
 }
 
-bool netSocket::setHeaderIncluded(bool on)
+std::shared_ptr<netSocket> netSocket::createPacketReceiver()
 {
-    return setInt(_fd, IPPROTO_IP, IP_HDRINCL, on) || failed();
+    // Protocol 0 receives nothing: no packet of another interface queues up before the bind.
+    const int fd = ::socket(AF_PACKET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        lastError = errno;
+        platform::debugLog("net", "no packet socket (errno %d)", errno);
+        return nullptr;
+    }
+    lastError = 0;
+    return std::shared_ptr<netSocket>(new netSocket(fd, true));
+}
+
+bool netSocket::bindInterfaceOf(uint32_t ip)
+{
+    if (!_packet)
+        return false;
+    std::string name;
+    bool loopback = false;
+    ifaddrs* all = nullptr;
+    if (::getifaddrs(&all) != 0)
+        return failed();
+    for (const ifaddrs* a = all; a; a = a->ifa_next) {
+        if (!a->ifa_addr || a->ifa_addr->sa_family != AF_INET)
+            continue;
+        if (ntohl(reinterpret_cast<const sockaddr_in*>(a->ifa_addr)->sin_addr.s_addr) != ip)
+            continue;
+        name = a->ifa_name;
+        loopback = (a->ifa_flags & IFF_LOOPBACK) != 0;
+        break;
+    }
+    ::freeifaddrs(all);
+    const int index = name.empty() ? 0 : static_cast<int>(::if_nametoindex(name.c_str()));
+    if (index == 0) {
+        platform::debugLog("net", "no interface holds the raw port's address");
+        return false;
+    }
+    std::lock_guard<std::mutex> guard(_packetLock);
+    // The filter first: from the bind on, only what it lets through queues up.
+    if (!_filterPackets(_others, loopback))
+        return false;
+    sockaddr_ll a{};
+    a.sll_family = AF_PACKET;
+    a.sll_protocol = htons(ETH_P_ALL);
+    a.sll_ifindex = index;
+    if (::bind(_fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0)
+        return failed();
+    _interface = index;
+    _loopback = loopback;
+    return true;
+}
+
+// The kernel's filter on the packet socket: IPv4 only; the packets addressed to other machines
+// only while they are asked for (some drivers hand them on without promiscuous receive); on the
+// loopback interface the sent copy of each packet is left out, so every packet comes once.
+bool netSocket::_filterPackets(bool others, bool loopback)
+{
+    constexpr uint32_t kType = SKF_AD_OFF + SKF_AD_PKTTYPE;
+    constexpr uint32_t kProtocol = SKF_AD_OFF + SKF_AD_PROTOCOL;
+    const uint32_t refusedType = others ? 0xFFFF : PACKET_OTHERHOST; // 0xFFFF: no such type
+    const uint32_t refusedCopy = loopback ? PACKET_OUTGOING : 0xFFFF;
+    sock_filter code[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, kType),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, refusedType, 4, 0),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, refusedCopy, 3, 0),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, kProtocol),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, ETH_P_IP, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, 0xFFFFFFFF), // the whole packet
+        BPF_STMT(BPF_RET | BPF_K, 0),
+    };
+    sock_fprog program{static_cast<unsigned short>(sizeof code / sizeof code[0]), code};
+    return ::setsockopt(_fd, SOL_SOCKET, SO_ATTACH_FILTER, &program, sizeof program) == 0 || failed();
+}
+
+bool netSocket::setReceiveOthers(bool on)
+{
+    std::lock_guard<std::mutex> guard(_packetLock);
+    if (!_packet || _interface == 0)
+        return false;
+    if (_others == on)
+        return true;
+    packet_mreq request{};
+    request.mr_ifindex = _interface;
+    request.mr_type = PACKET_MR_PROMISC;
+    // The membership ends with the socket, so a port that ends while sniffing leaves the
+    // interface as it found it.
+    if (::setsockopt(_fd, SOL_PACKET, on ? PACKET_ADD_MEMBERSHIP : PACKET_DROP_MEMBERSHIP, &request,
+                     sizeof request) != 0)
+        return failed();
+    if (!_filterPackets(on, _loopback)) {
+        const int undo = on ? PACKET_DROP_MEMBERSHIP : PACKET_ADD_MEMBERSHIP;
+        (void)::setsockopt(_fd, SOL_PACKET, undo, &request, sizeof request);
+        return false;
+    }
+    _others = on;
+    return true;
+}
+
+bool mayReceiveRaw()
+{
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
+    // The calling thread's own set: capabilities are held per thread.
+    if (::syscall(SYS_capget, &header, data) != 0)
+        return false;
+    return (data[CAP_TO_INDEX(CAP_NET_RAW)].effective & CAP_TO_MASK(CAP_NET_RAW)) != 0;
 }
 
 netWaker::netWaker() : _fd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 namespace vnet::internal {
@@ -26,6 +27,10 @@ public:
     // `type` and `protocol` as the system numbers them (1 stream, 2 datagram, 3 raw; 6 TCP,
     // 17 UDP). Null when the system refuses.
     static std::shared_ptr<netSocket> create(uint32_t type, uint32_t protocol);
+    // A socket that receives the IPv4 packets of one interface, headers included (a cooked
+    // packet socket). It takes nothing until bindInterfaceOf() has chosen the interface. Null
+    // without the right to receive raw packets.
+    static std::shared_ptr<netSocket> createPacketReceiver();
     ~netSocket();
     netSocket(const netSocket&) = delete;
     netSocket& operator=(const netSocket&) = delete;
@@ -60,15 +65,28 @@ public:
     bool setMulticastTTL(uint32_t ttl);
     bool joinGroup(uint32_t group);
     bool setBufferSize(bool receive, uint32_t n);
-    bool setHeaderIncluded(bool on);
+
+    // A packet receiver: binds to the interface that holds `ip`; false when none holds it.
+    bool bindInterfaceOf(uint32_t ip);
+    // A bound packet receiver: whether the packets of the interface that are addressed to other
+    // machines come too (the interface's promiscuous receive, held for this socket only).
+    bool setReceiveOthers(bool on);
+    bool isPacketReceiver() const { return _packet; }
 
     int descriptor() const { return _fd; }
 
 private:
-    explicit netSocket(int fd) : _fd(fd) {}
+    netSocket(int fd, bool packet) : _fd(fd), _packet(packet) {}
     bool _waitWritable(int ms) const;
+    bool _filterPackets(bool others, bool loopback);
 
     const int _fd;
+    const bool _packet;
+    // The packet receiver's interface (0 until bound) and state, changed under _packetLock.
+    std::mutex _packetLock;
+    int _interface = 0;
+    bool _loopback = false;
+    bool _others = false;
 };
 
 // The service thread's wait: the socket's events or a wake-up from another thread.
@@ -92,5 +110,8 @@ private:
 
 // True when the last socket call failed only because it would have had to wait.
 bool lastCallWouldBlock();
+
+// True when the calling thread holds the right to receive raw packets (CAP_NET_RAW).
+bool mayReceiveRaw();
 
 } // namespace vnet::internal
