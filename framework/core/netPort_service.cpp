@@ -90,7 +90,8 @@ bool netPort::_servePass(const socketPtr& s)
         wanted.hangup = _isStream() && _connected && !listening && !_closeReported;
 
         const uint64_t now = GetTickCount64();
-        if (!deadline && timeOutHeard())
+        // A port still unbound binds again after each wait, heard or not.
+        if (!deadline && (timeOutHeard() || (!_connected && !streamClient)))
             deadline = now + _timeout;
         const int left = !deadline ? -1 : now < *deadline ? static_cast<int>(*deadline - now) : 0;
         bool woken = false;

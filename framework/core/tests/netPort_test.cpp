@@ -511,6 +511,36 @@ TEST(NetPort, PortNumbersAboveTheRangeAreRefused)
     EXPECT_EQ(server.conntype(), netPort::connServer);
 }
 
+TEST(NetPort, ServerOnAPortInUseKeepsTryingAndListensOnceItIsFree)
+{
+    // Counts the passes that end in a time-out while nobody hears time-outs.
+    class CountingServer : public netPort {
+    public:
+        bool vTimeOut(vcore::ioport& port) override
+        {
+            ++timeOuts;
+            return netPort::vTimeOut(port);
+        }
+        std::atomic<int> timeOuts{0};
+    };
+    auto holder = std::make_unique<vtest::ClosingListener>();
+    const uint16_t at = holder->port();
+    CountingServer server;
+    server.bindAddress() = kLocalHost;
+    ASSERT_TRUE(server.open(u"", false, true, at, false, false));
+    EXPECT_FALSE(server.connected());
+    // Past the first pass, which still asks whether anybody hears its time-out.
+    EXPECT_TRUE(vtest::waitFor([&] { return server.timeOuts >= 2; }));
+    EXPECT_FALSE(server.connected());
+    holder.reset();
+    ASSERT_TRUE(vtest::waitFor([&] { return server.connected(); }));
+    netPort client;
+    ASSERT_TRUE(openClient(client, at, false));
+    EXPECT_TRUE(client.waitOpen(10000));
+    EXPECT_TRUE(vtest::waitFor([&] { return server.clientCount() == 1; }));
+    server.close();
+}
+
 TEST(NetPort, ServerListensOnItsBindAddressOnly)
 {
     netPort server;
