@@ -1,6 +1,7 @@
 #include "kelvo/app/ZAVCommMapper.h"
 
 #include "framework/core/iniFile.h"
+#include "framework/core/vObject.h"
 #include "kelvo/app/ZAVCommClient.h"
 #include "kelvo/app/tests/probe.h"
 #include "kelvo/app/tests/stationWindow.h"
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -68,6 +70,22 @@ protected:
     vtest::FakeNetResolver machine;
 };
 
+// The stations' queries ("client") a broker heard, counted on its own thread.
+class Queries : public vcore::vObject {
+public:
+    explicit Queries(Q7Comm& broker) { broker.connect(u"onCommand", this, this, &Queries::heard); }
+    ~Queries() override { closeSlots(); }
+    int count() const { return _count.load(); }
+
+private:
+    void heard(const vcore::str* text, vcore::ioport*)
+    {
+        if (text && *text == u"client\n")
+            ++_count;
+    }
+    std::atomic<int> _count{0};
+};
+
 } // namespace
 
 TEST_F(Hub, JudgeLinksFindTheHubThroughTheBrokerAndGetTheirOwnMessages)
@@ -77,8 +95,13 @@ TEST_F(Hub, JudgeLinksFindTheHubThroughTheBrokerAndGetTheirOwnMessages)
     EXPECT_EQ(count(u"zav_communication_port", {u"judge", u"3", u"0"}), 1);
     EXPECT_FALSE(hub->serverPort().opened());
 
+    Queries queries(hub->broker());
     auto five = makeJudge(*hub, 1, "127.0.0.3");
     auto three = makeJudge(*hub, 2, "127.0.0.4");
+    // Each station asked for services as it started. The hub serves only once it has heard both
+    // questions: a question it heard later would have an answer, and a station opens its link
+    // again at every datagram that names its service, so its judge would lose its seat.
+    ASSERT_TRUE(vtest::waitFor([&] { return queries.count() == 2; }));
     uiCmd select = oneArg(u"zav_expert_comm", u"panelA");
     hub->command(&select);
     ASSERT_TRUE(hub->serverPort().opened());
