@@ -11,6 +11,7 @@
 #include "platform/user/cursor.h"
 #include "platform/user/input.h"
 #include "platform/user/messages.h"
+#include "platform/user/modalBox.h"
 #include "platform/user/paint.h"
 #include "platform/user/window.h"
 
@@ -20,12 +21,10 @@
 namespace {
 
 constexpr const char16_t* kBoxClass = u"vplatform.MessageBox";
-constexpr const char16_t* kButtonClass = u"vplatform.MessageBoxButton";
 constexpr const char16_t* kTextClass = u"vplatform.MessageBoxText";
 // The text's window holds the text as its caption, where a program or a test reads it.
 constexpr intptr_t kTextId = 0xFFFF;
 constexpr UINT kButtonTypeMask = 0x0000000F;
-constexpr WORD kClicked = 0; // BN_CLICKED
 constexpr int kMargin = 16;
 constexpr int kButtonWidth = 88;
 constexpr int kButtonHeight = 26;
@@ -54,30 +53,6 @@ bool isPressKey(WPARAM key)
     return key == VK_RETURN || key == VK_SPACE || key == VK_ESCAPE;
 }
 
-void press(HWND button)
-{
-    SendMessageW(GetParent(button), WM_COMMAND, MAKEWPARAM(IDOK, kClicked), reinterpret_cast<LPARAM>(button));
-}
-
-void paintButton(HWND window)
-{
-    PAINTSTRUCT ps;
-    HDC dc = BeginPaint(window, &ps);
-    RECT r;
-    GetClientRect(window, &r);
-    const bool down = GetCapture() == window;
-    FillRect(dc, &r, GetSysColorBrush(COLOR_BTNFACE));
-    FrameRect(dc, &r, GetSysColorBrush(down ? COLOR_BTNSHADOW : COLOR_WINDOWTEXT));
-    RECT inner{r.left + 1, r.top + 1, r.right - 1, r.bottom - 1};
-    FrameRect(dc, &inner, GetSysColorBrush(down ? COLOR_BTNFACE : COLOR_BTNHIGHLIGHT));
-    HGDIOBJ old = SelectObject(dc, boxFont());
-    SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
-    DrawTextW(dc, u"OK", -1, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
-    SelectObject(dc, old);
-    EndPaint(window, &ps);
-}
-
 LRESULT textProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message != WM_PAINT)
@@ -97,37 +72,6 @@ LRESULT textProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     SelectObject(dc, old);
     EndPaint(window, &ps);
     return 0;
-}
-
-LRESULT buttonProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    switch (message) {
-    case WM_PAINT:
-        paintButton(window);
-        return 0;
-    case WM_LBUTTONDOWN:
-        SetCapture(window);
-        InvalidateRect(window, nullptr, TRUE);
-        return 0;
-    case WM_LBUTTONUP:
-        if (GetCapture() == window) {
-            ReleaseCapture();
-            RECT r;
-            GetClientRect(window, &r);
-            const POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
-            InvalidateRect(window, nullptr, TRUE);
-            // Only a release over the button presses it, as with every push button.
-            if (p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom)
-                press(window);
-        }
-        return 0;
-    case WM_KEYDOWN:
-        if (isPressKey(wParam))
-            press(window);
-        return 0;
-    default:
-        return DefWindowProcW(window, message, wParam, lParam);
-    }
 }
 
 LRESULT boxProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
@@ -172,13 +116,10 @@ bool registerClasses()
         box.lpfnWndProc = boxProc;
         box.hCursor = LoadCursorW(nullptr, IDC_ARROW);
         box.lpszClassName = kBoxClass;
-        WNDCLASSEXW button = box;
-        button.lpfnWndProc = buttonProc;
-        button.lpszClassName = kButtonClass;
         WNDCLASSEXW text = box;
         text.lpfnWndProc = textProc;
         text.lpszClassName = kTextClass;
-        return RegisterClassExW(&box) != 0 && RegisterClassExW(&button) != 0 && RegisterClassExW(&text) != 0;
+        return RegisterClassExW(&box) != 0 && RegisterClassExW(&text) != 0;
     }();
     return registered;
 }
@@ -234,34 +175,10 @@ int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type)
     SetWindowLongPtrW(box, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&state));
     CreateWindowExW(0, kTextClass, body.c_str(), WS_CHILD | WS_VISIBLE, kMargin, kMargin, clientWidth - 2 * kMargin,
                     textSize.cy, box, reinterpret_cast<HMENU>(kTextId), nullptr, nullptr);
-    state.button = CreateWindowExW(0, kButtonClass, u"OK", WS_CHILD | WS_VISIBLE, (clientWidth - kButtonWidth) / 2,
-                                   clientHeight - kMargin - kButtonHeight, kButtonWidth, kButtonHeight, box,
-                                   reinterpret_cast<HMENU>(static_cast<intptr_t>(IDOK)), nullptr, nullptr);
-
-    const bool ownerWasEnabled = owner && IsWindowEnabled(owner);
-    if (ownerWasEnabled)
-        EnableWindow(owner, FALSE);
-    // Shown last: a user who sees the box finds it ready for the keyboard and the mouse.
-    SetForegroundWindow(box);
-    SetFocus(state.button ? state.button : box);
-    ShowWindow(box, SW_SHOW);
-
-    MSG m{};
-    while (!state.done) {
-        const BOOL got = GetMessageW(&m, nullptr, 0, 0);
-        if (got == 0) {
-            // The quit was meant for the thread's loop: it goes back there.
-            PostQuitMessage(static_cast<int>(m.wParam));
-            break;
-        }
-        if (got < 0)
-            break;
-        TranslateMessage(&m);
-        DispatchMessageW(&m);
-    }
-
-    if (ownerWasEnabled)
-        EnableWindow(owner, TRUE);
+    state.button = platform::user::createBoxButton(box, u"OK", IDOK, (clientWidth - kButtonWidth) / 2,
+                                                   clientHeight - kMargin - kButtonHeight, kButtonWidth,
+                                                   kButtonHeight);
+    platform::user::runModalBox(box, owner, state.button, state.done);
     SetWindowLongPtrW(box, GWLP_USERDATA, 0);
     DestroyWindow(box);
     return IDOK;

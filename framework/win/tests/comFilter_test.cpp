@@ -14,10 +14,14 @@
 #include "platform/dshow/tests/filters/countingSink.h"
 #include "platform/dshow/tests/filters/filterClass.h"
 #include "platform/dshow/tests/filters/testSource.h"
+#include "tests/support/messageBoxes.h"
+#include "tests/support/waitFor.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 
 using platform::dshowkit::ComPtr;
 using vtest::CountingSink;
@@ -218,7 +222,24 @@ TEST_F(ComFilter, DisconnectsThisSideOfItsPins)
     EXPECT_TRUE(platform::dshowkit::isConnected(in.get())) << "the other side keeps its half";
     sinkHolder.disconnectPins();
     EXPECT_FALSE(platform::dshowkit::isConnected(in.get()));
-    EXPECT_TRUE(holder.showProperties(u"Source", 10, 10, nullptr)) << "no pages: nothing to show";
+}
+
+TEST_F(ComFilter, ShowsItsPropertyFrameUntilItIsClosed)
+{
+    ComPtr<TestSource> source(TestSource::create());
+    com_filter holder(source.get());
+    // The frame is modal: a user closes it from outside, once it shows.
+    std::atomic<bool> shown{false};
+    std::thread user([&] {
+        HWND frame = nullptr;
+        if (!vtest::waitFor([&] { return (frame = vtest::findMessageBox(u"Source")) != nullptr; }))
+            return;
+        shown = true;
+        platform::inbound::closeRequested(frame);
+    });
+    EXPECT_TRUE(holder.showProperties(u"Source", 10, 10, nullptr));
+    user.join();
+    EXPECT_TRUE(shown);
 }
 
 // The holders the DV library and the framework keep, each asking for its own interface.
