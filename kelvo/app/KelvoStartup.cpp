@@ -14,6 +14,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -104,6 +105,23 @@ std::u16string kelvoLayoutFailure(const vcore::str& file, const ZAVFront& front)
         // The C library's text of the error: plain ASCII.
         const char* why = std::strerror(front.readError());
         return u"Kelvo cannot read " + where + platform::fromOsText(why) + u".";
+    }
+    const auto number = [](uint64_t n) { return platform::fromOsText(std::to_string(n)); };
+    switch (front.refused()) {
+    case xmlParser::refusal::none:
+        break;
+    case xmlParser::refusal::larger:
+        return u"Kelvo cannot use " + where + u"the file is larger than " + number(xmlParser::fileBounds.bytes) +
+               u" bytes.";
+    case xmlParser::refusal::longerLine:
+        return u"Kelvo cannot use " + where + u"the file has a line longer than " +
+               number(xmlParser::fileBounds.lineLength) + u" characters.";
+    case xmlParser::refusal::moreLines:
+        return u"Kelvo cannot use " + where + u"the file has more than " + number(xmlParser::fileBounds.lines) +
+               u" lines.";
+    case xmlParser::refusal::tooDeep:
+        return u"Kelvo cannot use " + where + u"its elements nest deeper than " + number(xmlParser::maxDepth) +
+               u" levels.";
     }
     if (front.data.empty())
         return u"Kelvo cannot use " + where + u"the file is empty.";

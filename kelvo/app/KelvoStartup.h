@@ -29,8 +29,9 @@ vcore::str kelvoLayoutName(const char16_t* argument);
 vcore::str kelvoLayoutFile(const vcore::str& name);
 
 // What the station says when the layout `file` (as read) made no root object in `front`: the
-// file, the folder it was looked for in, and why (it could not be read, it is empty, it holds no
-// element, or its root element is no class the client knows). Empty when there is a root object.
+// file, the folder it was looked for in, and why (it could not be read, it is beyond the bounds
+// of a layout, its elements nest too deep, it is empty, it holds no element, or its root element
+// is no class the client knows). Empty when there is a root object.
 std::u16string kelvoLayoutFailure(const vcore::str& file, const ZAVFront& front);
 
 // Says `text` on standard error and in a message box titled "Kelvo", which waits for its "OK".

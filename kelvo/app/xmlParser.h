@@ -2,6 +2,7 @@
 
 #include "framework/core/str.h"
 #include "kelvo/app/forward.h"
+#include "platform/sys/fileBounds.h"
 
 #include <cstdint>
 #include <string>
@@ -14,6 +15,15 @@
 // made without a parent.
 class xmlParser {
 public:
+    // Far beyond any layout of the stations (a few dozen kilobytes, lines of a few hundred
+    // characters, elements a few levels deep), and well within what the reader, the object tree
+    // and their walks down it handle on the main thread's stack.
+    static constexpr platform::FileBounds fileBounds{4 * 1024 * 1024, 65536, 262144};
+    static constexpr uint32_t maxDepth = 256;
+
+    // Why a layout was refused before anything was made of it.
+    enum class refusal { none, larger, longerLine, moreLines, tooDeep };
+
     xmlParser() = default;
     xmlParser(const xmlParser&) = delete;
     xmlParser& operator=(const xmlParser&) = delete;
@@ -21,13 +31,17 @@ public:
 
     // Reads the named file (as given, relative to the working directory) and parses it from the
     // start. The file is only read: a missing layout stays missing. False when it cannot be read,
-    // is empty or does not parse.
+    // is empty or does not parse; false too, with nothing made and nothing read into the buffer,
+    // for a file beyond `fileBounds` or one whose elements nest deeper than `maxDepth`.
     bool load(const char16_t* fileName);
     // Why the last load could not read its file: the system's error number; 0 when it was read.
     int readError() const { return _readError; }
+    // Why the last load or parse refused its layout.
+    refusal refused() const { return _refused; }
     // With a non-empty text, its 8-bit form becomes the buffer; then the buffer is parsed from
     // the current position. False for an empty buffer, a mismatched end tag, an end without an
     // open element and an unfinished declaration; a document that ends inside an element is true.
+    // An element deeper than `maxDepth` ends the parse with false before it is made.
     bool parse(const vcore::str& text);
 
     // A new plain node under `parent` (null for a top-level one; the first becomes the root).
@@ -47,11 +61,15 @@ public:
 
 private:
     // The file's bytes behind a byte-order mark, if it has one. False when it cannot be read,
-    // with the reason in _readError.
+    // with the reason in _readError, or is beyond its bounds, with the reason in _refused.
     bool readFile(const char16_t* fileName, std::string& bytes);
+    // Whether no element of the buffer nests deeper than maxDepth, found by a parse that makes
+    // no object.
+    bool withinDepth();
     // Steps over an XML declaration at the very start of the document; false when it never ends.
     bool skipDeclaration();
     bool scan();
 
     int _readError = 0;
+    refusal _refused = refusal::none;
 };

@@ -81,6 +81,19 @@ uiObject* makeCloseKeeper(uiObject* parent, const char16_t* attributes)
     return new CloseKeeper(parent, attributes);
 }
 
+// A root window and panels inside each other, `levels` in all, each on a line of its own; the
+// innermost records what it is given.
+std::string nested(int levels)
+{
+    std::string layout = "<uiWidget name=\"root\">\n";
+    for (int level = 2; level < levels; ++level)
+        layout += "<uiPanel name=\"p" + std::to_string(level) + "\" x=\"0\" y=\"0\" width=\"1\" height=\"1\">\n";
+    layout += "<testRecorder name=\"innermost\" x=\"0.5\" y=\"0.5\" width=\"0.5\" height=\"0.5\" />\n";
+    for (int level = 2; level < levels; ++level)
+        layout += "</uiPanel>\n";
+    return layout + "</uiWidget>\n";
+}
+
 int count(const std::vector<std::u16string>& list, const std::u16string& item)
 {
     return static_cast<int>(std::count(list.begin(), list.end(), item));
@@ -239,8 +252,9 @@ TEST_F(MainWindow, ALayoutThatMakesNoWindowIsNamedWithItsFolderAndTheReason)
         const char* name;
         const char* file; // what the station is given, relative to the working folder
         Made made;        // what is there under that name
-        const char* bytes;
+        std::string bytes;
         const char* why; // '@' for the working folder
+        bool refused = false; // nothing at all is made of it
     };
     const Row rows[] = {
         {"missing", "ZAVJudgeGUI.xml", Made::nothing, "",
@@ -256,6 +270,19 @@ TEST_F(MainWindow, ALayoutThatMakesNoWindowIsNamedWithItsFolderAndTheReason)
         {"unknown root", "other.xml", Made::file, "<uiNothing name=\"root\"><uiPanel /></uiNothing>\n",
          "Kelvo cannot use its layout \"other.xml\" in the folder \"@\": its root element \"uiNothing\" is no element "
          "Kelvo knows."},
+        {"nested one level past the bound", "deep.xml", Made::file, nested(257),
+         "Kelvo cannot use its layout \"deep.xml\" in the folder \"@\": its elements nest deeper than 256 levels.", true},
+        {"30,000 nested panels", "deeper.xml", Made::file, nested(30000),
+         "Kelvo cannot use its layout \"deeper.xml\" in the folder \"@\": its elements nest deeper than 256 levels.", true},
+        {"larger than four mebibytes", "large.xml", Made::file,
+         "<uiWidget name=\"root\" />\n<!--" + std::string(4 * 1024 * 1024, '\n') + "-->\n",
+         "Kelvo cannot use its layout \"large.xml\" in the folder \"@\": the file is larger than 4194304 bytes.", true},
+        {"a line of 65,537 characters", "wide.xml", Made::file,
+         "<uiWidget name=\"root\" text=\"" + std::string(65537 - 26, 'x') + "\" />\n",
+         "Kelvo cannot use its layout \"wide.xml\" in the folder \"@\": the file has a line longer than 65536 "
+         "characters.", true},
+        {"262,145 lines", "long.xml", Made::file, "<uiWidget name=\"root\" />" + std::string(262145, '\n'),
+         "Kelvo cannot use its layout \"long.xml\" in the folder \"@\": the file has more than 262144 lines.", true},
     };
     char here[4096] = {};
     ASSERT_NE(getcwd(here, sizeof here), nullptr);
@@ -266,7 +293,12 @@ TEST_F(MainWindow, ALayoutThatMakesNoWindowIsNamedWithItsFolderAndTheReason)
         } else if (row.made == Made::file) {
             ASSERT_TRUE(vtest::writeFile(row.file, row.bytes));
         }
+        seen = Seen();
         front = std::make_unique<ZAVFront>(vcore::str(row.file).getWCStr());
+        if (row.refused) {
+            EXPECT_EQ(front->root, nullptr) << "nothing is made of a layout that is refused";
+            EXPECT_TRUE(seen.updates.empty());
+        }
         std::string why = row.why;
         why.replace(why.find('@'), 1, here);
         EXPECT_EQ(platform::toOsText(kelvoLayoutFailure(vcore::str(row.file), *front)), why);
@@ -274,6 +306,24 @@ TEST_F(MainWindow, ALayoutThatMakesNoWindowIsNamedWithItsFolderAndTheReason)
     }
     open(kPanelLayout);
     EXPECT_EQ(kelvoLayoutFailure(vcore::str(u"layout.xml"), *front), u"") << "a layout that makes its window";
+}
+
+// A layout nested as deep as a layout may be is built, laid out, offered commands and painted
+// like any other, and goes with its window.
+TEST_F(MainWindow, ALayoutNestedToTheBoundIsBuiltAndWorks)
+{
+    open(nested(256));
+    ASSERT_NE(front->rootObject(), nullptr);
+    EXPECT_EQ(count(seen.updates, u"completed"), 1);
+    uiObject* innermost = front->rootObject()->find(u"innermost", u"");
+    ASSERT_NE(innermost, nullptr);
+    uiCmd hello(u"hello there");
+    EXPECT_FALSE(front->rootObject()->command(&hello));
+    EXPECT_EQ(count(seen.commands, u"hello there"), 1);
+    front->invalidate();
+    vtest::pumpScreen();
+    front.reset();
+    EXPECT_EQ(seen.deleted, 1);
 }
 
 TEST_F(MainWindow, FunctionKeysSizeTheWindowAfterTheRootHadTheKey)

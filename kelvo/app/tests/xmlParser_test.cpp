@@ -175,6 +175,45 @@ TEST(XmlParser, CallbacksComeInDocumentOrder)
     EXPECT_EQ(parser.log, expected);
 }
 
+// `levels` elements inside each other, each but the innermost holding a sibling of the next one
+// that closes itself, a tag a line.
+std::string nestedElements(uint32_t levels)
+{
+    std::string text;
+    for (uint32_t i = 0; i < levels; ++i)
+        text += i + 1 < levels ? "<e>\n<s/>\n" : "<e>\n";
+    for (uint32_t i = 0; i < levels; ++i)
+        text += "</e>\n";
+    return text;
+}
+
+uint32_t depthOf(const xmlNode* node)
+{
+    uint32_t depth = 0;
+    while (node) {
+        ++depth;
+        const xmlNode* next = nullptr;
+        for (uint32_t i = 0; i < node->children.count(); ++i)
+            if (node->children[i]->tag.compareI(u"e") == 0)
+                next = node->children[i];
+        node = next;
+    }
+    return depth;
+}
+
+TEST(XmlParser, AnElementDeeperThanTheBoundEndsTheParseBeforeItIsMade)
+{
+    OwningParser atBound;
+    EXPECT_TRUE(atBound.parse(vcore::str(nestedElements(xmlParser::maxDepth).c_str())));
+    EXPECT_EQ(atBound.refused(), xmlParser::refusal::none);
+    EXPECT_EQ(depthOf(atBound.root), xmlParser::maxDepth);
+
+    OwningParser beyond;
+    EXPECT_FALSE(beyond.parse(vcore::str(nestedElements(xmlParser::maxDepth + 1).c_str())));
+    EXPECT_EQ(beyond.refused(), xmlParser::refusal::tooDeep);
+    EXPECT_EQ(depthOf(beyond.root), xmlParser::maxDepth);
+}
+
 class XmlParserLoad : public testing::Test {
 protected:
     static bool exists(const char* name)
@@ -242,4 +281,42 @@ TEST_F(XmlParserLoad, NonAsciiFileNamesReachTheSystemAsUtf8)
     ASSERT_TRUE(vtest::writeFile("\xC3\xA9t\xC3\xA9.xml", "<a/>"));
     EXPECT_TRUE(parser.load(u"\u00e9t\u00e9.xml"));
     EXPECT_EQ(parser.dump(), "a");
+}
+
+TEST_F(XmlParserLoad, AFileNestedDeeperThanTheBoundMakesNothing)
+{
+    for (const uint32_t levels : {xmlParser::maxDepth + 1, 30000u}) {
+        SCOPED_TRACE(levels);
+        OwningParser p;
+        ASSERT_TRUE(vtest::writeFile("deep.xml", nestedElements(levels)));
+        EXPECT_FALSE(p.load(u"deep.xml"));
+        EXPECT_EQ(p.refused(), xmlParser::refusal::tooDeep);
+        EXPECT_EQ(p.root, nullptr);
+    }
+    ASSERT_TRUE(vtest::writeFile("deep.xml", nestedElements(xmlParser::maxDepth)));
+    EXPECT_TRUE(parser.load(u"deep.xml"));
+    EXPECT_EQ(depthOf(parser.root), xmlParser::maxDepth);
+}
+
+TEST_F(XmlParserLoad, AFileBeyondTheBoundsOfALayoutIsNotRead)
+{
+    const struct {
+        const char* name;
+        std::string bytes;
+        xmlParser::refusal why;
+    } rows[] = {
+        {"larger", "<a/>" + std::string(xmlParser::fileBounds.bytes, ' '), xmlParser::refusal::larger},
+        {"a longer line", "<a v=\"" + std::string(xmlParser::fileBounds.lineLength, 'x') + "\"/>",
+         xmlParser::refusal::longerLine},
+        {"more lines", "<a/>" + std::string(xmlParser::fileBounds.lines + 1, '\n'), xmlParser::refusal::moreLines},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        OwningParser p;
+        ASSERT_TRUE(vtest::writeFile("big.xml", row.bytes));
+        EXPECT_FALSE(p.load(u"big.xml"));
+        EXPECT_EQ(p.refused(), row.why);
+        EXPECT_EQ(p.root, nullptr);
+        EXPECT_TRUE(p.data.empty());
+    }
 }
