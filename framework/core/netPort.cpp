@@ -6,19 +6,25 @@
 
 #include "framework/core/internal/netSocket.h"
 #include "framework/core/internal/plainNumber.h"
+#include "framework/core/internal/sendQueue.h"
 #include "framework/core/netResolver.h"
 #include "platform/sys/debugLog.h"
 #include "platform/sys/kernel.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
 namespace vnet {
 
 namespace {
 
-// A peer that takes nothing for this long is taken as gone: the write fails.
+// A port without a service thread writes on the caller's thread: a peer that takes nothing for
+// this long is taken as gone, and the write fails.
 constexpr int kWriteStall = 5000;
+// What was written before a close still goes out while the peer takes it, at most this long
+// without progress.
+constexpr std::chrono::milliseconds kCloseFlush{200};
 // The largest datagram the port sends; longer blocks become several.
 constexpr uint32_t kDatagramMax = 32768;
 
@@ -54,12 +60,38 @@ netPort::socketPtr netPort::_sock()
 void netPort::_setSocket(socketPtr s)
 {
     socketPtr old;
+    queuePtr queue;
     {
         std::lock_guard<std::mutex> guard(_socketLock);
         old = std::move(_socket);
         _socket = std::move(s);
+        queue = std::move(_sendQueue);
     }
+    // A queue still here belongs to the old socket: what the socket takes now, then it ends.
+    if (queue)
+        queue->finish(std::chrono::milliseconds(0));
     // `old` closes here, outside the lock, once no other thread holds it any more.
+}
+
+void netPort::_startQueue()
+{
+    if (!_async || !_isStream())
+        return;
+    std::lock_guard<std::mutex> guard(_socketLock);
+    if (_socket)
+        _sendQueue = std::make_shared<internal::sendQueue>(_socket, _opponentIP.load(), _portOpponent.load());
+}
+
+netPort::queuePtr netPort::_queue()
+{
+    std::lock_guard<std::mutex> guard(_socketLock);
+    return _sendQueue;
+}
+
+netPort::queuePtr netPort::_takeQueue()
+{
+    std::lock_guard<std::mutex> guard(_socketLock);
+    return std::move(_sendQueue);
 }
 
 bool netPort::opened()
@@ -293,6 +325,9 @@ void netPort::_closeSocket()
 {
     if (socketPtr s = _sock()) {
         _closeClients();
+        // What was written before the close goes out first, as long as the peer takes it.
+        if (queuePtr queue = _takeQueue())
+            queue->finish(kCloseFlush);
         s->shutdownSend();
         onClose(*this);
         _setSocket(nullptr);
@@ -458,6 +493,10 @@ bool netPort::write(const void* data, uint32_t n, uint32_t* done, const uint32_t
 
 bool netPort::_writeStream(const void* data, uint32_t n, uint32_t* done)
 {
+    if (_async) {
+        const queuePtr queue = _queue();
+        return queue && _connected && queue->put(data, n, done);
+    }
     std::lock_guard<std::mutex> writer(_writeLock);
     socketPtr s = _sock();
     if (!s || !_connected)

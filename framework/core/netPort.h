@@ -17,6 +17,7 @@ namespace vnet {
 namespace internal {
 class netSocket;
 class netWaker;
+class sendQueue;
 } // namespace internal
 
 class netPort;
@@ -34,8 +35,18 @@ using netPorts = vcore::alist<netPort>;
 // Events follow the rules of event-selected sockets: after a data report no further one comes
 // until somebody has read from the port; a connection attempt ends in an open report or, after
 // a refusal, a new attempt on a fresh socket, at most one attempt every 100 ms; a peer's close
-// is reported once. Writes run on the caller's thread, one writer at a time per port; a write
-// sends all its bytes or reports failure, waiting at most 5 s whenever the peer takes nothing.
+// is reported once.
+//
+// No write waits for a peer. Every TCP connection of an asynchronous port has a send queue of its
+// own: a write takes the whole block or nothing, sends at once what the socket takes, and leaves
+// the rest to the connection's own sending thread, in order; it answers true with every byte
+// counted as soon as the block is taken. A peer that takes nothing for 5 s while bytes wait for
+// it, or that lets more than 4 MiB pile up before a further write, is taken as gone: its
+// connection is reset and reported closed as if the peer had closed it, and a client that
+// reconnects connects again. close() first hands the socket what was written before it, for as
+// long as the peer keeps taking it (at most 200 ms without progress). A port without a service
+// thread (async cleared) writes on the caller's thread, waiting at most 5 s for a peer that takes
+// nothing.
 //
 // A client port whose peer closed leaves its server's list and is deleted by its server once its
 // thread has ended; a client closed by its user stays listed, unconnected, until the server
@@ -170,9 +181,14 @@ protected:
 
 private:
     using socketPtr = std::shared_ptr<internal::netSocket>;
+    using queuePtr = std::shared_ptr<internal::sendQueue>;
 
     socketPtr _sock();
     void _setSocket(socketPtr s);
+    // The connection is up: from now on its writes go through a send queue of its own.
+    void _startQueue();
+    queuePtr _queue();
+    queuePtr _takeQueue();
     bool _createSocket();
     bool _freshSocket();
     bool _bindOrConnect();
@@ -209,8 +225,9 @@ private:
     bool _writeStream(const void* data, uint32_t n, uint32_t* done);
     std::optional<std::vector<uint32_t>> _ownAddresses();
 
-    std::mutex _socketLock; // guards _socket
+    std::mutex _socketLock; // guards _socket and _sendQueue
     socketPtr _socket;
+    queuePtr _sendQueue; // the connected socket's, while an asynchronous stream port has one
     std::unique_ptr<internal::netWaker> _waker;
     std::atomic<uint32_t> _ip{0};
     std::atomic<uint32_t> _opponentIP{0};
@@ -231,7 +248,7 @@ private:
     size_t _heldOffset = 0;
     bool _hasHeld = false;
 
-    std::mutex _writeLock; // one writer at a time
+    std::mutex _writeLock; // one writer at a time, but for a send queue, which orders its own
     std::mutex _addressLock; // guards the opponent text while it changes on the service thread
 
     std::mutex _clientsLock; // guards the two lists

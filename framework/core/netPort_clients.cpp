@@ -54,6 +54,7 @@ void netPort::_acceptEvent(const socketPtr& s)
     c->_conntype = connClient;
     c->_porttype = _porttype;
     c->_protocol = _protocol;
+    c->_startQueue();
     c->setCallback(getCallback());
     {
         std::lock_guard<std::mutex> guard(_clientsLock);

@@ -198,6 +198,28 @@ uint32_t netSocket::sendAll(const void* data, uint32_t n, int stallMs, bool& ok)
     return sent;
 }
 
+int64_t netSocket::sendNow(const void* data, uint32_t n)
+{
+    for (;;) {
+        const ssize_t r = ::send(_fd, data, n, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (r >= 0)
+            return r;
+        if (errno == EINTR)
+            continue;
+        if (wouldBlock(errno))
+            return 0;
+        lastError = errno;
+        return -1;
+    }
+}
+
+void netSocket::abort()
+{
+    const linger reset{1, 0};
+    (void)::setsockopt(_fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+    ::shutdown(_fd, SHUT_RDWR);
+}
+
 bool netSocket::sendTo(const void* data, uint32_t n, uint32_t ip, uint32_t port, int stallMs, uint32_t source)
 {
     sockaddr_in a = addressOf(ip, port);
@@ -464,7 +486,7 @@ std::optional<socketEvents> netWaker::wait(const netSocket* socket, const socket
     pollfd fds[2] = {{_fd, POLLIN, 0}, {socket ? socket->descriptor() : -1, 0, 0}};
     if (wanted.read)
         fds[1].events |= POLLIN;
-    if (wanted.connect)
+    if (wanted.connect || wanted.write)
         fds[1].events |= POLLOUT;
     if (wanted.hangup)
         fds[1].events |= POLLRDHUP;
@@ -494,6 +516,7 @@ std::optional<socketEvents> netWaker::wait(const netSocket* socket, const socket
             return std::nullopt;
         found.read = (got & POLLIN) != 0;
         found.connect = wanted.connect && (got & (POLLOUT | POLLERR | POLLHUP)) != 0;
+        found.write = wanted.write && (got & (POLLOUT | POLLERR | POLLHUP)) != 0;
         found.hangup = (got & (POLLRDHUP | POLLHUP)) != 0;
         found.error = (got & POLLERR) != 0;
     }

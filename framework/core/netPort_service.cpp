@@ -151,6 +151,7 @@ void netPort::_connectEvent(const socketPtr& s)
         _freshSocket();
         return;
     }
+    _startQueue();
     _connected = true;
     _open.set();
     if (!vOpen(*this))

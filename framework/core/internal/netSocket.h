@@ -16,6 +16,7 @@ enum class connectResult { done, pending, failed };
 struct socketEvents {
     bool read = false;    // data, a datagram, or (listening) a connection to accept
     bool connect = false; // a connection attempt ended
+    bool write = false;   // room to send (or the connection failed)
     bool hangup = false;  // the peer closed or the connection broke
     bool error = false;   // the socket has an error pending
 };
@@ -47,6 +48,12 @@ public:
     // Sends all `n` bytes, waiting up to `stallMs` each time the system takes nothing. Answers
     // the bytes sent; `ok` false when they are not all. Never raises SIGPIPE.
     uint32_t sendAll(const void* data, uint32_t n, int stallMs, bool& ok);
+    // Sends what the system takes now, never waiting: the bytes taken (0 when it has no room),
+    // -1 when the connection failed. Never raises SIGPIPE.
+    int64_t sendNow(const void* data, uint32_t n);
+    // Ends the connection at once in both directions; closing the socket then resets it instead
+    // of keeping what the peer never took.
+    void abort();
     // One datagram, waiting up to `stallMs` for room; from `source` unless it is 0.
     bool sendTo(const void* data, uint32_t n, uint32_t ip, uint32_t port, int stallMs, uint32_t source = 0);
     // The bytes waiting (on a datagram socket: the size of the next datagram).

@@ -1,0 +1,75 @@
+#pragma once
+
+// What a TCP connection still has to send, and the thread that sends it, so that no writer ever
+// waits for its peer (sendQueue.cpp).
+
+#include "framework/core/internal/netSocket.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace vnet::internal {
+
+// A write goes straight to the socket while nothing waits before it; what the socket cannot take
+// at once waits here, in order, and a thread of the connection's own sends it as the peer takes
+// it. That thread starts with the first bytes that have to wait.
+//
+// A peer that takes nothing for kStall while bytes wait, or that lets more than kBound bytes
+// pile up before a further write, is taken as gone: the connection is ended at once in both
+// directions (reset, so the system keeps nothing for it either), which the port's service thread
+// then reports as the peer's close. From then on every write fails.
+class sendQueue {
+public:
+    // Bytes waiting at most when a further write comes; a single larger write is still taken.
+    static constexpr size_t kBound = size_t{4} << 20;
+    static constexpr std::chrono::milliseconds kStall{5000};
+
+    // `socket` is shared for as long as the queue lives; `peer` names it in diagnostics.
+    sendQueue(std::shared_ptr<netSocket> socket, uint32_t peer, uint32_t peerPort);
+    ~sendQueue();
+    sendQueue(const sendQueue&) = delete;
+    sendQueue& operator=(const sendQueue&) = delete;
+
+    // Takes all `n` bytes behind what waits: true, with `done` = n. False when the connection
+    // failed or the peer is gone (then also when this write found it so), `done` holding what
+    // went to the socket before the failure.
+    bool put(const void* data, uint32_t n, uint32_t* done);
+    // For a close: stops the sending thread, then gives what still waits to the socket for as
+    // long as the peer keeps taking it, at most `idle` without progress. Writes fail from now on.
+    void finish(std::chrono::milliseconds idle);
+    // Bytes waiting now.
+    size_t waiting();
+
+private:
+    enum class state { open, finishing, gone, done };
+    using clock = std::chrono::steady_clock;
+
+    void _run();
+    // Sends from the front while the socket takes bytes; false when the connection failed.
+    bool _sendLocked();
+    // The peer is gone: nothing more is sent, the connection ends now.
+    void _goneLocked(const char* why);
+
+    const std::shared_ptr<netSocket> _socket;
+    const uint32_t _peer;
+    const uint32_t _peerPort;
+    netWaker _waker;
+
+    std::mutex _lock;
+    std::condition_variable _work;
+    state _state = state::open;
+    std::deque<std::vector<uint8_t>> _blocks;
+    size_t _frontSent = 0; // of the front block
+    size_t _bytes = 0;     // waiting in all blocks
+    clock::time_point _lastProgress;
+    std::thread _sender;
+};
+
+} // namespace vnet::internal
