@@ -78,19 +78,19 @@ void reportPresent(const internal::Surface& shown)
              static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));
 }
 
-} // namespace
+// A desktop answers an activation it makes at once; under load within a good part of a second.
+constexpr std::chrono::milliseconds kEchoBound{1000};
 
-unsigned SurfaceWindow::allEchoesAwaited_ = 0;
+} // namespace
 
 SurfaceWindow::SurfaceWindow(HWND window, bool managed) : handle_(window), managed_(managed), store_(this)
 {
     setSurfaceType(QSurface::RasterSurface);
+    echoTimer_.setSingleShot(true);
+    QObject::connect(&echoTimer_, &QTimer::timeout, [this] { forgetLateEchoes(); });
 }
 
-SurfaceWindow::~SurfaceWindow()
-{
-    allEchoesAwaited_ -= echoesAwaited_;
-}
+SurfaceWindow::~SurfaceWindow() = default;
 
 void SurfaceWindow::apply(const SurfaceState& s)
 {
@@ -104,6 +104,8 @@ void SurfaceWindow::apply(const SurfaceState& s)
     Qt::WindowFlags flags = Qt::Window | Qt::FramelessWindowHint;
     if (s.tool)
         flags |= Qt::Tool;
+    else if (s.owner)
+        flags |= Qt::Dialog; // so Qt tells the desktop the owner it stays above
     if (s.topmost)
         flags |= Qt::WindowStaysOnTopHint;
     if (this->flags() != flags)
@@ -180,15 +182,46 @@ void SurfaceWindow::requestActivation()
 
 void SurfaceWindow::awaitEcho()
 {
-    ++echoesAwaited_;
-    ++allEchoesAwaited_;
+    echoesDue_.push_back(std::chrono::steady_clock::now() + kEchoBound);
+    if (!echoTimer_.isActive())
+        echoTimer_.start(kEchoBound);
 }
 
 void SurfaceWindow::awaitEchoUnlessFocused()
 {
     // A window that has the focus sees no echo, unless an earlier request is still moving it.
-    if (QGuiApplication::focusWindow() != this || allEchoesAwaited_ > 0)
+    if (QGuiApplication::focusWindow() != this || anyEchoAwaited())
         awaitEcho();
+}
+
+void SurfaceWindow::forgetLateEchoes()
+{
+    const auto now = std::chrono::steady_clock::now();
+    size_t late = 0;
+    while (!echoesDue_.empty() && echoesDue_.front() <= now) {
+        echoesDue_.pop_front();
+        ++late;
+    }
+    if (late)
+        debugLog("activation", "%zu activation echo(es) of window %08x did not come: forgotten", late,
+                 static_cast<unsigned>(reinterpret_cast<uintptr_t>(handle_)));
+    if (!echoesDue_.empty()) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(echoesDue_.front() - now);
+        echoTimer_.start(std::max(left, std::chrono::milliseconds(1)));
+    }
+}
+
+bool SurfaceWindow::anyEchoAwaited()
+{
+    for (QWindow* w : QGuiApplication::allWindows()) {
+        auto* surface = dynamic_cast<SurfaceWindow*>(w);
+        if (!surface)
+            continue;
+        surface->forgetLateEchoes();
+        if (!surface->echoesDue_.empty())
+            return true;
+    }
+    return false;
 }
 
 void SurfaceWindow::raiseOnDesktop()
@@ -199,10 +232,12 @@ void SurfaceWindow::raiseOnDesktop()
 
 bool SurfaceWindow::takeQuietActivation()
 {
-    if (echoesAwaited_ == 0)
+    forgetLateEchoes();
+    if (echoesDue_.empty())
         return false;
-    --echoesAwaited_;
-    --allEchoesAwaited_;
+    echoesDue_.pop_front();
+    if (echoesDue_.empty())
+        echoTimer_.stop();
     return true;
 }
 

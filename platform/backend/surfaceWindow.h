@@ -6,7 +6,11 @@
 #include "platform/backend/backend.h"
 
 #include <QBackingStore>
+#include <QTimer>
 #include <QWindow>
+
+#include <chrono>
+#include <deque>
 
 namespace platform::backend {
 
@@ -51,13 +55,18 @@ private:
     uint64_t serial_ = 0;
     bool painted_ = true; // the pixels hold the window's painting
     QRect requested_;      // the geometry the window system last set
-    // Activations of ours whose echo from the desktop is still to come: a window mapped and
-    // then asked for sees an echo of each, and each must stay quiet, however late it comes.
-    unsigned echoesAwaited_ = 0;
-    // Of every surface: while any echo is on its way, the focus Qt names may be one it moves.
-    static unsigned allEchoesAwaited_;
+    // Activations of ours whose echo from the desktop is still to come, by the time each is due:
+    // a window mapped and then asked for sees an echo of each, and each stays quiet. An echo that
+    // has not come within a short bound never comes (a desktop that does not activate a tool
+    // window it maps): it is forgotten, so the next activation the desktop makes (Alt+Tab, a
+    // click) is reported.
+    std::deque<std::chrono::steady_clock::time_point> echoesDue_;
+    QTimer echoTimer_; // forgets the echoes that are late
     void awaitEcho();
     void awaitEchoUnlessFocused();
+    void forgetLateEchoes();
+    // Of every surface: while any echo is on its way, the focus Qt names may be one it moves.
+    static bool anyEchoAwaited();
 };
 
 } // namespace platform::backend

@@ -240,6 +240,18 @@ uint32_t VirtualDisplay::inputFocus()
     return reply ? reply->focus : 0;
 }
 
+uint32_t VirtualDisplay::transientFor(uint32_t window)
+{
+    if (!connection_ || !window)
+        return 0;
+    auto reply = owned(xcb_get_property_reply(
+        connection_, xcb_get_property(connection_, 0, window, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 0, 1),
+        nullptr));
+    if (!reply || xcb_get_property_value_length(reply.get()) < 4)
+        return 0;
+    return *static_cast<const uint32_t*>(xcb_get_property_value(reply.get()));
+}
+
 bool VirtualDisplay::requestClose(uint32_t window)
 {
     if (!connection_ || !window)

@@ -64,6 +64,9 @@ public:
     // The window that has the keyboard's focus; 0 when none has.
     uint32_t inputFocus();
 
+    // The window that `window` is kept above (its WM_TRANSIENT_FOR); 0 when none.
+    uint32_t transientFor(uint32_t window);
+
     // Asks the window's program to close the window (WM_DELETE_WINDOW).
     bool requestClose(uint32_t window);
     // Moves and sizes a window as a desktop would.
