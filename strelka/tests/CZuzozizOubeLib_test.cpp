@@ -17,7 +17,6 @@
 #include <vector>
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 using RtspLib::CZuzozizOubeLib;
 using strelkatest::FrameRecorder;
@@ -68,12 +67,6 @@ size_t fileSize(const std::string& path)
     return ::stat(path.c_str(), &info) == 0 ? static_cast<size_t>(info.st_size) : 0;
 }
 
-std::string workingDirectory()
-{
-    char buffer[4096];
-    return ::getcwd(buffer, sizeof buffer) ? buffer : ".";
-}
-
 // The test server, with a recorded stream of two seconds to serve at /file.
 class LiveStreamTest : public testing::Test {
 protected:
@@ -84,16 +77,8 @@ protected:
         options.gop = 10;
         auto stream = vtest::makeH264Stream(options);
         ASSERT_TRUE(stream) << "the H.264 encoder is missing";
-        std::string bytes;
-        const auto block = stream->parameterSetBlock();
-        bytes.assign(block.begin(), block.end());
-        for (const auto& nal : stream->nalUnits()) {
-            const auto chunk = vtest::chunkOf(nal);
-            bytes.append(chunk.begin(), chunk.end());
-        }
-        const std::string served = workingDirectory() + "/served.h264";
-        ASSERT_TRUE(vtest::writeFile(served, bytes));
-        ASSERT_TRUE(server.start(served)) << "the test RTSP server did not come up";
+        ASSERT_TRUE(strelkatest::serveOnce(server, *stream))
+            << "the test RTSP server did not come up";
     }
 
     std::unique_ptr<CZuzozizOubeLib> makeLib()

@@ -1,7 +1,11 @@
 #include "strelka/tests/strelkaTestSupport.h"
 
+#include "tests/support/tempDir.h"
+
 #include <algorithm>
 #include <cstdio>
+
+#include <unistd.h>
 
 namespace strelkatest {
 
@@ -197,6 +201,19 @@ bool FakeSource::close()
     m_to = nullptr;
     m_onClose(m_onCloseClientData);
     return true;
+}
+
+bool serveOnce(vtest::RtspTestServer& server, const vtest::H264Stream& stream)
+{
+    std::string bytes;
+    for (const vtest::Bytes& chunk : stream.chunks())
+        bytes.append(chunk.begin(), chunk.end());
+    char folder[4096];
+    if (!::getcwd(folder, sizeof folder))
+        return false;
+    // The server runs elsewhere: it takes the file by its whole path.
+    const std::string served = std::string(folder) + "/served.h264";
+    return vtest::writeFile(served, bytes) && server.start(served);
 }
 
 } // namespace strelkatest

@@ -7,6 +7,8 @@
 #include "strelka/CPublisherClock.h"
 #include "strelka/FramedSource.h"
 #include "strelka/RtspLibTypes.h"
+#include "tests/support/rtsp/h264TestStream.h"
+#include "tests/support/rtsp/rtspTestServer.h"
 
 #include <atomic>
 #include <cstdint>
@@ -129,5 +131,9 @@ private:
     onCloseFunc m_onClose = nullptr;
     void* m_onCloseClientData = nullptr;
 };
+
+// Writes the stream as a recording would hold it to "served.h264" in the working directory
+// and starts the server on it, serving it at /file; false when either failed.
+bool serveOnce(vtest::RtspTestServer& server, const vtest::H264Stream& stream);
 
 } // namespace strelkatest
