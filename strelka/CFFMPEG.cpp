@@ -5,7 +5,6 @@
 #include "strelka/CLogHandler.h"
 #include "strelka/CPictureConverter.h"
 #include "strelka/internal/timerResolution.h"
-#include "strelka/recordingFileName.h"
 
 extern "C" {
 #include <libavutil/frame.h>
@@ -28,7 +27,6 @@ constexpr uint64_t kWarmUpPictures = 10;
 CFFMPEG::CFFMPEG(CLogHandler* logHandler, bool splitFields, CPublisherClock& clock)
     : m_logHandler(logHandler)
     , m_clock(clock)
-    , m_indexFile(logHandler)
     , m_decoder(logHandler)
     , m_splitFields(splitFields)
 {
@@ -38,11 +36,12 @@ CFFMPEG::CFFMPEG(CLogHandler* logHandler, bool splitFields, CPublisherClock& clo
 
     try {
         m_decoderThread = std::thread(&CFFMPEG::threadDecode, this);
+        m_hasDecoderThread = true;
     } catch (const std::system_error& e) {
         // Without the thread no chunk is decoded; the stream and its recording go on.
-        m_running = false;
         platform::debugLog("strelka", "decoder thread not started: %s", e.what());
     }
+    registerForExit();
 
     m_frequency = m_clock.frequency();
     log(m_logHandler, 30, "CFFMPEG::CFFMPEG() finished");
@@ -51,8 +50,9 @@ CFFMPEG::CFFMPEG(CLogHandler* logHandler, bool splitFields, CPublisherClock& clo
 CFFMPEG::~CFFMPEG()
 {
     log(m_logHandler, 30, "CFFMPEG::~CFFMPEG() called");
+    unregisterForExit();
     m_publisherEnabled = false;
-    m_running = false;
+    m_finishing = true;
 
     {
         std::lock_guard<std::mutex> guard(m_timerLock);
@@ -62,13 +62,17 @@ CFFMPEG::~CFFMPEG()
     }
     timerResolution::end(m_timerResolution);
 
+    // The decoder indexes what the recordings still queued need before it ends: a recording
+    // stopped, or ended by the stream's close, while the decoder lagged behind keeps every
+    // picture.
+    m_running = false;
     if (m_decoderThread.joinable())
         m_decoderThread.join();
 
     {
         std::lock_guard<std::mutex> guard(m_indexLock);
-        if (!m_indexFile.close())
-            log(m_logHandler, 0, "Error closing index file!");
+        while (!m_indexes.empty())
+            dropIndex(m_indexes.begin()->first);
     }
 
     cleanupDecodedPictures();
@@ -94,55 +98,39 @@ void CFFMPEG::threadDecode()
     // raise it the thread decodes at the normal priority all the same.
     SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_HIGHEST);
     m_decoderPriority = GetThreadPriority(GetCurrentThread());
-    while (m_running) {
+    for (;;) {
+        passGate();
         Packet packet;
+        bool taken = false;
         {
             std::lock_guard<std::mutex> guard(m_packetLock);
+            // Once the stream is gone, what no recording needs is left undecoded.
+            if (!m_running && m_indexing == 0 && m_queuedStarts == 0)
+                break;
             if (!m_packets.empty()) {
                 packet = std::move(m_packets.front());
                 m_packets.pop_front();
+                taken = true;
             }
         }
-        if (packet.recordingStart) {
-            beginRecording();
-            continue;
-        }
-        if (!packet.data) {
+        if (!taken) {
+            if (!m_running)
+                break;
             std::this_thread::sleep_for(std::chrono::milliseconds(3));
             continue;
         }
-        decode(packet.data.get(), packet.size, packet.filePosition, true);
+        switch (packet.kind) {
+        case PacketKind::RecordingStart:
+            beginRecording(packet.recording);
+            break;
+        case PacketKind::RecordingStop:
+            endRecording(packet.recording);
+            break;
+        case PacketKind::Chunk:
+            decode(packet.data.get(), packet.size, packet.filePosition, true);
+            break;
+        }
     }
-}
-
-int CFFMPEG::openRecordingIndex(const std::string& name)
-{
-    {
-        std::lock_guard<std::mutex> guard(m_indexLock);
-        const int error = m_indexFile.create(recordingFileName::osPath(name));
-        if (error != 0)
-            return error;
-        // Opened and held in one step: a picture the decoder still has of the time before
-        // would otherwise be indexed into the new recording, pointing into another file.
-        m_awaitingRecordingStart = true;
-    }
-    Packet marker;
-    marker.recordingStart = true;
-    std::lock_guard<std::mutex> guard(m_packetLock);
-    m_packets.push_back(std::move(marker));
-    return 0;
-}
-
-void CFFMPEG::beginRecording()
-{
-    // The picture still held back belongs to the time before: decoded for its references,
-    // then dropped.
-    m_decoder.flush([](const AVFrame*) { return true; });
-    m_frameCounter = 0;
-    // Whatever came in since the start was asked for is from before it as well.
-    cleanupDecodedPictures();
-    std::lock_guard<std::mutex> guard(m_indexLock);
-    m_awaitingRecordingStart = false;
 }
 
 void CFFMPEG::pushPacket(const uint8_t* data, uint32_t size, uint64_t filePosition)
@@ -191,20 +179,17 @@ bool CFFMPEG::takeFrame(const AVFrame* frame, uint64_t filePosition, uint32_t si
                         bool updateTiming, uint64_t& result)
 {
     const uint64_t number = ++m_frameCounter;
-    if (updateTiming)
+    const bool finishing = m_finishing;
+    if (updateTiming && !finishing)
         checkTiming(false);
 
-    {
-        std::lock_guard<std::mutex> guard(m_indexLock);
-        if (m_indexFile.isOpen() && !m_awaitingRecordingStart) {
-            CIndexEntry entry;
-            entry.frameNumber = number;
-            entry.pictureType = frame->pict_type;
-            entry.filePosVideo = filePosition;
-            entry.fpacketLength = size;
-            if (m_indexFile.writeEntry(entry) != RtspLib::RET_OK)
-                log(m_logHandler, 10, "No index file entry written!");
-        }
+    if (m_indexing != 0 &&
+        writeIndexEntry(number, frame->pict_type, filePosition, size) != RtspLib::RET_OK)
+        log(m_logHandler, 10, "No index file entry written!");
+    // Nobody looks any more: the picture only had to be counted and indexed.
+    if (finishing) {
+        result = number;
+        return true;
     }
 
     CPictureConverter::Pictures pictures;
@@ -238,35 +223,4 @@ bool CFFMPEG::takeFrame(const AVFrame* frame, uint64_t filePosition, uint32_t si
         m_pictures.emplace(key, std::move(pictures[i]));
     }
     return true;
-}
-
-int CFFMPEG::openIndexFile(const std::string& name)
-{
-    std::lock_guard<std::mutex> guard(m_indexLock);
-    return m_indexFile.create(recordingFileName::osPath(name));
-}
-
-void CFFMPEG::closeIndexFile()
-{
-    std::lock_guard<std::mutex> guard(m_indexLock);
-    if (!m_indexFile.close())
-        log(m_logHandler, 0, "Error closing index file!");
-}
-
-int CFFMPEG::writeIndexHeader(uint64_t position, uint64_t length)
-{
-    std::lock_guard<std::mutex> guard(m_indexLock);
-    return m_indexFile.writeHeader(position, length);
-}
-
-int CFFMPEG::writeIndexEntry(uint64_t frameNumber, int pictureType, uint64_t position,
-                             uint64_t length)
-{
-    std::lock_guard<std::mutex> guard(m_indexLock);
-    CIndexEntry entry;
-    entry.frameNumber = frameNumber;
-    entry.pictureType = pictureType;
-    entry.filePosVideo = position;
-    entry.fpacketLength = length;
-    return m_indexFile.writeEntry(entry);
 }

@@ -4,6 +4,10 @@
 // and NAL unit) arrive on a packet queue; a decoder thread parses and decodes them into BGRA
 // pictures queued by frame number and writes the index entries of a running recording; a
 // periodic timer publishes one picture per frame period to the caller's frame callback.
+//
+// A recording's start and stop travel on the packet queue among the chunks, each with the
+// recording's own number, so the decoder indexes every picture into the recording whose
+// chunks made it, however far it lags behind the stream.
 
 #include "strelka/CFrameTiming.h"
 #include "strelka/CH264Decoder.h"
@@ -14,8 +18,10 @@
 #include "strelka/RtspLibTypes.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -49,18 +55,23 @@ public:
     // Queues a copy of a chunk for the decoder thread.
     void pushPacket(const uint8_t* data, uint32_t size, uint64_t filePosition);
 
-    // Opens a recording's index (0, else the system's error number). The recording begins
-    // with the chunks queued after this call: the decoder numbers its pictures from 1 and
-    // indexes them from there. Pictures of the chunks queued before, the one the parser still
-    // holds back included, keep the old numbering and are never indexed, and those still
-    // waiting for publication when the decoder gets there are dropped: the recording's index
-    // holds only pictures the recording has.
-    int openRecordingIndex(const std::string& name);
+    // Opens the index of a recording that begins behind every chunk queued so far, and queues
+    // that beginning for the decoder: from there it numbers its pictures from 1 and indexes
+    // them into this recording. The picture the parser still holds back then, and those still
+    // waiting for publication, belong to the time before and are dropped. 0 and the
+    // recording's number in `number`, else the system's error number.
+    int openRecordingIndex(const std::string& name, uint64_t& number);
+    // Queues the recording's end behind every chunk queued so far and returns: the decoder
+    // indexes every picture it still gets from the recording's chunks, then closes the index.
+    void closeRecordingIndex(uint64_t number);
+    // Writes the header of a recording's index; 0, or 4 when nothing was written.
+    int writeRecordingHeader(uint64_t number, uint64_t position, uint64_t length);
 
     void setFrameCallback(RtspLib::_cbFrame callback, void* user);
 
-    // An index that takes every picture decoded from now on; 0 for success, else the
-    // system's error number.
+    // An index that takes every picture decoded from now on, for a caller that decodes on its
+    // own thread; 0 for success, else the system's error number. The header and entry writes
+    // below go to it.
     int openIndexFile(const std::string& name);
     void closeIndexFile();
     int writeIndexHeader(uint64_t position, uint64_t length);
@@ -77,16 +88,30 @@ protected:
     CLogHandler* logHandler() const { return m_logHandler; }
 
 private:
+    enum class PacketKind { Chunk, RecordingStart, RecordingStop };
+
     struct Packet {
         std::unique_ptr<uint8_t[]> data;
         uint32_t size = 0;
         uint64_t filePosition = 0;
-        // No chunk: the point where a recording begins.
-        bool recordingStart = false;
+        PacketKind kind = PacketKind::Chunk;
+        // The recording a start or a stop belongs to.
+        uint64_t recording = 0;
     };
 
     void threadDecode();
-    void beginRecording();
+    // Returns once the installed gate, if any, is open, or at once when only finishing.
+    void passGate();
+    // Queues a recording's start or stop behind the chunks queued so far.
+    void queueMarker(PacketKind kind, uint64_t number);
+    // The decoder reached a recording's start or stop.
+    void beginRecording(uint64_t number);
+    void endRecording(uint64_t number);
+    // Creates an index and enters it under a new recording number; 0, else the system's error
+    // number.
+    int addIndex(const std::string& name, uint64_t& number);
+    // Under the index lock: closes and forgets a recording's index.
+    void dropIndex(uint64_t number);
     // Handles one decoded frame; false when decoding must stop for this chunk.
     bool takeFrame(const AVFrame* frame, uint64_t filePosition, uint32_t size, bool updateTiming,
                    uint64_t& result);
@@ -94,21 +119,42 @@ private:
     static void publisherTick(PVOID parameter, BOOLEAN timerOrWaitFired);
     void publish();
 
+    // At the process's end: every decoder indexes what the recordings stopped so far still
+    // need, within a bound.
+    static void finishStoppedRecordings();
+    void registerForExit();
+    void unregisterForExit();
+
     CLogHandler* m_logHandler;
     CPublisherClock& m_clock;
 
-    CIndexFile m_indexFile;
+    // The open indexes by recording number, each from its opening until the decoder passes
+    // the recording's stop; under the index lock, which guards every index write.
+    std::map<uint64_t, std::unique_ptr<CIndexFile>> m_indexes;
     std::mutex m_indexLock;
-    // Under the index lock: a recording has begun but the decoder has not reached its start.
-    bool m_awaitingRecordingStart = false;
+    uint64_t m_lastRecording = 0;
+    // The recording whose pictures the decoder indexes now, 0 for none; changed under the
+    // index lock.
+    std::atomic<uint64_t> m_indexing{0};
 
     // The number of the last decoded picture.
     std::atomic<uint64_t> m_frameCounter{0};
 
     std::deque<Packet> m_packets;
     std::mutex m_packetLock;
+    // Starts and stops on the queue that the decoder has not passed yet; under the packet
+    // lock. The decoder tells of each stop it passed.
+    uint64_t m_queuedStarts = 0;
+    uint64_t m_queuedStops = 0;
+    std::condition_variable m_stopPassed;
 
+    // Cleared when the stream is gone: the decoder then decodes only what a recording still
+    // needs, and ends.
     std::atomic<bool> m_running{true};
+    // Set when the stream is gone or the process ends: what is left to decode is only indexed,
+    // never shown, and no gate holds it back.
+    std::atomic<bool> m_finishing{false};
+    bool m_hasDecoderThread = false;
     std::thread m_decoderThread;
     std::atomic<int> m_decoderPriority{0};
 

@@ -47,9 +47,9 @@ CLive555H264VideoFileSink::~CLive555H264VideoFileSink()
     stopPlaying();
     std::lock_guard<std::mutex> guard(m_sinkLock);
     m_receiveBuffer = {};
-    if (m_file)
-        std::fclose(m_file);
-    m_file = nullptr;
+    // A recording the stream's close ends is as whole as a stopped one: the decoder indexes
+    // it to its end before it goes.
+    closeRecording();
     m_workBuffer = {};
 }
 
@@ -97,7 +97,7 @@ void CLive555H264VideoFileSink::takeParameterSets()
     uint64_t position = 0;
     if (m_recording) {
         position = record(length);
-        writeIndexHeader(position, length);
+        writeRecordingHeader(m_recordingNumber, position, length);
     }
     if (m_decoding)
         pushPacket(m_workBuffer.data(), static_cast<uint32_t>(length), position);
@@ -138,7 +138,9 @@ void CLive555H264VideoFileSink::closeRecording()
     if (m_file && std::fclose(m_file) != 0)
         log(logHandler(), 0, "Error closing record file!");
     m_file = nullptr;
-    closeIndexFile();
+    if (m_recordingNumber != 0)
+        closeRecordingIndex(m_recordingNumber);
+    m_recordingNumber = 0;
 }
 
 int CLive555H264VideoFileSink::recordingStart(const char* fileName)
@@ -148,7 +150,7 @@ int CLive555H264VideoFileSink::recordingStart(const char* fileName)
     {
         std::lock_guard<std::mutex> guard(m_sinkLock);
         m_recording = false;
-        // A second start ends the running recording: its files are complete, never leaked.
+        // A second start stops the running recording: its files are complete, never leaked.
         if (m_file)
             closeRecording();
         const std::string name = fileName ? fileName : "";
@@ -156,7 +158,8 @@ int CLive555H264VideoFileSink::recordingStart(const char* fileName)
             result = RtspLib::RET_BAD_EXTENSION;
         } else if (!(m_file = std::fopen(recordingFileName::osPath(name).c_str(), "wb"))) {
             result = RtspLib::RET_RECORD_OPEN;
-        } else if (openRecordingIndex(recordingFileName::indexFileName(name)) != 0) {
+        } else if (openRecordingIndex(recordingFileName::indexFileName(name),
+                                      m_recordingNumber) != 0) {
             // The stream file stays open, unwritten, until recordingStop.
             result = RtspLib::RET_RECORD_OPEN;
         } else {
@@ -174,13 +177,10 @@ int CLive555H264VideoFileSink::recordingStop()
 {
     log(logHandler(), 30, "CLive555H264VideoFileSink::recordingStop() called");
     {
+        // Under the lock: the stop takes its place among the units on their way to the decoder.
         std::lock_guard<std::mutex> guard(m_sinkLock);
-        m_recording = false;
-        if (m_file && std::fclose(m_file) != 0)
-            log(logHandler(), 0, "Error closing record file!");
-        m_file = nullptr;
+        closeRecording();
     }
-    closeIndexFile();
     log(logHandler(), 30, "CLive555H264VideoFileSink::recordingStop() finished");
     return RtspLib::RET_OK;
 }

@@ -31,8 +31,10 @@ public:
     ~CLive555H264VideoFileSink() override;
 
     // 0, 9 when the stream file or its index cannot be created, or 10 when the name's
-    // extension is not "h264". A recording that runs is closed first.
+    // extension is not "h264". A recording that runs is stopped first.
     int recordingStart(const char* fileName);
+    // Closes the stream file at once; the decoder closes the index once it has indexed every
+    // picture of the recording, however far behind the stream it is.
     int recordingStop();
 
     void setDecoding(bool on) { m_decoding = on; }
@@ -52,7 +54,8 @@ private:
     void takeParameterSets();
     // Appends the work buffer's first `size` bytes to the recording; returns their position.
     uint64_t record(size_t size);
-    // Closes the stream file and the index, whatever a previous start left open.
+    // Under the sink lock: closes the stream file, whatever a previous start left open, and
+    // queues the recording's stop for the decoder.
     void closeRecording();
 
     std::string m_sPropParameterSetsStr;
@@ -63,6 +66,8 @@ private:
     std::mutex m_sinkLock;
     bool m_recording = false;
     FILE* m_file = nullptr;
+    // The decoder's number of the recording that runs, 0 for none.
+    uint64_t m_recordingNumber = 0;
     std::vector<unsigned char> m_workBuffer;
     std::atomic<bool> m_decoding{true};
 };

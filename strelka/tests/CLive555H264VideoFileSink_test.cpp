@@ -9,11 +9,14 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
 #include <memory>
+#include <optional>
 
 #include <sys/stat.h>
 
 using vtest::Bytes;
+using strelkatest::DecoderGate;
 using strelkatest::FakeClock;
 using strelkatest::FakeSource;
 using strelkatest::FrameRecorder;
@@ -46,6 +49,30 @@ std::string le(uint64_t value, int bytes)
     for (int i = 0; i < bytes; ++i)
         out += static_cast<char>((value >> (8 * i)) & 0xFF);
     return out;
+}
+
+// The files a recording of access units [first, last) must leave: the parameter-set block and
+// every unit behind a start code, and an entry for every picture whose end the recording holds,
+// naming the chunk that ended it: the first unit of the next access unit.
+std::pair<std::string, std::string> expectedRecording(const H264Stream& s, size_t first,
+                                                      size_t last)
+{
+    Bytes file = s.parameterSetBlock();
+    std::vector<uint64_t> offset;
+    std::vector<uint64_t> length;
+    for (size_t au = first; au < last; ++au) {
+        offset.push_back(file.size());
+        length.push_back(s.accessUnits[au].front().size() + 4);
+        for (const Bytes& nal : s.accessUnits[au]) {
+            const Bytes chunk = vtest::chunkOf(nal);
+            file.insert(file.end(), chunk.begin(), chunk.end());
+        }
+    }
+    std::string index = le(1, 4) + le(0, 8) + le(s.parameterSetBlock().size(), 8);
+    for (size_t n = 1; n < last - first; ++n)
+        index += le(n, 8) + le(static_cast<uint32_t>(s.pictureTypes[first + n - 1]), 4) +
+                 le(offset[n], 8) + le(length[n], 8);
+    return {text(file), index};
 }
 
 class StreamSinkTest : public testing::Test {
@@ -184,6 +211,90 @@ TEST_F(StreamSinkTest, RecordingIsTheStreamAndItsIndex)
         EXPECT_FALSE(rowLog.contains("index file repaired!"));
         rowSink.reset();
         rowEnv->reclaim();
+    }
+}
+
+// A recording's start and stop reach the decoder in their place among the units, however far
+// it lags: each recording gets the index a decoder keeping up writes, and one stopped, or ended
+// by the stream's close, before the decoder got to it is indexed to its end all the same.
+TEST_F(StreamSinkTest, EachRecordingIsIndexedWhateverTheDecodersLag)
+{
+    struct Row {
+        const char* name;
+        // The decoder takes nothing until every unit has arrived.
+        bool heldBack;
+        // Start, stop, start; else the second start ends the first recording.
+        bool stopBetween;
+        // The stream closes while the second recording runs, the decoder still held back.
+        bool closeWhileRecording;
+    };
+    const Row rows[] = {
+        {"start stop start, held back", true, true, false},
+        {"start stop start, keeping up", false, true, false},
+        {"start start, held back", true, false, false},
+        {"start start, keeping up", false, false, false},
+        {"closed while recording, held back", true, true, true},
+    };
+    H264StreamOptions options;
+    options.frames = 50;
+    options.gop = 10;
+    auto made = vtest::makeH264Stream(options);
+    ASSERT_TRUE(made) << "the H.264 encoder is missing";
+    const H264Stream& s = *made;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::optional<DecoderGate> gate;
+        if (row.heldBack)
+            gate.emplace();
+        LogCapture rowLog;
+        FakeClock rowClock;
+        FakeSource rowSource;
+        CLive555UsageEnv* rowEnv = CLive555UsageEnv::createNew(rowLog.handler());
+        std::unique_ptr<CLive555H264VideoFileSink> rowSink(CLive555H264VideoFileSink::createNew(
+            *rowEnv, s.spropParameterSets.c_str(), CLive555H264VideoFileSink::kReceiveBufferSize,
+            rowLog.handler(), false, rowClock));
+        ASSERT_TRUE(rowSink->startPlaying(rowSource, nullptr, nullptr));
+        auto deliverUnits = [&](size_t first, size_t last) {
+            for (size_t au = first; au < last; ++au)
+                for (const Bytes& nal : s.accessUnits[au])
+                    ASSERT_TRUE(rowSource.deliver(nal));
+        };
+
+        // Each recording begins with a key picture: the first takes access units 10 to 20.
+        const size_t secondFrom = row.stopBetween ? 30 : 20;
+        const size_t secondTo = row.closeWhileRecording ? 50 : secondFrom + 10;
+        deliverUnits(0, 10);
+        ASSERT_EQ(rowSink->recordingStart("first.h264"), RtspLib::RET_OK);
+        deliverUnits(10, 20);
+        if (row.stopBetween) {
+            ASSERT_EQ(rowSink->recordingStop(), RtspLib::RET_OK);
+        }
+        deliverUnits(20, secondFrom);
+        ASSERT_EQ(rowSink->recordingStart("second.h264"), RtspLib::RET_OK);
+        deliverUnits(secondFrom, secondTo);
+        if (!row.closeWhileRecording) {
+            ASSERT_EQ(rowSink->recordingStop(), RtspLib::RET_OK);
+            deliverUnits(secondTo, 50);
+        }
+        if (row.heldBack) {
+            // Both stops returned before the decoder saw a single picture.
+            EXPECT_EQ(sizeOf("first.idx"), 20u);
+            EXPECT_EQ(sizeOf("second.idx"), 20u);
+        }
+        if (!row.closeWhileRecording && gate)
+            gate->open();
+        // The close indexes what the recordings still need before it returns, gate or not.
+        auto closed = std::async(std::launch::async, [&] { rowSink.reset(); });
+        ASSERT_EQ(closed.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+        rowEnv->reclaim();
+
+        const auto first = expectedRecording(s, 10, 20);
+        const auto second = expectedRecording(s, secondFrom, secondTo);
+        EXPECT_EQ(vtest::readFile("first.h264"), first.first);
+        EXPECT_EQ(vtest::readFile("first.idx"), first.second);
+        EXPECT_EQ(vtest::readFile("second.h264"), second.first);
+        EXPECT_EQ(vtest::readFile("second.idx"), second.second);
+        EXPECT_FALSE(rowLog.contains("index file repaired!"));
     }
 }
 

@@ -216,4 +216,41 @@ bool serveOnce(vtest::RtspTestServer& server, const vtest::H264Stream& stream)
     return vtest::writeFile(served, bytes) && server.start(served);
 }
 
+DecoderGate::DecoderGate()
+{
+    m_previous = CDecoderGate::install(m_gate);
+}
+
+DecoderGate::~DecoderGate()
+{
+    // A decoder that took the gate before it went still finds it, open.
+    open();
+    CDecoderGate::install(m_previous);
+}
+
+void DecoderGate::open()
+{
+    m_gate->set(true);
+}
+
+void DecoderGate::close()
+{
+    m_gate->set(false);
+}
+
+bool DecoderGate::Gate::waitOpen(std::chrono::milliseconds timeout)
+{
+    std::unique_lock<std::mutex> guard(m_lock);
+    return m_changed.wait_for(guard, timeout, [this] { return m_open; });
+}
+
+void DecoderGate::Gate::set(bool open)
+{
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_open = open;
+    }
+    m_changed.notify_all();
+}
+
 } // namespace strelkatest

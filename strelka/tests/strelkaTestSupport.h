@@ -1,8 +1,10 @@
 #pragma once
 
 // Fixtures shared by Strelka's tests: a log callback that keeps every line, a clock whose
-// counter and timer ticks the test drives, and a NAL source the test feeds by hand.
+// counter and timer ticks the test drives, a NAL source the test feeds by hand, and a gate that
+// holds the live decoders back.
 
+#include "strelka/CDecoderGate.h"
 #include "strelka/CLogHandler.h"
 #include "strelka/CPublisherClock.h"
 #include "strelka/FramedSource.h"
@@ -11,7 +13,9 @@
 #include "tests/support/rtsp/rtspTestServer.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -135,5 +139,34 @@ private:
 // Writes the stream as a recording would hold it to "served.h264" in the working directory
 // and starts the server on it, serving it at /file; false when either failed.
 bool serveOnce(vtest::RtspTestServer& server, const vtest::H264Stream& stream);
+
+// Holds every live decoder of the process back while closed, as a busy machine does: chunks,
+// starts and stops wait in the decoders' queues. Installed, closed, for its lifetime; open when
+// it goes, and the gate before comes back.
+class DecoderGate {
+public:
+    DecoderGate();
+    ~DecoderGate();
+    DecoderGate(const DecoderGate&) = delete;
+    DecoderGate& operator=(const DecoderGate&) = delete;
+
+    void open();
+    void close();
+
+private:
+    class Gate final : public CDecoderGate {
+    public:
+        bool waitOpen(std::chrono::milliseconds timeout) override;
+        void set(bool open);
+
+    private:
+        std::mutex m_lock;
+        std::condition_variable m_changed;
+        bool m_open = false;
+    };
+
+    std::shared_ptr<Gate> m_gate = std::make_shared<Gate>();
+    std::shared_ptr<CDecoderGate> m_previous;
+};
 
 } // namespace strelkatest
