@@ -3,9 +3,12 @@
 
 #include "brisco/dvCutter.h"
 #include "framework/win/app.h"
+#include "platform/sys/console.h"
 
 int main(int, char**)
 {
+    // A launcher that pipes the console and never reads it must not stop the cutter.
+    platform::installConsoleWriter();
     int result = 0;
     {
         dvCutter cutter;

@@ -3,6 +3,7 @@
 
 #include "corvane/CutterLook.h"
 #include "corvane/CutterWindow.h"
+#include "platform/sys/console.h"
 
 #include <QApplication>
 
@@ -10,6 +11,9 @@
 
 int main(int argc, char** argv)
 {
+    // Qt's messages go to standard error: a launcher that pipes it and never reads it must not
+    // stop the cutter.
+    platform::installConsoleWriter();
     QApplication application(argc, argv);
     applyCutterLook();
     // It shows itself. Destroyed when the loop has ended, which closes a running recording

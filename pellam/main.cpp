@@ -4,6 +4,7 @@
 #include "framework/win/app.h"
 #include "pellam/pellamEngines.h"
 #include "pellam/vr.h"
+#include "platform/sys/console.h"
 #include "platform/sys/osText.h"
 #include "replay/hostlink/hostLinkPort.h"
 
@@ -12,6 +13,8 @@
 
 int main(int argc, char** argv)
 {
+    // A console nobody reads must not stop the host between its station and its engine.
+    platform::installConsoleWriter();
     const std::u16string options = argc > 1 ? platform::fromOsText(argv[1]) : std::u16string();
     pellamEngines engines;
     auto window = std::make_unique<vr>(vcore::str(options.c_str()), engines, hostLinkPort());

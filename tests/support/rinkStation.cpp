@@ -131,6 +131,12 @@ bool RinkStation::start()
     int pipeEnds[2];
     if (::pipe2(pipeEnds, O_CLOEXEC) != 0)
         return false;
+    int outputEnds[2] = {-1, -1};
+    if (_outputUnread && ::pipe2(outputEnds, O_CLOEXEC) != 0) {
+        ::close(pipeEnds[0]);
+        ::close(pipeEnds[1]);
+        return false;
+    }
 
     const std::string program = programFolder() + "/" + _program;
     const std::string out = _directory + "/stdout.txt";
@@ -164,7 +170,8 @@ bool RinkStation::start()
         // ends what the station started too (a replay host outlives its client on purpose).
         if (::setpgid(0, 0) != 0 || ::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent)
             ::_exit(127);
-        const int outFd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+        const int outFd =
+            _outputUnread ? outputEnds[1] : ::open(out.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
         const int errFd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
         if (outFd < 0 || errFd < 0 || ::dup2(pipeEnds[0], 0) < 0 || ::dup2(outFd, 1) < 0 || ::dup2(errFd, 2) < 0 ||
             ::chdir(_directory.c_str()) != 0)
@@ -173,10 +180,15 @@ bool RinkStation::start()
         ::_exit(127);
     }
     ::close(pipeEnds[0]);
+    if (outputEnds[1] >= 0)
+        ::close(outputEnds[1]);
     if (pid < 0) {
         ::close(pipeEnds[1]);
+        if (outputEnds[0] >= 0)
+            ::close(outputEnds[0]);
         return false;
     }
+    _unreadOutput = outputEnds[0];
     // Also here, so that a kill right after the start cannot miss the group.
     ::setpgid(pid, pid);
     _pid = pid;
@@ -205,6 +217,10 @@ void RinkStation::forgetProcess()
     if (_input >= 0) {
         ::close(_input);
         _input = -1;
+    }
+    if (_unreadOutput >= 0) {
+        ::close(_unreadOutput);
+        _unreadOutput = -1;
     }
 }
 

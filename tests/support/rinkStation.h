@@ -43,6 +43,9 @@ public:
     // Shows the station's windows on that X server (":N") with Qt's xcb platform from its next
     // start on, as on a desktop, instead of on the offscreen platform.
     void setDisplay(std::string display) { _display = std::move(display); }
+    // From its next start on, the station's standard output goes into a pipe that nobody reads,
+    // as from a launcher that pipes it and never reads it; output() then stays empty.
+    void setOutputUnread() { _outputUnread = true; }
 
     // Starts the program in its directory on Qt's offscreen platform (or the display set), its
     // standard output and error appended to "stdout.txt" and "stderr.txt" there. False when it
@@ -85,8 +88,10 @@ private:
     std::vector<std::string> _arguments;
     std::vector<std::string> _environment;
     std::string _display;
+    bool _outputUnread = false;
     pid_t _pid = -1;
     int _input = -1; // the write end of the station's standard input
+    int _unreadOutput = -1; // the read end of its standard output's pipe, never read
 };
 
 // The port a section of the settings file "Kelvo_Port.ini" in `directory` names (UTF-16 or
