@@ -2,6 +2,7 @@
 
 #include "kelvo/scoring/tests/recorder.h"
 #include "kelvo/scoring/tests/text.h"
+#include "tests/support/standardError.h"
 #include "tests/support/tempDir.h"
 
 #include <gtest/gtest.h>
@@ -371,6 +372,40 @@ TEST(ZAVCompetitionBackup, MissingFileChangesNothing)
     EXPECT_TRUE(comp.isReferee);
     EXPECT_EQ(text(comp.stationType), u"Judge");
     EXPECT_TRUE(controller.commands.empty());
+}
+
+// A backup file beyond the bounds of a settings file (a damaged disk, a file that is no backup) is
+// named once, restores nothing, and is kept as it is: the saves that follow leave it alone.
+TEST(ZAVCompetitionBackup, AFileBeyondItsBoundsIsNamedOnceAndNeitherReadNorReplaced)
+{
+    std::u16string longLine = u"type = Judge\r\nP01 = " + std::u16string(4100, u'x') + u"\r\n";
+    std::u16string manyLines;
+    for (int n = 0; n <= 4096; ++n)
+        manyLines += u"type = Judge\r\n";
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char* why;
+    } rows[] = {
+        {"larger", utf16File(u"type = Judge\r\n" + std::u16string(600 * 1024, u' ')), "is larger than 1048576 bytes"},
+        {"a longer line", utf16File(longLine), "has a line longer than 4096 characters"},
+        {"more lines", utf16File(manyLines), "has more than 4096 lines"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_TRUE(vtest::writeFile("Kelvo_Backup.ini", row.bytes));
+        ZAVCompetition comp;
+        comp.stationType = u"Referee";
+        comp.currentParticipant = 7;
+        Recorder controller;
+        vtest::StandardError captured;
+        EXPECT_FALSE(comp.loadBackup(controller, true));
+        EXPECT_EQ(text(comp.stationType), u"Referee");
+        EXPECT_TRUE(controller.commands.empty());
+        EXPECT_FALSE(comp.saveBackup());
+        EXPECT_EQ(vtest::readFile("Kelvo_Backup.ini"), row.bytes);
+        EXPECT_EQ(captured.text(), std::string("\"Kelvo_Backup.ini\" is not read: it ") + row.why + "\n");
+    }
 }
 
 TEST(ZAVCompetitionBackup, NumbersAreHeldInTheIntegerRange)
