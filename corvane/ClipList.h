@@ -49,7 +49,9 @@ public:
     void setMetaDataFile(const QString& path);
     // Reads the clip file back into clips 1 to 20 (names and points; review marks, the selection
     // and the history go) and rewrites nothing. A line that does not parse leaves its clip empty:
-    // the numbers of those lines. Nothing changes when there is no file or it cannot be read.
+    // the numbers of those lines. Nothing changes when there is no file or it cannot be read,
+    // or when it is beyond the bounds of a clip file: such a file is named in one line on
+    // standard error and is never rewritten.
     std::optional<QList<int>> readMetaData();
 
     // Clip `id` for 1 to 20; the empty clip 0 for any other id.

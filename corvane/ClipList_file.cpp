@@ -4,6 +4,7 @@
 #include "corvane/ClipList.h"
 
 #include "corvane/fileReplace.h"
+#include "platform/sys/fileBounds.h"
 
 #include <QByteArrayList>
 #include <QDateTime>
@@ -12,15 +13,21 @@
 #include <QRandomGenerator>
 
 #include <array>
+#include <string>
 
 namespace {
 
-// Far more than 20 lines of names the expert link can carry; a larger file is none of ours.
-constexpr qint64 kMaxFileBytes = 1 << 20;
+// Far more than 20 lines of names the expert link can carry; a file beyond this is none of ours.
+constexpr platform::FileBounds kClipFileBounds{1 << 20, 8192, 1024};
 // A save writes "<file>.<8 hex digits>.tmp" and renames it into place; one killed in between
 // leaves that file behind. A minute old, it is nobody's any more: a save takes milliseconds.
 constexpr qint64 kLeftoverAgeMs = 60 * 1000;
 constexpr int kTempAttempts = 100;
+
+const char16_t* pathText(const QString& path)
+{
+    return reinterpret_cast<const char16_t*>(path.utf16());
+}
 
 QString frameText(FrameCount frame)
 {
@@ -118,6 +125,9 @@ void ClipList::storeMetaData()
 {
     if (metaDataFile.isEmpty())
         return;
+    // A file beyond the bounds of a clip file was not read; it is not replaced either.
+    if (platform::beyondBounds(platform::checkFileBounds(pathText(metaDataFile), kClipFileBounds)))
+        return;
     removeLeftovers(metaDataFile);
     // Written beside the old file and renamed over it: a kill mid-write never leaves half a
     // list. A file that cannot be written is skipped without a word.
@@ -141,14 +151,16 @@ void ClipList::storeMetaData()
 
 std::optional<QList<int>> ClipList::readMetaData()
 {
-    QFile file(metaDataFile);
-    if (metaDataFile.isEmpty() || file.size() > kMaxFileBytes ||
-        !file.open(QIODevice::ReadOnly))
+    if (metaDataFile.isEmpty())
         return std::nullopt;
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
+    std::string read;
+    const platform::FileFit fit = platform::readBoundedFile(pathText(metaDataFile), kClipFileBounds, read);
+    if (platform::beyondBounds(fit))
+        platform::reportFileBeyondBounds(pathText(metaDataFile), kClipFileBounds, fit);
+    if (fit != platform::FileFit::Within)
         return std::nullopt;
-    const QByteArrayList lines = bytes.split('\n');
+    // Split without a second copy of the whole file; `read` outlives the lines.
+    const QByteArrayList lines = QByteArray::fromRawData(read.data(), static_cast<int>(read.size())).split('\n');
     QList<int> unread;
     for (int id = 1; id <= kClips; ++id) {
         QByteArray line = id - 1 < lines.size() ? lines[id - 1] : QByteArray();

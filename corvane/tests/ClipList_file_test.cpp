@@ -1,6 +1,7 @@
 #include "corvane/ClipList.h"
 
 #include "corvane/tests/corvaneTestSupport.h"
+#include "tests/support/standardError.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -225,6 +226,35 @@ TEST(ClipFile, NoFileOrOneFarTooLargeChangesNothing)
         EXPECT_EQ(list.clip(1).trimIn, 31u);
         EXPECT_EQ(list.undoSteps(), 1);
         EXPECT_EQ(updated, 0);
+    }
+}
+
+// A clip file beyond its bounds (a damaged disk, a file that is no clip list) is named once,
+// restores nothing, and the changes that follow leave it as it is.
+TEST(ClipFile, AFileBeyondItsBoundsIsNamedOnceAndNeitherReadNorReplaced)
+{
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        const char* why;
+    } rows[] = {
+        {"larger", emptyLines(20) + QByteArray(1 << 20, ' '), "is larger than 1048576 bytes"},
+        {"a longer line", "Lz;1;2;;;\r\n" + QByteArray(8193, 'x') + "\r\n", "has a line longer than 8192 characters"},
+        {"more lines", emptyLines(1025), "has more than 1024 lines"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_TRUE(writeAll("beyond.csv", row.bytes));
+        ClipList list;
+        list.setElementName(1, "kept");
+        list.setMetaDataFile("beyond");
+        vtest::StandardError captured;
+        EXPECT_FALSE(list.readMetaData().has_value());
+        EXPECT_EQ(list.clip(1).elementName, "kept");
+        list.setTrimIn(1, 31);
+        list.setTrimOut(1, 62);
+        EXPECT_EQ(readAll("beyond.csv"), row.bytes);
+        EXPECT_EQ(captured.text(), std::string("\"beyond.csv\" is not read: it ") + row.why + "\n");
     }
 }
 
