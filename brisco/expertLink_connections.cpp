@@ -4,7 +4,8 @@
 #include "brisco/expertLink.h"
 
 #include "brisco/cutterLineReader.h"
-#include "framework/core/winthread.h"
+#include "framework/core/handOver.h"
+#include "framework/core/pendingBytes.h"
 #include "platform/sys/kernel.h"
 #include "platform/user/messages.h"
 
@@ -15,18 +16,6 @@ namespace {
 
 constexpr UINT kLineEvent = WM_USER + 3;
 constexpr UINT kConnectionEvent = WM_USER + 1;
-
-// What the port holds now. Bytes that come later bring a report of their own, since this one was
-// read.
-std::vector<uint8_t> readWaiting(vcore::ioport& port)
-{
-    std::vector<uint8_t> bytes(static_cast<size_t>(port.remain()));
-    uint32_t done = 0;
-    if (bytes.empty() || !port.read(bytes.data(), static_cast<uint32_t>(bytes.size()), &done))
-        done = 0;
-    bytes.resize(done);
-    return bytes;
-}
 
 } // namespace
 
@@ -41,10 +30,8 @@ void expertLink::postConnectionChange()
 bool expertLink::postToWindow(HWND window, UINT message, LPARAM lParam)
 {
     // Holds nothing the main thread takes. On the main thread itself nothing waits.
-    const auto giveUp = [this, window] {
-        return vwin::winthread::stopAsked() || _releasing.load() || _window.load() != window;
-    };
-    return platform::postWaitingForRoom(window, message, 0, lParam, giveUp);
+    return vcore::handOver(window, message, 0, lParam,
+                           [this, window] { return _releasing.load() || _window.load() != window; });
 }
 
 std::shared_ptr<cutterLineReader> expertLink::readerOf(vcore::ioport* port)
@@ -114,9 +101,9 @@ void expertLink::received(vcore::ioport* port)
     if (!port)
         return;
     Sleep(1);
-    const std::vector<uint8_t> bytes = readWaiting(*port);
+    const vcore::pendingBytes bytes = vcore::readPending(*port);
     const std::shared_ptr<cutterLineReader> reader = readerOf(port);
-    const std::vector<vcore::str> lines = reader->add(bytes.data(), bytes.size());
+    const std::vector<vcore::str> lines = reader->add(bytes.data, bytes.size);
     if (const uint32_t dropped = reader->takeDropped()) {
         vcore::str peer;
         vnet::netPort::ip2str(static_cast<vnet::netPort*>(port)->opponentIP(), peer);

@@ -260,14 +260,13 @@ void ZAVCommClient::_postConnection(bool up)
 {
     const std::shared_ptr<const settings> held = _settings();
     const settings& s = *held;
+    auto* report = new uiCmd(u"info", u"zav_connection", up ? u"1" : u"0", s.type.getWCStr(), s.index.getWCStr());
     // Under the port lock (a broker report reopening the port) the report does not wait for room:
-    // the main thread may be waiting for that lock to send. A full queue drops it then, as it
-    // drops any post that cannot wait.
-    static const std::atomic<bool> noWait{true};
-    const bool holdsPort = _portHolder.load() == std::this_thread::get_id();
-    uiPostToMain(uiPostedCommand, nullptr,
-                 new uiCmd(u"info", u"zav_connection", up ? u"1" : u"0", s.type.getWCStr(), s.index.getWCStr()),
-                 holdsPort ? &noWait : &_going);
+    // the main thread may be waiting for that lock to send. A full queue drops it then.
+    if (_portHolder.load() == std::this_thread::get_id())
+        uiPostToMainNow(uiPostedCommand, nullptr, report);
+    else
+        uiPostToMain(uiPostedCommand, nullptr, report, &_going);
 }
 
 void ZAVCommClient::onConnected(const vcore::str&) {}

@@ -6,6 +6,7 @@
 #include "kelvo/app/ZAVCommClient.h"
 
 #include "framework/core/daytime.h"
+#include "framework/core/pendingBytes.h"
 #include "framework/core/strtokens.h"
 #include "kelvo/app/internal/linkSettings.h"
 #include "kelvo/app/internal/monitorClock.h"
@@ -15,7 +16,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <vector>
 
 struct ZAVCommClient::monitorConnection {
     kelvo::app::lineBuffer buffer{kelvo::app::lineBuffer::rule::monitor};
@@ -74,13 +74,8 @@ void ZAVCommClient::_onMonitorData(vcore::ioport* port)
             return;
         c = it->second;
     }
-    for (uint64_t left = port->remain(); left > 0; left = port->remain()) {
-        std::vector<uint8_t> bytes(static_cast<size_t>(left));
-        uint32_t done = 0;
-        if (!port->read(bytes.data(), static_cast<uint32_t>(left), &done) || done == 0)
-            break;
-        c->buffer.add(bytes.data(), done);
-    }
+    const vcore::pendingBytes bytes = vcore::readPending(*port);
+    c->buffer.add(bytes.data, static_cast<uint32_t>(bytes.size));
     if (const uint32_t dropped = c->buffer.takeDropped()) {
         std::printf("monitor: %u line(s) over %u characters dropped\n", dropped, c->buffer.cap());
         std::fflush(stdout);

@@ -2,7 +2,7 @@
 
 #include "kelvo/app/ZAVCommClient.h"
 
-#include "kelvo/app/internal/pendingBytes.h"
+#include "framework/core/pendingBytes.h"
 #include "kelvo/app/lease.h"
 #include "kelvo/app/uiCmd.h"
 #include "kelvo/app/uiMainThread.h"
@@ -71,7 +71,7 @@ void ZAVCommClient::_onMainData(vcore::ioport* port)
 {
     if (!port)
         return;
-    const kelvo::app::pendingBytes bytes = kelvo::app::readPending(*port);
+    const vcore::pendingBytes bytes = vcore::readPending(*port);
     std::shared_ptr<kelvo::app::lineBuffer> buffer;
     {
         std::lock_guard<std::mutex> guard(_buffersLock);
@@ -123,7 +123,7 @@ void ZAVCommClient::_onUdpData(vcore::ioport* port)
 {
     if (!port)
         return;
-    const kelvo::app::pendingBytes bytes = kelvo::app::readPending(*port);
+    const vcore::pendingBytes bytes = vcore::readPending(*port);
     vcore::str text;
     for (size_t i = 0; i < bytes.size; ++i)
         text.appendChar(static_cast<char16_t>(bytes.data[i]));

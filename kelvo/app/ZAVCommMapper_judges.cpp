@@ -2,9 +2,9 @@
 
 #include "kelvo/app/ZAVCommMapper.h"
 
+#include "framework/core/pendingBytes.h"
 #include "kelvo/app/ZAVMessage.h"
 #include "kelvo/app/internal/numbers.h"
-#include "kelvo/app/internal/pendingBytes.h"
 #include "kelvo/app/lease.h"
 #include "kelvo/app/uiCmd.h"
 #include "kelvo/app/uiMainThread.h"
@@ -45,7 +45,7 @@ void ZAVCommMapper::onJudgeData(vcore::ioport* connection)
             return;
         buffer = it->second;
     }
-    const kelvo::app::pendingBytes bytes = kelvo::app::readPending(*connection);
+    const vcore::pendingBytes bytes = vcore::readPending(*connection);
     buffer->add(bytes.data, static_cast<uint32_t>(bytes.size));
     const std::shared_ptr<const settings> held = _settings();
     const settings& s = *held;

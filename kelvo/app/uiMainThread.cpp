@@ -1,6 +1,6 @@
 #include "kelvo/app/uiMainThread.h"
 
-#include "framework/core/winthread.h"
+#include "framework/core/handOver.h"
 #include "kelvo/app/ZAVMessage.h"
 #include "kelvo/app/lease.h"
 #include "kelvo/app/uiCmd.h"
@@ -62,11 +62,20 @@ bool uiPostToMain(UINT n, uiObject* target, uiCmd* cmd, const std::atomic<bool>*
     const HWND window = mainWindow.load();
     if (!owned || !window)
         return false;
-    const auto giveUp = [&] {
-        return vwin::winthread::stopAsked() || mainWindow.load() != window || (abandon && abandon->load());
-    };
-    if (!platform::postWaitingForRoom(window, WM_USER + n, reinterpret_cast<WPARAM>(target),
-                                      reinterpret_cast<LPARAM>(owned.get()), giveUp))
+    const auto giveUp = [&] { return mainWindow.load() != window || (abandon && abandon->load()); };
+    if (!vcore::handOver(window, WM_USER + n, reinterpret_cast<WPARAM>(target), reinterpret_cast<LPARAM>(owned.get()),
+                         giveUp))
+        return false;
+    owned.release();
+    return true;
+}
+
+bool uiPostToMainNow(UINT n, uiObject* target, uiCmd* cmd)
+{
+    ownedCommand owned(cmd);
+    const HWND window = mainWindow.load();
+    if (!owned || !window ||
+        !PostMessageW(window, WM_USER + n, reinterpret_cast<WPARAM>(target), reinterpret_cast<LPARAM>(owned.get())))
         return false;
     owned.release();
     return true;

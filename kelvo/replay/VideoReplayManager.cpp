@@ -3,6 +3,7 @@
 
 #include "kelvo/replay/VideoReplayManager.h"
 
+#include "framework/core/pendingBytes.h"
 #include "kelvo/replay/replayClock.h"
 #include "platform/sys/debugLog.h"
 #include "platform/sys/kernel.h"
@@ -11,7 +12,6 @@
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
-#include <vector>
 
 namespace {
 
@@ -359,14 +359,9 @@ bool VideoReplayManager::vClose(vcore::ioport& port)
 bool VideoReplayManager::vData(vcore::ioport& port)
 {
     markData();
-    const uint64_t waiting = port.remain();
-    if (waiting == 0)
-        return true;
-    std::vector<uint8_t> bytes(static_cast<size_t>(waiting < 65536 ? waiting : 65536));
-    uint32_t got = 0;
-    if (!port.read(bytes.data(), static_cast<uint32_t>(bytes.size()), &got))
-        return true;
-    _reader.add(bytes.data(), got, [this](const vcore::str& line) { onLine(line); });
+    const vcore::pendingBytes bytes = vcore::readPending(port);
+    if (bytes.size > 0)
+        _reader.add(bytes.data, bytes.size, [this](const vcore::str& line) { onLine(line); });
     return true;
 }
 

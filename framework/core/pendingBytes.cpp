@@ -1,10 +1,10 @@
-#include "kelvo/app/internal/pendingBytes.h"
+#include "framework/core/pendingBytes.h"
 
 #include <vector>
 
-namespace kelvo::app {
+namespace vcore {
 
-pendingBytes readPending(vcore::ioport& port)
+pendingBytes readPending(ioport& port)
 {
     // More than a datagram can carry.
     constexpr size_t kRoom = 65536;
@@ -23,4 +23,4 @@ pendingBytes readPending(vcore::ioport& port)
     }
 }
 
-} // namespace kelvo::app
+} // namespace vcore
