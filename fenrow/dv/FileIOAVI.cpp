@@ -109,6 +109,7 @@ void FileIOAVI::_reset()
     _superBytes = _stdBytes = 0;
     _videoStream = -1;
     _tableComplete = false;
+    _readBound = 0;
     _unfinished = false;
     _frameChunkId = 0;
     _scratch.release();

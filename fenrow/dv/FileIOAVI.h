@@ -31,10 +31,12 @@ public:
                 int codecKind, uint32_t size);
     // Reads the headers and builds the frame table from the indexes, and from the movi lists
     // chunk by chunk where the indexes end early or are not written yet (a file being
-    // recorded, or cut short by a crash): every whole frame, none larger than the stream's
-    // suggested buffer, at most mostFrames. The file is read through the cache when its frames
-    // do not keep to sector boundaries. Whatever the file says, nothing is read past it and no
-    // memory is taken beyond the table and one index image.
+    // recorded, or cut short by a crash): every whole frame, at most mostFrames. Each frame's
+    // size is its own chunk's. The main header's suggested buffer size only bounds them: a
+    // frame larger than it (or than mostFrameBytes, when it says 0 or more) ends the table. The
+    // data frame size is the largest frame's size. The file is read through the cache when its
+    // frames do not keep to sector boundaries. Whatever the file says, nothing is read past it
+    // and no memory is taken beyond the table and one index image.
     bool open(const char* name, bool unbuffered);
     // Finishes a written file (indexes, totals, sizes) or forgets a read one; then the object can
     // create or open again.
@@ -55,12 +57,23 @@ public:
 
     uint32_t frames() const { return _frames; }
     uint32_t frame() const { return _frame; }
+    // Writing: the size given at creation. Reading: the largest frame's size; without a frame,
+    // the suggested buffer size as far as the bound on frames goes.
     uint32_t dataFrameSize() const { return _dataFrameSize; }
+    // Reading: the size of frame n's data, from its own chunk; 0 for a frame not there.
+    uint32_t frameSize(uint32_t n) const { return n < _frames ? _table[n].size : 0; }
+    // Reading: the first `bytes` of frame n's data, without moving what readFrame reads next.
+    bool readFrameHead(uint32_t n, void* out, uint32_t bytes);
+    // The main header's suggested buffer size, as the file says it.
+    uint32_t suggestedBufferSize() const { return _mainHeader.suggestedBufferSize; }
     uint32_t aviFrameSize() const { return _aviFrameSize; }
     uint32_t sectorSize() const { return _handle && _sectorSize ? _sectorSize : 1; }
     uint32_t dataRate() const { return _dataRate; }
     // The most frames a file is read with: as many as the indexes can hold, a day of PAL.
     static constexpr uint32_t mostFrames = aviSuperIndex::capacity * aviStdIndex::capacity;
+    // The largest frame read: a few MiB, past any frame of the codecs written here (an
+    // uncompressed 720 x 576 picture is 830 KiB), so no suggested size asks for more memory.
+    static constexpr uint32_t mostFrameBytes = 8u << 20;
     bool opened() const { return _handle != nullptr; }
     // Where readFrame puts a frame's data in the buffer: behind the chunk header when the file
     // is read past the cache, at the start when it is read through it.
@@ -157,6 +170,8 @@ private:
     uint32_t _stdBytes = 0;
     int _videoStream = -1;
     bool _tableComplete = false;
+    // No frame larger is taken: the suggested buffer size, or mostFrameBytes.
+    uint32_t _readBound = 0;
     // A RIFF or movi size the writer has not written: the file is being recorded, or its
     // recording was cut short.
     bool _unfinished = false;

@@ -102,6 +102,10 @@ bool FileIOAVI::open(const char* name, bool unbuffered)
         return false;
     }
 
+    // The suggested buffer size is a writer's hint, rounded by some and left 0 by others: it
+    // only bounds the frames taken, each of which has the size of its own chunk.
+    const uint32_t suggested = _mainHeader.suggestedBufferSize;
+    _readBound = suggested == 0 ? mostFrameBytes : std::min(suggested, mostFrameBytes);
     _buildFrameTable();
     const uint64_t total = std::max(_mainHeader.totalFrames, _dmlhTotalFrames);
     // What the indexes miss is found in the movi lists themselves: an unfinished file has no
@@ -133,7 +137,10 @@ bool FileIOAVI::open(const char* name, bool unbuffered)
     _position = 0;
     _width = static_cast<int>(_mainHeader.width);
     _height = static_cast<int>(_mainHeader.height);
-    _dataFrameSize = _mainHeader.suggestedBufferSize;
+    uint32_t largest = 0;
+    for (uint32_t k = 0; k < _frames; ++k)
+        largest = std::max(largest, _table[k].size);
+    _dataFrameSize = _frames > 0 ? largest : std::min(suggested, _readBound);
     _aviFrameSize = static_cast<uint32_t>(std::min<uint64_t>(_slotFor(_dataFrameSize), UINT32_MAX));
     _reading = true;
     return true;
@@ -274,7 +281,7 @@ bool FileIOAVI::_addEntry(uint64_t offset, uint32_t size)
 
 bool FileIOAVI::_frameFits(uint64_t offset, uint32_t size) const
 {
-    return size > 0 && size <= _mainHeader.suggestedBufferSize && offset >= 8 && offset <= _fileSize &&
+    return size > 0 && size <= _readBound && offset >= 8 && offset <= _fileSize &&
            size <= _fileSize - offset && _table.size() < mostFrames;
 }
 
@@ -336,6 +343,14 @@ void FileIOAVI::_buildFrameTable()
     } else if (_haveOldIndex) {
         _addOldIndex();
     }
+}
+
+bool FileIOAVI::readFrameHead(uint32_t n, void* out, uint32_t bytes)
+{
+    const bool read = _reading && n < _frames && bytes <= _table[n].size && _readAt(_table[n].offset, out, bytes);
+    // The file pointer is elsewhere now: the next frame read seeks.
+    _position = ~0ULL;
+    return read;
 }
 
 bool FileIOAVI::readFrame(char* buffer, uint32_t bufferSize, uint32_t* dataSize)

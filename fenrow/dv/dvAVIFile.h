@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <string>
 
 namespace vvideo {
 
@@ -22,8 +24,10 @@ public:
 
     // A DV file: 625/50 for 144000-byte frames, otherwise 525/60; the name in 8 bits.
     bool create(const char16_t* name, uint32_t frameSize);
-    // For reading; a file whose frames are of no DV frame size is refused, with a line on
-    // standard output.
+    // For reading. Each frame's size is its own chunk's; the writer's suggested buffer size,
+    // 0 or up to a few MiB, only bounds them. A file whose frames are of no DV frame size, or
+    // larger than its first, or whose first frame's DV header says the other system, is
+    // refused with a line on standard output.
     bool open(const char16_t* name);
     void close();
     bool writeFrame(char* buffer, uint32_t dataSize, uint32_t bufferSize);
@@ -43,6 +47,9 @@ public:
     bool opened() const;
 
 private:
+    // Why the file just opened cannot be replayed as DV; nothing when it can.
+    std::optional<std::string> _refusal(const char* name);
+
     std::unique_ptr<FileIOAVI> _impl;
 };
 

@@ -2,16 +2,21 @@
 // with only a legacy index. Nothing may be read past the file or past a buffer.
 #include "fenrow/dv/FileIOAVI.h"
 #include "fenrow/dv/dvAVIFile.h"
+#include "fenrow/dv/dvFrame.h"
+#include "fenrow/dv/dvFrameLoad.h"
 #include "fenrow/dv/internal/alignedBuffer.h"
 #include "fenrow/dv/tests/dvTestFiles.h"
+#include "platform/dshow/syntheticDv.h"
 #include "tests/support/fakeVolumeFacts.h"
 #include "tests/support/tempDir.h"
+#include "tests/support/waitFor.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
 
 using dvtest::get32;
 using dvtest::get64;
@@ -100,6 +105,39 @@ std::string classicAvi(uint32_t lastOffset)
             idx1 += words({code("00dc"), 0x00, videoAt, 100}); // a delta frame: skipped
     }
     return list("RIFF", "AVI ", hdrl + list("LIST", "movi", movi) + chunk("idx1", idx1));
+}
+
+// Ten frames of the synthetic camera (625/50, or 525/60 frames each in a 144000-byte chunk)
+// recorded as the record writer records them, on 512-byte sectors; the frames as written, none
+// when the file could not be made.
+std::vector<std::string> cameraAvi(const char16_t* name, bool pal)
+{
+    vtest::FakeVolumeFacts volume(512);
+    dvAVIFile avi;
+    std::vector<std::string> frames;
+    if (!avi.create(name, 144000))
+        return {};
+    alignedBuffer buffer(avi.getAVIFrameSize());
+    for (uint32_t k = 0; k < 10; ++k) {
+        const std::vector<uint8_t> dv = platform::syntheticDvFrame(pal, k);
+        if (dv.empty())
+            return {};
+        std::string frame(reinterpret_cast<const char*>(dv.data()), dv.size());
+        frame.resize(144000, '\0');
+        std::memcpy(buffer.data() + 8, frame.data(), frame.size());
+        if (!avi.writeFrame(reinterpret_cast<char*>(buffer.data()), 144000, static_cast<uint32_t>(buffer.size())))
+            return {};
+        frames.push_back(frame);
+    }
+    avi.close();
+    return frames;
+}
+
+// The suggested buffer size, in the main header and the stream header.
+void suggest(std::string& file, uint32_t size)
+{
+    put32(file, 60, size);
+    put32(file, 144, size);
 }
 
 struct ReadRow {
@@ -270,6 +308,115 @@ TEST(FileIOAVIRead, UnfinishedRecordingsGiveEveryWholeFrame)
             EXPECT_EQ(size, kData);
             const std::string data(reinterpret_cast<char*>(buffer.data()) + reader.dataOffset(), kData);
             ASSERT_TRUE(data == numberedFrame(kData, k)) << k;
+        }
+    }
+}
+
+// Writers round the suggested buffer size or leave it 0: it only bounds what is read, and each
+// frame of our own recording replays with its own bytes whatever it says, up to a few MiB.
+TEST(FileIOAVIRead, TheSuggestedBufferSizeOnlyBoundsTheFrames)
+{
+    const std::vector<std::string> written = cameraAvi(u"camera.avi", true);
+    ASSERT_EQ(written.size(), 10u) << "the camera's frames could not be recorded";
+    const std::string good = vtest::readFile("camera.avi");
+    struct Row {
+        const char* name;
+        uint32_t suggested;
+    };
+    const Row rows[] = {
+        {"Zero", 0},
+        {"RoundedToASector", 147456},
+        {"FourMiB", 4u << 20},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::string patched = good;
+        suggest(patched, row.suggested);
+        ASSERT_TRUE(vtest::writeFile("patched.avi", patched));
+        vtest::FakeVolumeFacts volume(512);
+        {
+            dvAVIFile avi;
+            ASSERT_TRUE(avi.open(u"patched.avi"));
+            EXPECT_EQ(avi.frames(), 10u);
+            EXPECT_EQ(avi.getDataFrameSize(), 144000u);
+            EXPECT_EQ(avi.getAVIFrameSize(), kSlot);
+        }
+        vvideo::dvFrameLoad loader;
+        ASSERT_TRUE(loader.init(u"patched.avi", 0, 8, 10));
+        // Played forward from frame 0; the file's last frame is never loaded.
+        for (uint64_t k = 0; k <= 8; ++k) {
+            SCOPED_TRACE(k);
+            ASSERT_TRUE(vtest::waitFor([&] { return loader.loaded(k); }));
+            vvideo::dvFrame frame(144000);
+            ASSERT_TRUE(loader.get(&frame, k));
+            EXPECT_TRUE(std::string(reinterpret_cast<char*>(frame.data()), 144000) == written[k]);
+        }
+    }
+}
+
+// What no DV frame can be is refused with one line; a chunk beyond the size the writer promised
+// is not read, and the frames before it are the file's.
+TEST(FileIOAVIRead, FramesNoDvFrameCanBeAreRefused)
+{
+    const std::vector<std::string> pal = cameraAvi(u"pal.avi", true);
+    ASSERT_EQ(pal.size(), 10u) << "the camera's frames could not be recorded";
+    const std::string good = vtest::readFile("pal.avi");
+    ASSERT_EQ(cameraAvi(u"ntsc.avi", false).size(), 10u);
+    const std::string ntscInPal = vtest::readFile("ntsc.avi");
+    // Frame 4's chunk of another size: in its chunk header and in the standard index.
+    const auto resizeFrame4 = [](std::string& f, uint32_t size) {
+        put32(f, kHeader + 4 * kSlot + 4, size);
+        put32(f, kIndexAt + 36 + 8 * 4, size);
+    };
+    struct Row {
+        const char* name;
+        std::string file;
+        std::function<void(std::string&)> change;
+        const char* line; // the refusal's line; null when the file opens
+        uint32_t frames;  // when it opens
+    };
+    const Row rows[] = {
+        {"AChunkOf300000Bytes", good,
+         [&](std::string& f) {
+             suggest(f, 0);
+             resizeFrame4(f, 300000);
+         },
+         "the frames of \"refused.avi\" are 300000 bytes, which is no DV frame size", 0},
+        {"AChunkBeyondTheSuggestedSize", good, [&](std::string& f) { resizeFrame4(f, 300000); }, nullptr, 4},
+        {"AFrameLargerThanTheFirst", good,
+         [&](std::string& f) {
+             suggest(f, 0);
+             resizeFrame4(f, 288000);
+         },
+         "the frames of \"refused.avi\" are 144000 bytes, and one of them 288000 bytes", 0},
+        {"A525FrameInA625Chunk", ntscInPal, [](std::string&) {},
+         "the frames of \"refused.avi\" are 144000 bytes, and their DV header says 525/60", 0},
+        {"ASuggestedSizeBeyondAnyFrame", good, [](std::string& f) { suggest(f, 64u << 20); },
+         "the frames of \"refused.avi\" ask for buffers of 67108864 bytes, more than any video frame", 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::string file = row.file;
+        row.change(file);
+        ASSERT_TRUE(vtest::writeFile("refused.avi", file));
+        vtest::FakeVolumeFacts volume(512);
+        dvAVIFile avi;
+        testing::internal::CaptureStdout();
+        const bool opened = avi.open(u"refused.avi");
+        const std::string out = testing::internal::GetCapturedStdout();
+        if (row.line) {
+            EXPECT_FALSE(opened);
+            EXPECT_FALSE(avi.opened());
+            EXPECT_EQ(out, std::string("FileIOAVI error: ") + row.line + "\n");
+            continue;
+        }
+        ASSERT_TRUE(opened) << out;
+        EXPECT_EQ(out, "");
+        EXPECT_EQ(avi.frames(), row.frames);
+        alignedBuffer buffer(avi.getAVIFrameSize());
+        for (uint32_t k = 0; k < row.frames; ++k) {
+            ASSERT_TRUE(avi.readFrame(reinterpret_cast<char*>(buffer.data()), 0, static_cast<uint32_t>(buffer.size())));
+            EXPECT_TRUE(std::string(reinterpret_cast<char*>(buffer.data()) + 8, 144000) == pal[k]) << k;
         }
     }
 }

@@ -277,7 +277,8 @@ TEST_F(DvFrontEnd, DamagedAviFilesAnswerAtOnceWithinAFewFramesOfMemory)
     };
     const auto suggest = [](uint32_t size) { return [size](std::string& f) { dvtest::put32(f, 60, size); }; };
     const Row rows[] = {
-        {"SuggestedBufferZero", suggest(0), false, 0},
+        // A writer's hint only: the frames' own chunks give their size.
+        {"SuggestedBufferZero", suggest(0), true, 29},
         {"SuggestedBufferSmall", suggest(1000), false, 0},
         {"SuggestedBuffer64MiB", suggest(64 << 20), false, 0},
         {"SuggestedBufferNear4GiB", suggest(0xFFFFFF00), false, 0},
