@@ -1,6 +1,7 @@
 #include "corvane/RtspClient.h"
 
 #include "corvane/RecordingFiles.h"
+#include "corvane/settingsFile.h"
 #include "strelka/CZuzozizOubeLib.h"
 
 #include <QDate>
@@ -26,7 +27,7 @@ RtspClient::RtspClient(QObject* parent, const MonotonicClock* clock)
 {
     registerFrameCount();
 
-    const QSettings settings("rtsp.ini", QSettings::IniFormat);
+    const QSettings settings("rtsp.ini", settingsFormat("rtsp.ini"));
     url = settings.value("rtsp/stream1", QString()).toString();
     useVLC = settings.value("rtsp/useVLC", false).toBool();
     transcodeBitrate = settings.value("rtsp/transcodeBitrate", 0).toInt();

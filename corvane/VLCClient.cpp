@@ -1,5 +1,7 @@
 #include "corvane/VLCClient.h"
 
+#include "corvane/settingsFile.h"
+
 #include <QDebug>
 #include <QFileInfo>
 #include <QHostAddress>
@@ -43,7 +45,7 @@ bool hasControlCharacter(const QString& text)
 
 VLCClient::VLCClient(QObject* parent) : QObject(parent)
 {
-    const QSettings settings("rtsp.ini", QSettings::IniFormat);
+    const QSettings settings("rtsp.ini", settingsFormat("rtsp.ini"));
     vlcPath = findVlc(settings.value("rtsp/vlcPath", kDefaultPath).toString());
     rcPort = rcPortOf(settings.value("rtsp/vlcRcPort", kDefaultRcPort));
 
