@@ -97,6 +97,12 @@ void CutterWindow::makeConnections()
     connect(&rtsp, &RtspClient::signalStateChanged, this, &CutterWindow::stateChanged, queued);
     connect(&rtsp, &RtspClient::signalStatusChanged, this, &CutterWindow::onStatusChanged, queued);
     connect(&rtsp, &RtspClient::signalTime, f.labelTitle, &QLabel::setText, queued);
+    // Every clip time is shown at the rate of the moment: a measured or set rate redraws them
+    // (the clock follows with its own signalTime).
+    connect(&rtsp, &RtspClient::signalFrameRateChanged, this, [this, rows = f.cliplist] {
+        rows->updateFromClipList(clipList);
+        timeLineUpdated();
+    }, queued);
     connect(&rtsp, &RtspClient::signalWarningCounter, f.labelDebug, &QLabel::setText, queued);
     connect(&rtsp, &RtspClient::signalConnected, f.widgetDroppedFrame,
             &DroppedFrameWidget::onConnected, queued);

@@ -81,6 +81,8 @@ public slots:
     bool Live();
     bool SetSpeed(double speed);
     void calcFPS(int frame);
+    // A new rate redraws every time shown: signalTime again for the picture on screen,
+    // signalFrameRateChanged for the rest.
     void setFPS(double fps);
 
 signals:
@@ -94,6 +96,8 @@ signals:
     void signalStateChanged();
     void signalStatusChanged();
     void signalTime(QString time);
+    // `currentFps` has changed, measured or set: every time shown from a frame number is stale.
+    void signalFrameRateChanged();
     void signalFrameCounterChanged();
     void signalWarningCounter(QString msg);
     void signalConnected();
@@ -113,6 +117,8 @@ private:
     // Sets the files of an earlier recording under `fileName` aside; false when they could not
     // all be moved.
     bool keepEarlierRecording();
+    // The rate has changed: the times shown are told again (any thread).
+    void rateChanged();
     // Starts the live stream; without an address it starts nothing and reportNoStream tells the
     // operator what to set, and where.
     bool connectStream();

@@ -91,9 +91,21 @@ void RtspClient::measureFps(int frame)
         return;
     const qint64 rate = advance * 1000 / elapsed;
     // Encoders send one of four rates; the measurement only has to tell them apart.
-    currentFps = rate < 28 ? 25.0 : rate < 40 ? 30.0 : rate < 55 ? 50.0 : 60.0;
+    const double measured = rate < 28 ? 25.0 : rate < 40 ? 30.0 : rate < 55 ? 50.0 : 60.0;
+    const double before = currentFps.exchange(measured);
     fpsTiming = false;
     fpsKnown = true;
+    if (measured != before)
+        rateChanged();
+}
+
+void RtspClient::rateChanged()
+{
+    // The time of the picture on screen, when it has one (recording or replay), at the new rate.
+    const FrameCount frame = currentFrame;
+    if ((recordingActive || filePlaying) && frame != 0 && frame != kInvalidFrame)
+        emit signalTime(frameToTime(frame));
+    emit signalFrameRateChanged();
 }
 
 void RtspClient::calcFPS(int frame)
@@ -104,12 +116,14 @@ void RtspClient::calcFPS(int frame)
 
 void RtspClient::setFPS(double fps)
 {
-    if (fps > 0) {
-        currentFps = fps;
-        fpsKnown = true;
-    } else {
+    fpsTiming = false;
+    if (!(fps > 0)) {
         // The next pictures measure the rate again; until then the old one holds.
         fpsKnown = false;
+        return;
     }
-    fpsTiming = false;
+    const double before = currentFps.exchange(fps);
+    fpsKnown = true;
+    if (fps != before)
+        rateChanged();
 }

@@ -16,6 +16,7 @@
 #include "tests/support/tempDir.h"
 
 #include <QImage>
+#include <QLabel>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTest>
@@ -89,6 +90,14 @@ protected:
             return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure() << "clip " << id << " from " << name.toStdString()
                                              << "; the log since: " << log;
+    }
+
+    // A row's in and out time as the list shows them.
+    QStringList rowTimes(int id)
+    {
+        const ClipListItem* row = child<ClipListWidget>("cliplist")->row(id);
+        return {row->findChild<QLabel*>("label_IN")->text(),
+                row->findChild<QLabel*>("label_OUT")->text()};
     }
 
     // The clip's points as the clip file holds them.
@@ -271,6 +280,46 @@ TEST_F(CutterWindowParticipant, TheTimeLineKeepsItsPictureAndItsHeight)
     EXPECT_TRUE(child("labelDebug")->isVisible());
     EXPECT_EQ(timeline->height(), height);
     EXPECT_TRUE(pumpUntil(drawn)) << "the time line as drawn anew";
+}
+
+// Clips read back after a restart show their times at the stream's rate once it is measured,
+// and at any rate set later, in the list and on the player's clock alike.
+TEST_F(CutterWindowParticipant, ClipTimesAfterARestartFollowTheRate)
+{
+    writeCutterSettings(vtest::unusedPort());
+    writeStreamSettings();
+    startWindow();
+    ASSERT_TRUE(recordFrames(170));
+    ASSERT_TRUE(stopRecording());
+    window.reset();
+    // A new process counts at 30 pictures a second until it has measured the stream.
+    currentFps = 30;
+    std::string saved = "Axel;102;154;00:04.04;00:06.12;\r\n";
+    for (int line = 2; line <= 20; ++line)
+        saved += ";;;;;\r\n";
+    ASSERT_TRUE(vtest::writeFile((kFirst + ".csv").toStdString(), saved));
+
+    startWindow();
+    ASSERT_EQ(clips().clip(1).trimIn, 102u);
+    // Past the measurement of the stream's rate.
+    ASSERT_TRUE(waitForStream());
+    EXPECT_TRUE(pumpUntil([&] {
+        return rowTimes(1) == QStringList{frameToTime(102), frameToTime(154)};
+    })) << rowTimes(1).join(" ").toStdString() << " at " << currentFps.load();
+
+    ASSERT_TRUE(replays(1, kFirst));
+    key(Qt::Key_Space);
+    ASSERT_FALSE(rtsp().IsPlaying());
+    auto* clock = child<QLabel>("labelTitle");
+    // A picture still on its way when the replay paused may move the position once more.
+    ASSERT_TRUE(pumpUntil([&] { return clock->text() == frameToTime(currentFrame); }));
+
+    rtsp().setFPS(50);
+    EXPECT_TRUE(pumpUntil([&] { return rowTimes(1) == QStringList{"00:02.02", "00:03.06"}; }))
+        << rowTimes(1).join(" ").toStdString();
+    EXPECT_TRUE(pumpUntil([&] { return clock->text() == frameToTime(currentFrame); }))
+        << clock->text().toStdString() << " for picture " << currentFrame.load();
+    EXPECT_EQ(bytesOf(kFirst + ".csv"), saved) << "the clip file is rewritten only with a change";
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -231,6 +232,47 @@ TEST_F(RtspClientFrames, ShownLivePicturesMeasureTheRate)
         clock.advance(40);
     }
     EXPECT_EQ(currentFps, 25.0);
+}
+
+// Every time shown is redrawn when the rate changes, measured or set, and only then.
+TEST_F(RtspClientFrames, ARateThatChangesIsTold)
+{
+    int told = 0;
+    QObject::connect(&client, &RtspClient::signalFrameRateChanged, [&] { ++told; });
+    struct Row {
+        const char* name;
+        std::function<void()> act;
+        double fps;
+        int told;
+    };
+    const Row rows[] = {
+        {"measured from the live pictures",
+         [&] {
+             live(1);
+             for (FrameCount frame = 2; frame <= 33; ++frame) {
+                 live(frame);
+                 clock.advance(40);
+             }
+         },
+         25, 1},
+        {"set to the rate it has", [&] { client.setFPS(25); }, 25, 1},
+        {"set to another", [&] { client.setFPS(50); }, 50, 2},
+        {"measured anew from 0: nothing until decided", [&] { client.setFPS(0); }, 50, 2},
+        {"measured anew to the rate it has",
+         [&] {
+             for (FrameCount frame = 34; frame <= 66; ++frame) {
+                 live(frame);
+                 clock.advance(20);
+             }
+         },
+         50, 2},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        row.act();
+        EXPECT_EQ(currentFps, row.fps);
+        EXPECT_EQ(told, row.told);
+    }
 }
 
 } // namespace
