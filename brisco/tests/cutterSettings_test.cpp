@@ -1,5 +1,6 @@
 #include "brisco/cutterSettings.h"
 
+#include "tests/support/standardError.h"
 #include "tests/support/tempDir.h"
 
 #include <gtest/gtest.h>
@@ -58,6 +59,20 @@ TEST(CutterSettings, KeysOfTheFileReplaceTheDefaults)
     EXPECT_EQ(s.playFrames, 50);
     EXPECT_EQ(s.dvFile, u"D:\\rec\\cut.dv");
     EXPECT_EQ(s.input, 1);
+}
+
+// A file beyond the bounds of a settings file is named once and read as a missing one; it stays
+// as it is.
+TEST(CutterSettings, AFileBeyondItsBoundsGivesTheDefaults)
+{
+    const std::string bytes = "[zav]\r\nip = 10.0.0.5\r\nport = 1011\r\n" + std::string(1024 * 1024, ';');
+    ASSERT_TRUE(vtest::writeFile("dvcutter.ini", bytes));
+    vtest::StandardError captured;
+    const cutterSettings s = cutterSettings::read();
+    EXPECT_EQ(s.zavIp, u"");
+    EXPECT_EQ(s.zavPort, 1010);
+    EXPECT_EQ(captured.text(), "\"dvcutter.ini\" is not read: it is larger than 1048576 bytes\n");
+    EXPECT_EQ(vtest::readFile("dvcutter.ini"), bytes);
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "platform/sys/kernel.h"
 #include "tests/support/configHome.h"
 #include "tests/support/fakeVolumeFacts.h"
+#include "tests/support/standardError.h"
 #include "tests/support/tempDir.h"
 #include "tests/support/waitFor.h"
 
@@ -160,6 +161,30 @@ TEST_F(DvFrontEnd, WithoutControlTheCommandsAreOnlyLogged)
     const std::string log = fenrowLog();
     EXPECT_NE(log.find("]:  _XR\r\n"), std::string::npos) << log;
     EXPECT_NE(log.find("]:  _XI021500\r\n"), std::string::npos) << log;
+}
+
+// Settings files beyond the bounds of a settings file are named once and read as missing files:
+// control stays on, deinterlacing off, and the files stay as they are.
+TEST_F(DvFrontEnd, SettingsFilesBeyondTheirBoundsGiveTheDefaults)
+{
+    std::string manyLines = "[video]\r\ndeinterlace = 1\r\n";
+    for (int n = 0; n < 4096; ++n)
+        manyLines += "; note\r\n";
+    const std::string dvIni = "[dv]\r\ncontrol = 0\r\nfile = " + std::string(4096, 'x') + ".dv\r\n";
+    ASSERT_TRUE(vtest::writeFile("dv.ini", dvIni));
+    ASSERT_TRUE(vtest::writeFile("video.ini", manyLines));
+    vtest::StandardError captured;
+    {
+        vvideo::dvFrontEnd fe;
+        fe.call("XI021500");
+        EXPECT_EQ(fe.inPoint(2), 1500) << "control is on";
+    }
+    EXPECT_EQ(captured.text(), "\"dv.ini\" is not read: it has a line longer than 4096 characters\n"
+                               "\"video.ini\" is not read: it has more than 4096 lines\n");
+    const std::string log = fenrowLog();
+    EXPECT_NE(log.find("fenrow set deinterlacing off"), std::string::npos) << log;
+    EXPECT_EQ(vtest::readFile("dv.ini"), dvIni);
+    EXPECT_EQ(vtest::readFile("video.ini"), manyLines);
 }
 
 TEST_F(DvFrontEnd, WithoutLoggingOnlyTheMandatoryLinesAreWritten)
