@@ -1,18 +1,19 @@
 // Strelka: how fast it decodes a recording with the conversion to BGRA, against ffmpeg -threads 1
-// doing the same (the same FFmpeg libraries, one thread, bicubic to BGRA), and how much memory a
-// seek in a 1080p recording takes, against one group of the decoder's pictures. Strelka is used
-// through its facade, as the plug-ins and the cutter use it, from the library in the bench's
-// folder.
+// doing the same (the same FFmpeg libraries, one thread, bicubic to BGRA), and what a seek in a
+// 1080p recording costs: its time and the memory it holds, for the key picture, a middle and the
+// last picture of a group. Strelka is used through its facade, as the plug-ins and the cutter use
+// it, from the library in the bench's folder.
 //
 // The recording (1920 x 1080, 25 pictures a second, an I-picture every 50, 101 pictures) is made
 // by bench_strelka_clip. Decoding: the player opens the recording once; each pass seeks each
 // group and steps through it picture by picture, so every picture is decoded once and handed
 // over as BGRA. The first pass, on fresh memory, is shown on its own; the figure is the time per
 // picture of the passes after it, in rounds alternating with ffmpeg, whose time is its own report
-// of the decoding (-benchmark: without starting the program and probing the file). Seek memory: a
-// process of its own opens the recording and seeks (the last, the first and a middle picture of a
-// group), its allocations counted by allocCount; the figure is the most bytes the seek held at
-// once above what was held before it.
+// of the decoding (-benchmark: without starting the program and probing the file). Seeks: each in
+// a process of its own that opens the recording and seeks once, as a replay's first seek does,
+// its allocations counted by allocCount; the three kinds take turns within each round. The figures
+// are the time of the seek call (the picture decoded and handed over) and the most bytes the seek
+// held at once above what was held before it, also counted in decoded pictures.
 //
 //   bench_strelka            (BENCH_ROUNDS rounds, 5 by default)
 
@@ -166,7 +167,7 @@ timed ffmpegPass(const std::string& clip)
 }
 
 // The seek in a process of its own, counted from its start: prints the most bytes held at once
-// during the seek above what was held before it.
+// during the seek above what was held before it, the seek's result and its time in nanoseconds.
 int seekChild(const std::string& clip, uint64_t frame)
 {
     const char* path = std::getenv("BENCH_ALLOC_FILE");
@@ -183,12 +184,23 @@ int seekChild(const std::string& clip, uint64_t frame)
         return 1;
     const int64_t before = counters->live.load();
     counters->peak.store(before);
+    const int64_t start = bench::nowNs();
     const RtspLib::_eRetCodes result = lib.playFileSeek(frame);
+    const int64_t took = bench::nowNs() - start;
     const int64_t peak = counters->peak.load();
-    std::printf("%lld %d\n", static_cast<long long>(peak - before), static_cast<int>(result));
+    std::printf("%lld %d %lld\n", static_cast<long long>(peak - before), static_cast<int>(result),
+                static_cast<long long>(took));
     lib.playFileStop();
     return 0;
 }
+
+// One kind of seek and what each of its runs cost.
+struct seekKind {
+    const char* name;
+    int target;
+    std::vector<double> ms;
+    std::vector<double> mib;
+};
 
 } // namespace
 
@@ -268,34 +280,51 @@ int main(int argc, char** argv)
         std::printf("  ffmpeg is not installed (Debian package ffmpeg): no comparison\n");
     }
 
-    // Seek memory, each target in a process of its own.
-    std::printf("seek in the %dx%d recording, the most memory held at once (one group of %d decoded pictures: "
-                "%.1f MiB):\n",
-                kWidth, kHeight, kGroup, groupBytes / kMiB);
-    bool seekAim = true;
-    for (int target : {kGroup, 1, kGroup / 2}) {
-        std::vector<double> peaks;
-        for (int r = 0; r < std::max(1, rounds / 2); ++r) {
+    // Seeks, each in a process of its own, the kinds taking turns.
+    seekKind kinds[] = {{"key picture", 1, {}, {}}, {"middle picture", kGroup / 2, {}, {}}, {"last picture", kGroup, {}, {}}};
+    const size_t kindCount = sizeof kinds / sizeof kinds[0];
+    for (int r = 0; r < rounds; ++r) {
+        for (size_t k = 0; k < kindCount; ++k) {
+            seekKind& kind = kinds[(k + static_cast<size_t>(r)) % kindCount];
             bench::allocFile counters(dir.path() + "/seek-alloc.bin");
             std::vector<std::string> env;
             for (const auto& [key, value] : counters.environment(true))
                 env.push_back(key + "=" + value);
             std::string printed;
-            const timed t = run({bin + "/bench_strelka", "seek", clip, std::to_string(target)}, &printed, env);
-            const double peak = std::atof(printed.c_str());
-            if (t.exitCode != 0 || peak <= 0) {
-                std::fprintf(stderr, "strelka: the seek to %d did not run\n", target);
+            const timed t = run({bin + "/bench_strelka", "seek", clip, std::to_string(kind.target)}, &printed, env);
+            long long peak = 0, took = 0;
+            int result = -1;
+            if (t.exitCode != 0 || std::sscanf(printed.c_str(), "%lld %d %lld", &peak, &result, &took) != 3 ||
+                result != RtspLib::RET_OK || peak <= 0) {
+                std::fprintf(stderr, "strelka: the seek to %d did not run\n", kind.target);
                 return 1;
             }
-            peaks.push_back(peak / kMiB);
+            kind.ms.push_back(static_cast<double>(took) / 1e6);
+            kind.mib.push_back(static_cast<double>(peak) / kMiB);
         }
-        const bench::spread s = bench::spreadOf(peaks);
-        std::printf("  to picture %2d of its group:  %s MiB   ratio to one group %.2f\n", target,
-                    bench::show(s).c_str(), s.median * kMiB / groupBytes);
-        seekAim = seekAim && s.median * kMiB <= groupBytes;
     }
+    std::printf("a seek in the %dx%d recording, in a process of its own, %d rounds, median [interquartile range] "
+                "(a group: %d pictures, %.1f MiB decoded):\n",
+                kWidth, kHeight, rounds, kGroup, groupBytes / kMiB);
+    for (const seekKind& kind : kinds) {
+        const bench::spread mib = bench::spreadOf(kind.mib);
+        std::printf("  to the %-14s (picture %2d)  time %s ms   memory %s MiB = %.1f pictures, %.2f groups\n",
+                    kind.name, kind.target, bench::show(bench::spreadOf(kind.ms), "%.0f").c_str(),
+                    bench::show(mib).c_str(), mib.median * kMiB / frameBytes, mib.median * kMiB / groupBytes);
+    }
+    bool keyFastest = true;
+    for (size_t k = 1; k < kindCount; ++k) {
+        const std::vector<double> ratio = bench::ratios(kinds[0].ms, kinds[k].ms);
+        std::printf("  time of the seek to the key picture as a multiple of the seek to the %s: %s\n", kinds[k].name,
+                    bench::show(bench::spreadOf(ratio), "%.2f").c_str());
+        keyFastest = keyFastest && bench::median(ratio) <= 1.0;
+    }
+    bool seekAim = true;
+    for (const seekKind& kind : kinds)
+        seekAim = seekAim && bench::median(kind.mib) * kMiB <= groupBytes;
     std::printf("  aim: decoding at least as fast as ffmpeg -threads 1, and a seek holding at most one group of "
                 "decoded pictures: %s\n",
                 decodeAim && seekAim ? "met" : "not met");
+    std::printf("  aim: the seek to the key picture the fastest of its group: %s\n", keyFastest ? "met" : "not met");
     return 0;
 }
