@@ -9,6 +9,7 @@
 #include "kelvo/app/uiUpdate.h"
 #include "tests/support/fakeNetResolver.h"
 #include "tests/support/loopbackPeer.h"
+#include "tests/support/standardError.h"
 #include "tests/support/waitFor.h"
 
 #include <gtest/gtest.h>
@@ -276,4 +277,21 @@ TEST_F(Hub, RoleCommandNamingAnotherServiceConnectsToIt)
     ASSERT_TRUE(pumpUntil([&] { return station->mainPort().connected(); }));
     EXPECT_EQ(station->connectedPort(), static_cast<int32_t>(hub->serverPort().port()));
     ASSERT_TRUE(pumpUntil([&] { return hub->serverPort().clientCount() == 1; }));
+}
+
+// A "Kelvo_Port.ini" beyond the bounds of a settings file is named once: the hub serves on a port
+// the system chooses and leaves the file as it is.
+TEST_F(Hub, APortsFileBeyondItsBoundsIsNamedOnceAndLeftAsItIs)
+{
+    const std::string bytes = "[panelA]\r\nport = 1\r\n" + std::string(1024 * 1024, ';');
+    ASSERT_TRUE(vtest::writeFile("Kelvo_Port.ini", bytes));
+    vtest::StandardError captured;
+    auto hub = makeHub();
+    uiCmd select = oneArg(u"zav_expert_comm", u"panelA");
+    hub->command(&select);
+    EXPECT_TRUE(hub->serverPort().opened());
+    EXPECT_NE(hub->serverPort().port(), 1u);
+    hub.reset();
+    EXPECT_EQ(vtest::readFile("Kelvo_Port.ini"), bytes);
+    EXPECT_EQ(captured.text(), "\"Kelvo_Port.ini\" is not read: it is larger than 1048576 bytes\n");
 }
