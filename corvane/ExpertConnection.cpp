@@ -34,6 +34,10 @@ ExpertConnection::ExpertConnection(QObject* parent) : QTcpSocket(parent)
     registerFrameCount();
     connect(this, &QIODevice::readyRead, this, &ExpertConnection::onData);
     connect(this, &QAbstractSocket::stateChanged, this, &ExpertConnection::on_stateChanged);
+    stallTimer.setSingleShot(true);
+    stallTimer.setInterval(kStallMs);
+    connect(&stallTimer, &QTimer::timeout, this, &ExpertConnection::onStalled);
+    connect(this, &QIODevice::bytesWritten, this, &ExpertConnection::watchProgress);
 }
 
 ExpertConnection::~ExpertConnection()
@@ -46,12 +50,34 @@ ExpertConnection::~ExpertConnection()
 bool ExpertConnection::sendMessage(const QString& text)
 {
     const QByteArray frame = STX + text.toLatin1() + ETX;
+    // An expert station that lets this much wait is gone: the cutter goes on alone until the
+    // window has connected again.
+    if (state() == QAbstractSocket::ConnectedState && bytesToWrite() + frame.size() > kMaxWaiting)
+        abort();
     if (state() == QAbstractSocket::ConnectedState && write(frame) > 0) {
         flush();
+        // The expert station's time runs from the first byte that waits, not from this send.
+        if (bytesToWrite() > 0 && !stallTimer.isActive())
+            stallTimer.start();
         return true;
     }
     parseData(frame);
     return false;
+}
+
+void ExpertConnection::watchProgress()
+{
+    // Bytes went out: the time starts again, or ends with nothing left waiting.
+    if (state() == QAbstractSocket::ConnectedState && bytesToWrite() > 0)
+        stallTimer.start();
+    else
+        stallTimer.stop();
+}
+
+void ExpertConnection::onStalled()
+{
+    if (state() == QAbstractSocket::ConnectedState && bytesToWrite() > 0)
+        abort();
 }
 
 bool ExpertConnection::sendInitialRequest()
@@ -103,6 +129,7 @@ void ExpertConnection::on_stateChanged(QAbstractSocket::SocketState socketState)
 {
     switch (socketState) {
     case QAbstractSocket::UnconnectedState:
+        stallTimer.stop();
         emit signalLogMessage(LevelState, "The Expert is disconnected.");
         emit signalConnected(false);
         break;

@@ -12,6 +12,11 @@
 // sending slot returns.
 //
 // Lives on the GUI thread; its socket notifications, the parsing and every signal run there.
+//
+// Writing never waits: the socket keeps what the expert station has not taken yet. An expert
+// station that takes nothing for kStallMs while bytes wait, or that lets more than kMaxWaiting
+// bytes wait, is taken as gone: the connection is dropped, reported as any lost connection, and
+// the window connects again as it does after a loss.
 
 #include "corvane/FrameCount.h"
 
@@ -19,6 +24,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QTcpSocket>
+#include <QTimer>
 
 class ExpertConnection : public QTcpSocket {
     Q_OBJECT
@@ -28,6 +34,10 @@ public:
     enum Level { LevelState = 0, LevelSent = 1, LevelReceived = 2 };
     // The longest message kept, in bytes; a longer one is dropped up to its end.
     static constexpr int kMaxMessage = 4096;
+    // Bytes that may wait for the expert station to take them.
+    static constexpr qint64 kMaxWaiting = qint64{4} << 20;
+    // How long the expert station may take nothing while bytes wait.
+    static constexpr int kStallMs = 5000;
 
     explicit ExpertConnection(QObject* parent = nullptr);
     // Closes the socket quietly: no signal of the link comes out of its destruction.
@@ -74,10 +84,14 @@ public slots:
 
 private:
     bool sendMessage(const QString& text);
+    // Bytes went out: the stall timer starts again while more wait, and stops when none do.
+    void watchProgress();
+    void onStalled();
     void handleMessage(const QString& m);
     void handleX(const QString& m);
     void handleTrim(const QString& m, bool in);
 
+    QTimer stallTimer;
     QByteArray receiveBuffer;
     // The message being received grew beyond kMaxMessage: its bytes go until its end (ETX, LF)
     // or a new STX.
