@@ -99,6 +99,8 @@ private:
     // keyboard again afterwards.
     bool ask(const QString& question, const QString& yesText, const QString& noText,
              const QColor& color);
+    // The Trim action (START/STOP, Space) at the picture shown.
+    void cut();
     void trimIn();
     void trimOut();
     void deleteClip();

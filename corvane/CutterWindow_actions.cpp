@@ -61,6 +61,15 @@ void CutterWindow::undoChanged(int steps)
 
 void CutterWindow::on_btnTrim_clicked()
 {
+    cut();
+}
+
+void CutterWindow::cut()
+{
+    // A recording still waiting for its first live picture has no position to cut at: the
+    // picture shown is the stream's, not the recording's.
+    if (rtsp.IsWaitingForPicture())
+        return;
     clipList.trimAt(currentFrame);
 }
 

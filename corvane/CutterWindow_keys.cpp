@@ -24,7 +24,7 @@ void CutterWindow::keyPressEvent(QKeyEvent* event)
     switch (event->key()) {
     case Qt::Key_Space:
         if (rtsp.IsRecording())
-            clipList.trimAt(currentFrame);
+            cut();
         else if (filePlaying)
             rtsp.PauseToggle();
         break;

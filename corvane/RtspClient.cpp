@@ -19,6 +19,9 @@ const int kLibraryLineRoom = 255;
 // A line of the log file keeps this many characters of its text.
 const int kLogTextRoom = 512;
 const int kLogLockWaitMs = 100;
+// A recording started before its stream waits this long for the first live picture: as long as
+// the library waits for a stream to play.
+const int kLivePictureWaitMs = 60000;
 
 } // namespace
 
@@ -43,6 +46,10 @@ RtspClient::RtspClient(QObject* parent, const MonotonicClock* clock)
                             .arg(today.day(), 2, 10, zero));
     // Without a log file the client works the same; its lines are dropped.
     logFile.open(QIODevice::ReadWrite | QIODevice::Append);
+
+    pendingWait.setSingleShot(true);
+    pendingWait.setInterval(kLivePictureWaitMs);
+    connect(&pendingWait, &QTimer::timeout, this, &RtspClient::giveUpWaitingRecording);
 
     connect(&vlc, &VLCClient::signalLog, this, [this](const QString& line) { writeLog(line); });
     if (useVLC) {
@@ -95,8 +102,9 @@ void RtspClient::setFileName(QString sFile)
     writeLog(QString("setFileName: %1").arg(sFile));
     recorded = false;
     // A recording made under this name before (by an earlier run, or before another participant
-    // came) can be replayed at once, over its whole length.
-    if (!recordingActive && !sFile.isEmpty() && RecordingFiles::replayable(sFile)) {
+    // came) can be replayed at once, over its whole length. The counters of a recording under
+    // way, or waiting for its first picture, stay its own.
+    if (!IsRecording() && !sFile.isEmpty() && RecordingFiles::replayable(sFile)) {
         recorded = true;
         recordedFileName = sFile;
         lastRecordedFrame = RecordingFiles::indexedFrames(sFile);
@@ -125,10 +133,14 @@ void RtspClient::handleStatus(RtspLib::_eSTATUS_MSG message, const RtspLib::_uSt
         currentFrame = 1;
         emit signalLogMessage(3, QString("Rtsp-Video successfully connected to %1").arg(url));
         emit signalConnected();
-    } else {
-        emit signalLogMessage(3, QString("ERROR: Rtsp-Video cannot connected to %1").arg(url));
-        emit signalDisconnected();
+        return;
     }
+    emit signalLogMessage(3, QString("ERROR: Rtsp-Video cannot connected to %1").arg(url));
+    emit signalDisconnected();
+    // A start that ended without a stream brings no picture for a recording that waits for
+    // one. A refusal does not end it: the start under way still reports.
+    if (message == RtspLib::STATUS_STARTED && recordPending)
+        QMetaObject::invokeMethod(this, &RtspClient::giveUpWaitingRecording, Qt::QueuedConnection);
 }
 
 void RtspClient::logCallback(void* user, int level, const char* format, va_list arguments)

@@ -19,6 +19,7 @@
 #include <QMutex>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
 #include <atomic>
 #include <cstdarg>
@@ -57,15 +58,23 @@ public:
 public slots:
     void ConnectLive();
     // Sets the files of an earlier recording of the name aside (RecordingFiles) before a new
-    // one begins, and records.
+    // one begins, and records. Before the stream has connected (also right after a replay) the
+    // stream is started and the recording begins at its first live picture; until then it
+    // counts as recording. True when the recording runs or waits for that picture.
     bool StartRecord();
+    // Also gives up a recording that still waits for its first live picture.
     bool StopRecord();
     // The name of the next recording, without extension. A recording of that name that exists
     // (stream and index) counts as recorded, over the pictures its index lists.
     void setFileName(QString sFile);
     bool Disconnect();
     bool IsStreaming() const { return streaming; }
-    bool IsRecording() const { return recordingActive; }
+    // A recording that waits for its first live picture counts: its page, its buttons and the
+    // refusals of replay apply already.
+    bool IsRecording() const { return recordingActive || recordPending; }
+    // A recording was started and waits for its first live picture: no picture shown yet has a
+    // place in it.
+    bool IsWaitingForPicture() const { return recordPending; }
     bool IsRecorded() const { return recorded; }
     bool IsFilePlaying() const { return filePlaying; }
     bool IsPlaying() const { return playerRunning; }
@@ -117,6 +126,13 @@ private:
     // Sets the files of an earlier recording under `fileName` aside; false when they could not
     // all be moved.
     bool keepEarlierRecording();
+    // Strelka's recording of the connected stream under `name`, now.
+    bool beginRecording(const QString& name);
+    // On the GUI thread, posted by the first live picture while a recording waits for one.
+    void beginWaitingRecording();
+    // The recording that waited for a live picture ends without one: the error of a start
+    // without a stream.
+    void giveUpWaitingRecording();
     // The rate has changed: the times shown are told again (any thread).
     void rateChanged();
     // Starts the live stream; without an address it starts nothing and reportNoStream tells the
@@ -135,6 +151,10 @@ private:
     std::atomic<bool> vlcStarted{false};
     std::atomic<bool> streaming{false};
     std::atomic<bool> recordingActive{false};
+    // A START before the stream had connected: the recording begins at its first live picture.
+    std::atomic<bool> recordPending{false};
+    // The first live picture has posted beginWaitingRecording and it has not run yet.
+    std::atomic<bool> pendingBeginPosted{false};
     std::atomic<bool> recorded{false};
     std::atomic<bool> filePlaying{false};
     std::atomic<bool> playerRunning{false};
@@ -152,6 +172,11 @@ private:
     std::atomic<uint64_t> liveStreamId{0};
     QString recordedFileName;
     QString fileName;
+    // The name the waiting recording was started for; GUI thread only.
+    QString pendingFileName;
+    // How long a waiting recording waits for its first live picture: as long as the library
+    // waits for a stream to play. Single-shot, GUI thread.
+    QTimer pendingWait;
 
     // The frame-rate measurement: the clock's milliseconds at its start, and its first frame.
     const MonotonicClock* clock;

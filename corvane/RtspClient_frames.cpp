@@ -34,6 +34,10 @@ void RtspClient::handleFrame(const unsigned char* picture, int stride, int width
     // File pictures count only while a recording is open for replay, live ones only while not.
     if ((source == Source::File) != filePlaying)
         return;
+    // The stream is there: a recording that waits for it begins, on the GUI thread, where the
+    // client's calls of the library are made. Asked once until it has run.
+    if (source == Source::Live && recordPending && !pendingBeginPosted.exchange(true))
+        QMetaObject::invokeMethod(this, &RtspClient::beginWaitingRecording, Qt::QueuedConnection);
     const FrameCount previous = lastFrameNumber;
     if (frame == previous)
         return;

@@ -130,7 +130,8 @@ bool RtspClient::SetSpeed(double speed)
 
 bool RtspClient::GoTo(FrameCount frameID)
 {
-    if (recordingActive || !recorded)
+    // A recording waiting for its stream's first picture needs the stream: no replay takes it.
+    if (recordingActive || recordPending || !recorded)
         return false;
     if (!(sequenceStart <= frameID && frameID < sequenceEnd))
         stopFile();

@@ -123,10 +123,13 @@ bool RtspClient::StartRecord()
 {
     stopFile();
     connectStream();
+    if (recordingActive || recordPending)
+        return false;
     // A new recording under a name that holds one sets the earlier one aside first, VLC's copy
-    // and the clip file with it, before VLC or the library write anything. Where they cannot be
-    // set aside, nothing is recorded over them.
-    if (!recordingActive && !vlcStarted && !keepEarlierRecording())
+    // and the clip file with it, before VLC or the library write anything, whatever an earlier
+    // START that recorded nothing left behind. Where they cannot be set aside, nothing is
+    // recorded over them.
+    if (!keepEarlierRecording())
         return false;
     if (!vlcStarted) {
         writeLog(QString("VLC start record: %1").arg(fileName));
@@ -134,31 +137,72 @@ bool RtspClient::StartRecord()
         // Starts only when VLC is configured and found.
         vlc.startVlc();
     }
-    if (recordingActive)
-        return false;
 
-    const std::optional<QByteArray> name = latin1Name(fileName);
-    // Without a stream there is nothing to record, yet the expert station has been told that
-    // a recording started: the operator has to see that it did not.
-    if (liveStreamId == 0 || !name || fileName.isEmpty()) {
+    // Without an address no stream can come, and a name the library cannot take records
+    // nothing: the expert station has been told that a recording started, so the operator has
+    // to see that it did not.
+    if (url.isEmpty() || !latin1Name(fileName) || fileName.isEmpty()) {
         emit signalLogMessage(
             3, QString("ERROR: Rtsp-Video recording to file %1 failed").arg(fileName));
         return false;
     }
-    writeLog(QString("record: %1").arg(fileName));
-    if (lib->recordingStart(liveStreamId, (*name + ".h264").constData()) != RtspLib::RET_OK) {
-        emit signalLogMessage(
-            3, QString("ERROR: Rtsp-Video recording to file %1 failed").arg(fileName));
+    if (liveStreamId != 0)
+        return beginRecording(fileName);
+
+    // The stream is on its way (after a replay, or before it first connected): the recording
+    // begins with its first live picture.
+    recordPending = true;
+    pendingFileName = fileName;
+    lastRecordedFrame = 0;
+    pendingWait.start();
+    emit signalLogMessage(
+        3, QString("Rtsp-Video recording to file %1 waiting for the live picture").arg(fileName));
+    emit signalStateChanged();
+    return true;
+}
+
+bool RtspClient::beginRecording(const QString& name)
+{
+    const std::optional<QByteArray> bytes = latin1Name(name);
+    writeLog(QString("record: %1").arg(name));
+    if (!bytes ||
+        lib->recordingStart(liveStreamId, (*bytes + ".h264").constData()) != RtspLib::RET_OK) {
+        emit signalLogMessage(3,
+                              QString("ERROR: Rtsp-Video recording to file %1 failed").arg(name));
         return false;
     }
     emit signalLogMessage(3, QString("Rtsp-Video recording to file %1 start with %2")
-                                 .arg(fileName, QString::number(currentFrame.load())));
+                                 .arg(name, QString::number(currentFrame.load())));
     recordingActive = true;
-    recordedFileName = fileName;
+    recordedFileName = name;
     currentFrame = 0;
     lastRecordedFrame = 0;
     emit signalStateChanged();
     return true;
+}
+
+void RtspClient::beginWaitingRecording()
+{
+    pendingBeginPosted = false;
+    // The picture may have come before the library told the stream's id: the next one asks
+    // again.
+    if (!recordPending || liveStreamId == 0)
+        return;
+    recordPending = false;
+    pendingWait.stop();
+    if (!beginRecording(pendingFileName))
+        emit signalStateChanged();
+}
+
+void RtspClient::giveUpWaitingRecording()
+{
+    if (!recordPending)
+        return;
+    recordPending = false;
+    pendingWait.stop();
+    emit signalLogMessage(
+        3, QString("ERROR: Rtsp-Video recording to file %1 failed").arg(pendingFileName));
+    emit signalStateChanged();
 }
 
 bool RtspClient::StopRecord()
@@ -166,6 +210,11 @@ bool RtspClient::StopRecord()
     writeLog("VLC stop record");
     vlc.stopVlc();
     vlcStarted = false;
+    if (recordPending) {
+        // Stopped before the live picture came: nothing was recorded, and the operator is told.
+        giveUpWaitingRecording();
+        return false;
+    }
     if (!recordingActive)
         return false;
     if (lib->recordingStop(liveStreamId) != RtspLib::RET_OK) {

@@ -1,7 +1,8 @@
 // What the cutter keeps of each participant across the paths an operator takes during an event: a
 // participant change during a recording, a restart, a second START RECORDING for the same
-// participant, and a split while the replay is paused. Against the tests' RTSP server, and an
-// expert station on loopback or the link's own loop-back.
+// participant, a START while a clip replays or before the stream has come, and a split while the
+// replay is paused. Against the tests' RTSP server, and an expert station on loopback or the
+// link's own loop-back.
 
 #include "corvane/CutterWindow.h"
 
@@ -13,6 +14,7 @@
 #include "corvane/tests/expertPeer.h"
 #include "tests/support/loopbackPeer.h"
 #include "tests/support/programFolder.h"
+#include "tests/support/rtsp/rtspTestServer.h"
 #include "tests/support/tempDir.h"
 
 #include <QImage>
@@ -20,10 +22,13 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTest>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
+#include <memory>
 #include <string>
 
 using corvanetest::CutterWindowTest;
@@ -90,6 +95,19 @@ protected:
             return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure() << "clip " << id << " from " << name.toStdString()
                                              << "; the log since: " << log;
+    }
+
+    // "rtsp.ini": the tests' stream through `gate`, which holds it back until released.
+    static void writeHeldStreamSettings(const vtest::HeldConnection& gate)
+    {
+        ASSERT_NE(gate.port(), 0);
+        ASSERT_TRUE(vtest::writeFile("rtsp.ini", "[rtsp]\nstream1=rtsp://127.0.0.1:" +
+                                                     std::to_string(gate.port()) + "/intra\n"));
+    }
+
+    static quint16 streamPort()
+    {
+        return static_cast<quint16>(QUrl(corvanetest::intraStreamUrl()).port());
     }
 
     // A row's in and out time as the list shows them.
@@ -280,6 +298,114 @@ TEST_F(CutterWindowParticipant, TheTimeLineKeepsItsPictureAndItsHeight)
     EXPECT_TRUE(child("labelDebug")->isVisible());
     EXPECT_EQ(timeline->height(), height);
     EXPECT_TRUE(pumpUntil(drawn)) << "the time line as drawn anew";
+}
+
+// "XR" before the stream, a change to a participant recorded before, "XR" once the stream is up:
+// the earlier recording is set aside whole, whatever the first "XR" left behind.
+TEST_F(CutterWindowParticipant, AStartBeforeTheStreamLeavesTheNextToSetTheEarlierRecordingAside)
+{
+    writeCutterSettings(vtest::unusedPort());
+    writeStreamSettings();
+    startWindow();
+    ASSERT_TRUE(recordFrames(5));
+    ASSERT_TRUE(cutClip(1));
+    ASSERT_TRUE(stopRecording());
+    const char* const extensions[] = {".h264", ".idx", ".csv"};
+    ASSERT_TRUE(pumpUntil([] { return RecordingFiles::indexedFrames(kFirst) >= 5; }));
+    std::map<std::string, std::string> before;
+    for (const char* extension : extensions)
+        before[extension] = bytesOf(kFirst + extension);
+    window.reset();
+
+    // The next run's stream is held back until the test lets it through.
+    vtest::HeldConnection gate(streamPort());
+    writeHeldStreamSettings(gate);
+    startWindow();
+    window->expertLink().parseData(framed("PC02"));
+    ASSERT_EQ(clips().metaDataPath(), kSecond + ".csv");
+    click("btnStartRecording");
+    ASSERT_TRUE(pumpUntil([&] { return rtsp().IsWaitingForPicture(); }));
+    EXPECT_EQ(page(), 1);
+    EXPECT_FALSE(child("btnStartRecording")->isEnabled());
+
+    window->expertLink().parseData(framed("PC01"));
+    ASSERT_TRUE(pumpUntil([&] { return clips().metaDataPath() == kFirst + ".csv"; }));
+    EXPECT_FALSE(rtsp().IsRecording());
+    EXPECT_TRUE(rtsp().IsRecorded());
+    gate.release();
+    const size_t mark = takenLog().size();
+    ASSERT_TRUE(recordFrames(5));
+    ASSERT_TRUE(stopRecording());
+
+    const QString aside = kFirst + " (1)";
+    for (const char* extension : extensions) {
+        SCOPED_TRACE(extension);
+        EXPECT_FALSE(before[extension].empty());
+        EXPECT_EQ(bytesOf(aside + extension), before[extension]);
+    }
+    const std::string kept = ("Rtsp-Video recording " + kFirst + " kept as " + aside).toStdString();
+    EXPECT_NE(takenLog().find(kept, mark), std::string::npos);
+    EXPECT_TRUE(pumpUntil([] { return RecordingFiles::indexedFrames(kFirst) >= 5; }));
+}
+
+// START while a clip replays, or before the stream has come: the stream is started and the
+// recording begins with its first live picture, the status saying so meanwhile.
+TEST_F(CutterWindowParticipant, AStartDuringAReplayOrBeforeTheStreamRecordsFromTheFirstLivePicture)
+{
+    struct Row {
+        const char* name;
+        const char* folder;
+        bool held; // the stream held back until the recording waits for it
+    };
+    const Row rows[] = {
+        {"during a clip replay", "replay", false},
+        {"before the stream", "early", true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString recording = QString("%1/Event/Segment/01 Competitor 01").arg(row.folder);
+        writeCutterSettings(vtest::unusedPort(), std::string("[dv]\npath=") + row.folder + "\n");
+        std::unique_ptr<vtest::HeldConnection> gate;
+        if (row.held) {
+            gate = std::make_unique<vtest::HeldConnection>(streamPort());
+            writeHeldStreamSettings(*gate);
+        } else {
+            writeStreamSettings();
+        }
+        startWindow();
+        if (!row.held) {
+            ASSERT_TRUE(recordFrames(5));
+            ASSERT_TRUE(cutClip(1));
+            ASSERT_TRUE(stopRecording());
+            ASSERT_TRUE(replays(1, recording));
+        }
+
+        const size_t mark = takenLog().size();
+        click("btnStartRecording");
+        const std::string waiting =
+            ("Rtsp-Video recording to file " + recording + " waiting for the live picture")
+                .toStdString();
+        ASSERT_TRUE(pumpUntil([&] { return takenLog().find(waiting, mark) != std::string::npos; }));
+        EXPECT_EQ(page(), 1);
+        EXPECT_TRUE(rtsp().IsRecording());
+        if (gate) {
+            // The status line may elide the path; the end says it all.
+            const QString status = child<QLabel>("labelStatus")->text();
+            EXPECT_TRUE(status.endsWith(" waiting for the live picture")) << status.toStdString();
+            gate->release();
+        }
+        ASSERT_TRUE(pumpUntil([&] { return !rtsp().IsWaitingForPicture(); }));
+        ASSERT_TRUE(waitForFrames(30));
+        ASSERT_TRUE(cutClip(1));
+        ASSERT_TRUE(stopRecording());
+        const std::string log = takenLog().substr(mark);
+        const QString started = "Rtsp-Video recording to file " + recording + " start with ";
+        EXPECT_NE(log.find(started.toStdString()), std::string::npos) << log;
+        EXPECT_EQ(log.find("ERROR: Rtsp-Video recording"), std::string::npos) << log;
+        EXPECT_TRUE(pumpUntil([&] { return RecordingFiles::indexedFrames(recording) >= 30; }));
+        EXPECT_TRUE(replays(1, recording));
+        window.reset();
+    }
 }
 
 // Clips read back after a restart show their times at the stream's rate once it is measured,

@@ -1,5 +1,6 @@
 #include "corvane/RtspClient.h"
 
+#include "corvane/RecordingFiles.h"
 #include "corvane/tests/corvaneTestSupport.h"
 #include "strelka/CZuzozizOubeLib.h"
 #include "tests/support/rtsp/rtspTestServer.h"
@@ -67,6 +68,14 @@ protected:
     {
         const std::string settings = "[rtsp]\nstream1=" + url.toStdString() + "\n" + more;
         ASSERT_TRUE(vtest::writeFile("rtsp.ini", settings));
+    }
+
+    // Points the client at `path` of the server through `gate`; the address.
+    QString useHeldStream(const vtest::HeldConnection& gate, const QString& path)
+    {
+        const QString url = QString("rtsp://127.0.0.1:%1/%2").arg(gate.port()).arg(path);
+        useStream(url);
+        return url;
     }
 
     // Connects `client` to the stream set, records "rec" until 30 pictures are in, and stops.
@@ -173,8 +182,7 @@ TEST_F(RtspClientStream, StartRefusedWhileAnotherIsPendingReportsAtOnceThePendin
 {
     vtest::HeldConnection gate(server.port());
     ASSERT_NE(gate.port(), 0);
-    const QString held = QString("rtsp://127.0.0.1:%1/live").arg(gate.port());
-    useStream(held);
+    const QString held = useHeldStream(gate, "live");
     RtspClient client;
     ClientSignals said(client);
     client.ConnectLive();
@@ -192,6 +200,95 @@ TEST_F(RtspClientStream, StartRefusedWhileAnotherIsPendingReportsAtOnceThePendin
     ASSERT_TRUE(pumpUntil([&] { return said.connected == 1; }));
     EXPECT_TRUE(client.IsStreaming());
     EXPECT_TRUE(said.hasMessage("Rtsp-Video successfully connected to " + held));
+}
+
+// A recording started before its stream has connected begins with the stream's first live
+// picture, and counts as recording meanwhile.
+TEST_F(RtspClientStream, AStartBeforeTheStreamRecordsFromItsFirstLivePicture)
+{
+    vtest::HeldConnection gate(server.port());
+    ASSERT_NE(gate.port(), 0);
+    const QString held = useHeldStream(gate, "intra");
+    RtspClient client;
+    ClientSignals said(client);
+    client.setFileName("late");
+    EXPECT_TRUE(client.StartRecord());
+    EXPECT_TRUE(client.IsRecording());
+    EXPECT_TRUE(client.IsWaitingForPicture());
+    EXPECT_FALSE(client.GoTo(1)) << "no replay takes the stream a recording waits for";
+    ASSERT_TRUE(pumpUntil([&] { return gate.accepted(); }));
+    corvanetest::pump();
+    EXPECT_TRUE(client.IsWaitingForPicture());
+    EXPECT_FALSE(QFileInfo::exists("late.h264"));
+
+    gate.release();
+    ASSERT_TRUE(pumpUntil([&] { return lastRecordedFrame >= 10; }));
+    EXPECT_FALSE(client.IsWaitingForPicture());
+    ASSERT_TRUE(client.StopRecord());
+    corvanetest::pump();
+    expectMessages(said.messages(),
+                   {exactly(3, "Rtsp-Video try connecting to " + held + " ..."),
+                    exactly(3, "Rtsp-Video recording to file late waiting for the live picture"),
+                    exactly(3, "Rtsp-Video successfully connected to " + held),
+                    {3, "Rtsp-Video recording to file late start with \\d+"},
+                    exactly(3, "Rtsp-Video recording stopped")});
+    EXPECT_GE(said.stateChanges, 3);
+    EXPECT_TRUE(client.IsRecorded());
+    // The index lists the pictures from the recording's first on.
+    EXPECT_TRUE(pumpUntil([] { return RecordingFiles::indexedFrames("late") >= 10; }))
+        << QFileInfo("late.idx").size() << " bytes of index for " << lastRecordedFrame.load()
+        << " pictures";
+}
+
+// A recording waiting for its first live picture that gets none (the stream cannot be reached)
+// or is stopped before it ends in the error of a start without a stream, and records nothing.
+TEST_F(RtspClientStream, AStartWhoseStreamNeverComesRecordsNothingAndSaysSo)
+{
+    struct Row {
+        const char* name;
+        bool reachable; // held back by the test, else a port nothing listens on
+        bool stop;      // stopped before the picture
+    };
+    const Row rows[] = {
+        {"the stream cannot be reached", false, false},
+        {"stopped before the picture", true, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        FrameCounterGuard guard;
+        vtest::HeldConnection gate(server.port());
+        ASSERT_NE(gate.port(), 0);
+        const QString url = QString("rtsp://127.0.0.1:%1/intra")
+                                .arg(row.reachable ? gate.port() : vtest::closedPort());
+        useStream(url);
+        RtspClient client;
+        ClientSignals said(client);
+        client.setFileName("never");
+        EXPECT_TRUE(client.StartRecord());
+        if (row.stop) {
+            ASSERT_TRUE(pumpUntil([&] { return gate.accepted(); }));
+            EXPECT_FALSE(client.StopRecord());
+        }
+        ASSERT_TRUE(pumpUntil([&] { return !client.IsRecording(); }));
+        corvanetest::pump();
+        std::vector<Expected> expected = {
+            exactly(3, "Rtsp-Video try connecting to " + url + " ..."),
+            exactly(3, "Rtsp-Video recording to file never waiting for the live picture")};
+        if (!row.reachable)
+            expected.push_back(exactly(3, "ERROR: Rtsp-Video cannot connected to " + url));
+        expected.push_back(exactly(3, "ERROR: Rtsp-Video recording to file never failed"));
+        expectMessages(said.messages(), expected);
+
+        if (row.reachable) {
+            // The stream that comes later is shown live, and nothing records it.
+            gate.release();
+            ASSERT_TRUE(pumpUntil([&] { return said.frames >= 5; }));
+            EXPECT_FALSE(client.IsRecording());
+        }
+        EXPECT_FALSE(client.IsRecorded());
+        EXPECT_FALSE(QFileInfo::exists("never.h264"));
+        EXPECT_FALSE(QFileInfo::exists("never.idx"));
+    }
 }
 
 // One recording and its replay, step by step: each step's call, its result and the operator
@@ -225,15 +322,13 @@ TEST_F(RtspClientStream, RecordingAndReplayControl)
     const QString trying = "Rtsp-Video try connecting to " + intraUrl + " ...";
     const QString connected = "Rtsp-Video successfully connected to " + intraUrl;
     const Step steps[] = {
-        {"a recording before the stream has connected sets the older one aside, fails, and "
-         "connects",
-         always, [&] { return client.StartRecord(); }, false,
+        {"a recording before the stream has connected sets the older one aside, connects, and "
+         "begins with the first live picture",
+         always, [&] { return client.StartRecord(); }, true,
          {exactly(3, trying), exactly(0, "Rtsp-Video recording rec kept as rec (1)"),
-          exactly(3, "ERROR: Rtsp-Video recording to file rec failed"), exactly(3, connected)},
-         [&] { return said.connected == 1; }},
-        {"a recording of the connected stream", [&] { return said.frames >= 3; },
-         [&] { return client.StartRecord(); }, true,
-         {{3, "Rtsp-Video recording to file rec start with \\d+"}}, always},
+          exactly(3, "Rtsp-Video recording to file rec waiting for the live picture"),
+          exactly(3, connected), {3, "Rtsp-Video recording to file rec start with \\d+"}},
+         [&] { return client.IsRecording() && !client.IsWaitingForPicture(); }},
         {"a second recording while recording", always, [&] { return client.StartRecord(); },
          false, {}, always},
         {"no replay while recording", always, [&] { return client.GoTo(5); }, false, {}, always},
@@ -318,6 +413,34 @@ TEST_F(RtspClientStream, NamesTheLibraryCannotTakeRecordNothing)
                        {exactly(3, "ERROR: Rtsp-Video recording to file " + name + " failed")});
     }
     EXPECT_TRUE(QDir().entryList({"*.h264", "*.idx"}, QDir::Files).isEmpty());
+}
+
+// A START that recorded nothing (a name the library cannot take) leaves VLC's copy started; the
+// next START under a name recorded before still sets that recording aside first.
+TEST_F(RtspClientStream, AStartThatRecordedNothingLeavesTheEarlierRecordingToBeSetAside)
+{
+    useStream(intraUrl);
+    const std::string olderStream(3000, 's');
+    const std::string olderIndex(20 + 28, 'i');
+    ASSERT_TRUE(vtest::writeFile("rec.h264", olderStream));
+    ASSERT_TRUE(vtest::writeFile("rec.idx", olderIndex));
+    RtspClient client;
+    ClientSignals said(client);
+    client.ConnectLive();
+    ASSERT_TRUE(pumpUntil([&] { return said.connected == 1; }));
+    client.setFileName(QString::fromUtf8("\u0141\u00F3d\u017A"));
+    EXPECT_FALSE(client.StartRecord());
+    EXPECT_FALSE(client.IsRecording());
+
+    client.setFileName("rec");
+    EXPECT_TRUE(client.StartRecord());
+    ASSERT_TRUE(pumpUntil([&] { return lastRecordedFrame >= 5; }));
+    ASSERT_TRUE(client.StopRecord());
+    corvanetest::pump();
+    EXPECT_TRUE(said.hasMessage("Rtsp-Video recording rec kept as rec (1)"));
+    EXPECT_EQ(vtest::readFile("rec (1).h264"), olderStream);
+    EXPECT_EQ(vtest::readFile("rec (1).idx"), olderIndex);
+    EXPECT_TRUE(pumpUntil([] { return RecordingFiles::indexedFrames("rec") >= 5; }));
 }
 
 TEST_F(RtspClientStream, RecordingOpenForReplayShowsItsPicturesAndNoLiveOnes)

@@ -326,8 +326,9 @@ TEST_F(VlcTest, RecordingsOfTheRtspClientStartAndStopTheCopyWhenConfigured)
         corvanetest::FrameCounterGuard counters;
         RtspClient client;
         client.setFileName("take");
-        // No stream yet: Strelka records nothing, the copy starts all the same.
-        EXPECT_FALSE(client.StartRecord());
+        // No stream yet: the recording waits for its first live picture, the copy starts at
+        // once.
+        EXPECT_TRUE(client.StartRecord());
         if (row.copy) {
             ASSERT_TRUE(waitFor("listening"));
             EXPECT_TRUE(with("arg ").contains(QString::fromStdString(camera)));
