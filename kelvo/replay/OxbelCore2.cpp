@@ -118,7 +118,8 @@ void OxbelCore2::applyAttributes(const uiUpdate& u)
 }
 
 // The host starts only for a layout that has a window: its own window is re-parented there
-// first, so the host's window can lie over it.
+// first, so the host's window can lie over it. While a host of an earlier run may still connect,
+// the start waits on a timer of the own window, so the station's window shows meanwhile.
 void OxbelCore2::startHost()
 {
     uiObject* layoutWidget = _root ? _root->find(u"", u"uiWidget") : nullptr;
@@ -129,6 +130,32 @@ void OxbelCore2::startHost()
         return;
     reparent(layoutWindow, true);
     vwin::vWidget::show(_uishow);
+    if (_manager.awaitsEarlierHost()) {
+        _startWaits = true;
+        startTimer(kStartTimer, 100);
+        return;
+    }
+    finishStart();
+}
+
+void OxbelCore2::timerEvent(char id)
+{
+    if (id != kStartTimer || !_startWaits || _manager.awaitsEarlierHost())
+        return;
+    cancelStart();
+    finishStart();
+}
+
+// An explicit start or end replaces the start that waits; a tick already queued finds nothing
+// to do.
+void OxbelCore2::cancelStart()
+{
+    _startWaits = false;
+    killTimer(kStartTimer);
+}
+
+void OxbelCore2::finishStart()
+{
     const bool started = _manager.startProcess(attrText(u"param"));
     _manager.windowParent(winId());
     _manager.control(_control);
@@ -139,6 +166,7 @@ void OxbelCore2::startHost()
 
 void OxbelCore2::close()
 {
+    cancelStart();
     _manager.send(vcore::str(u"stop"));
     // The host's engine gets a moment to stop its recording before the host is ended.
     Sleep(100);
@@ -280,12 +308,15 @@ bool OxbelCore2::video(uiCmd& cmd)
         _manager.windowFocus(cmd.argInt(0) != 0);
     } else if (cmd.is(u"keydown")) {
         if (same(cmd.arg(0), u"F7")) {
+            cancelStart();
             _manager.stopProcess();
             tellPellam(u"stopped");
         } else if (same(cmd.arg(0), u"F8")) {
+            cancelStart();
             tellPellam(_manager.startProcess(attrText(u"param")) ? u"started" : u"failed");
         }
     } else if (cmd.is(u"video_reinit")) {
+        cancelStart();
         _manager.stopProcess();
         Sleep(100);
         tellPellam(_manager.startProcess(attrText(u"param")) ? u"started" : u"failed");

@@ -8,11 +8,12 @@
 #include <atomic>
 
 // The replay object that records and replays the performance through the replay host Pellam, a
-// process of its own: it starts the host when the layout is complete, keeps the host's window
-// over its own area of the screen, turns the cutter's messages and the client's video commands
-// into lines of the host link, and the host's lines into the client's information commands
-// ("video_time", "video", "Pellam"). Its own window ("ReplayCore") lies under the host's and
-// shows "NO VIDEO" with the message band wherever the host's window is not.
+// process of its own: it starts the host once the layout is complete and a host of an earlier
+// run had its half second to connect, keeps the host's window over its own area of the screen,
+// turns the cutter's messages and the client's video commands into lines of the host link, and
+// the host's lines into the client's information commands ("video_time", "video", "Pellam"). Its
+// own window ("ReplayCore") lies under the host's and shows "NO VIDEO" with the message band
+// wherever the host's window is not.
 //
 // It follows "XR", "XS", "XN", "XI", "XO", "XD", "QR", "YH" and "YM", the controller's status
 // fan-out and the video commands, and never consumes a command: the objects after it see the
@@ -53,6 +54,8 @@ public:
     void paintEvent(vwin::vPainter& painter) override;
     void resizeEvent(int w, int h) override;
     void moveEvent(int x, int y) override;
+    // Starts the host once a host of an earlier run had its chance to connect.
+    void timerEvent(char id) override;
 
     // The host link (its port, its process, its message list).
     VideoReplayManager& manager() { return _manager; }
@@ -73,6 +76,8 @@ private:
     // OxbelCore2.cpp
     void applyAttributes(const uiUpdate& u);
     void startHost();
+    void finishStart();
+    void cancelStart();
     void info(uiCmd& cmd);
     bool message(uiCmd& cmd);
     bool video(uiCmd& cmd);
@@ -86,6 +91,11 @@ private:
 
     // OxbelCore2_paint.cpp
     void sendGeometry();
+
+    // The own window's timer that polls for the end of the wait for a host of an earlier run, and
+    // whether a start waits for it.
+    static constexpr char kStartTimer = 1;
+    bool _startWaits = false;
 
     // Set at construction: the link's handlers reach the tree through it from the port's thread.
     uiObject* _root = nullptr;

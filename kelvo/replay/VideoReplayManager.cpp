@@ -35,7 +35,7 @@ VideoReplayManager::VideoReplayManager(uint16_t port, const char16_t* programFol
 VideoReplayManager::VideoReplayManager(deferred, const char16_t* programFolder)
     : vnet::netPort(nullptr), vcore::semaphore(1), _programFolder(programFolder), _linkPort(defaultPort)
 {
-    _created = GetTickCount64();
+    _created = replayClock::milliseconds();
     _lastData = replayClock::milliseconds();
     _reachable = true;
 }

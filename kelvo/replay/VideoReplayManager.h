@@ -54,8 +54,13 @@ public:
     // Reopens the server and starts the host when none runs: first "Pellam" of the working
     // directory, with no argument; when that cannot start, "Pellam" of the program folder, with
     // `option` as its one argument when given. A host that survived an earlier run of the client
-    // and connected in the first half second is taken over as it is. True when a host runs.
+    // and connected in the first half second is taken over as it is; a start within that half
+    // second waits for the rest of it. True when a host runs.
     bool startProcess(const char16_t* option);
+    // True while a start would still wait for a host of an earlier run: none has connected and
+    // half a second of the replay clock has not passed since construction. A caller that must not
+    // wait (the layout's start, before the window shows) starts once this is false.
+    bool awaitsEarlierHost() const;
     // Sends "done", ends the host at once (exit code 0xFFFFFFFF) and closes the port.
     void stopProcess();
     // True while the host talks; a host silent for more than two seconds is reported once as
@@ -140,8 +145,8 @@ private:
 
     std::atomic<uint64_t> _lastData{0};
     std::atomic<bool> _reachable{true};
-    // The real monotonic milliseconds at construction: the first start waits for a host of an
-    // earlier run until then + half a second.
+    // The replay clock at construction: the first start waits for a host of an earlier run until
+    // then + half a second.
     uint64_t _created = 0;
     std::atomic<bool> _connected{false};
     // The host's connection (a client port of the server, which owns it); null while none.

@@ -45,10 +45,15 @@ vcore::str workingDirectory()
 
 } // namespace
 
+// Right after construction a host of an earlier run gets half a second to connect.
+bool VideoReplayManager::awaitsEarlierHost() const
+{
+    return !_connected.load() && replayClock::milliseconds() - _created <= 499;
+}
+
 bool VideoReplayManager::startProcess(const char16_t* option)
 {
-    // Right after construction a host of an earlier run gets half a second to connect.
-    while (!_connected.load() && GetTickCount64() - _created <= 499)
+    while (awaitsEarlierHost())
         Sleep(100);
     // Such a host, connected and not started by this client, is kept as it is: a second one
     // would only be refused. A host this client started and that has ended is not one: the

@@ -9,6 +9,7 @@
 #include "kelvo/app/uiWidget.h"
 #include "kelvo/replay/tests/commandOf.h"
 #include "kelvo/replay/tests/fakeHost.h"
+#include "kelvo/replay/tests/fakeReplayClock.h"
 #include "kelvo/replay/tests/hostRoot.h"
 #include "kelvo/replay/tests/layoutReader.h"
 #include "kelvo/scoring/tests/recorder.h"
@@ -21,12 +22,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <signal.h>
@@ -360,8 +363,9 @@ TEST_F(HostObjectWithHost, TheHostStartsWithTheLayoutAndEndsWithTheClient)
 {
     OxbelCore2* object = make(u"uix=\"10\" uiy=\"20\" uiwidth=\"320\" uiheight=\"240\" uishow=\"1\" control=\"1\"");
     static_cast<uiObject*>(root.get())->update(uiUpdate(u"completed"));
-    EXPECT_TRUE(root->hasReached(u"info|Pellam|started"));
     EXPECT_EQ(GetParent(object->winId()), root->winId()) << "inside the layout's window";
+    // Started once a host of an earlier run had its half second.
+    EXPECT_TRUE(pumpUntil([&] { return root->hasReached(u"info|Pellam|started"); }));
     const uint32_t first = object->manager().hostProcessId();
     ASSERT_NE(first, 0u);
     EXPECT_TRUE(pumpUntil([&] { return noted(first, "port") == Lines{std::to_string(object->manager().linkPort())}; }));
@@ -397,6 +401,108 @@ TEST_F(HostObjectWithHost, TheHostStartsWithTheLayoutAndEndsWithTheClient)
     EXPECT_EQ(last, (Lines{"stop", "done"}));
     const auto reached = root->reached();
     EXPECT_EQ(std::count(reached.begin(), reached.end(), u"info|Pellam|stopped||"), 2) << "F7, then the close";
+}
+
+// The layout completes and its window shows while a host of an earlier run may still connect: the
+// replay clock stands still, so that half second lasts until the test moves it on. Should the
+// completion wait for it, a thread of the test ends the half second after a generous bound, and
+// the test fails instead of hanging.
+class HostObjectInTheGrace : public HostObjectWithHost {
+protected:
+    // Completes the layout; false when the completion waited for the half second.
+    bool complete()
+    {
+        std::atomic<bool> done{false};
+        std::atomic<bool> rescued{false};
+        std::thread rescue([&] {
+            if (!vtest::waitFor([&] { return done.load(); })) {
+                rescued = true;
+                clock.advance(1000);
+            }
+        });
+        static_cast<uiObject*>(root.get())->update(uiUpdate(u"completed"));
+        done = true;
+        rescue.join();
+        return !rescued;
+    }
+
+    // The object's window shows its painting: black with "NO VIDEO" in the middle.
+    static bool showsNoVideo(HWND window)
+    {
+        const std::optional<platform::Pixels> shown = platform::captureWindow(window);
+        if (!IsWindowVisible(window) || !shown || shown->width != 320 || shown->height != 240 ||
+            shown->at(2, 2) != 0x000000u)
+            return false;
+        int text = 0;
+        for (int y = 100; y < 140; ++y)
+            for (int x = 100; x < 220; ++x)
+                text += shown->at(x, y) != 0x000000u;
+        return text > 20;
+    }
+
+    vtest::FakeReplayClock clock;
+};
+
+TEST_F(HostObjectInTheGrace, AHostOfAnEarlierRunThatConnectsInTheHalfSecondIsTakenOver)
+{
+    OxbelCore2* object = make(u"uix=\"10\" uiy=\"20\" uiwidth=\"320\" uiheight=\"240\" uishow=\"1\"");
+    ASSERT_TRUE(complete()) << "the layout's completion waited for a host of an earlier run";
+    // The window shows while the half second runs; nothing has started and the tree has heard
+    // nothing of the host yet.
+    EXPECT_TRUE(pumpUntil([&] { return showsNoVideo(object->winId()); }));
+    EXPECT_TRUE(object->manager().awaitsEarlierHost());
+    EXPECT_EQ(object->manager().hostProcessId(), 0u);
+    for (const std::u16string& r : root->reached())
+        EXPECT_NE(r.rfind(u"info|Pellam", 0), 0u) << "nothing of the host yet";
+
+    // The survivor connects: it is the host, as it would have been at the end of a wait.
+    FakeHost survivor(object->manager().linkPort());
+    ASSERT_TRUE(survivor.waitLines(kFirstLines));
+    EXPECT_TRUE(pumpUntil([&] { return root->hasReached(u"info|Pellam|started"); }));
+    POINT origin{0, 0};
+    ClientToScreen(object->winId(), &origin);
+    const std::string geometry =
+        "window_geometry;" + std::to_string(origin.x) + ";" + std::to_string(origin.y) + ";320;240";
+    const std::string parent =
+        "window_parent;" + std::to_string(static_cast<int>(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(object->winId()))));
+    ASSERT_TRUE(survivor.waitLines(kFirstLines + 4));
+    EXPECT_EQ(survivor.linesAfter(kFirstLines), (Lines{parent, "control;0", "window_show;1", geometry}));
+    EXPECT_EQ(object->manager().hostProcessId(), 0u) << "no second host";
+    EXPECT_EQ(vtest::readFile("host.txt"), "");
+    EXPECT_TRUE(root->hasReached(u"info|Pellam|connected"));
+}
+
+TEST_F(HostObjectInTheGrace, WithoutAHostOfAnEarlierRunTheHostStartsOnceTheHalfSecondIsOver)
+{
+    OxbelCore2* object = make(u"uix=\"10\" uiy=\"20\" uiwidth=\"320\" uiheight=\"240\" uishow=\"1\"");
+    ASSERT_TRUE(complete()) << "the layout's completion waited for a host of an earlier run";
+    EXPECT_TRUE(pumpUntil([&] { return showsNoVideo(object->winId()); }));
+    EXPECT_EQ(object->manager().hostProcessId(), 0u);
+
+    clock.advance(500);
+    EXPECT_TRUE(pumpUntil([&] { return root->hasReached(u"info|Pellam|started"); }));
+    const uint32_t host = object->manager().hostProcessId();
+    ASSERT_NE(host, 0u);
+    EXPECT_TRUE(pumpUntil([&] { return root->hasReached(u"info|Pellam|connected"); }));
+    EXPECT_TRUE(pumpUntil([&] { return noted(host, "port") == Lines{std::to_string(object->manager().linkPort())}; }));
+    object->close();
+    EXPECT_TRUE(ended(host));
+}
+
+// The client closes before the half second is over: the host that waited is never started.
+TEST_F(HostObjectInTheGrace, AStartThatWaitsEndsWithTheClient)
+{
+    OxbelCore2* object = make(u"uix=\"10\" uiy=\"20\" uiwidth=\"320\" uiheight=\"240\" uishow=\"1\"");
+    ASSERT_TRUE(complete()) << "the layout's completion waited for a host of an earlier run";
+    object->close();
+    EXPECT_TRUE(root->hasReached(u"info|Pellam|stopped"));
+    clock.advance(500);
+    // A tick of the start's timer that was queued before the close.
+    SendMessageW(object->winId(), WM_TIMER, 1, 0);
+    vtest::pumpScreen();
+    EXPECT_FALSE(root->hasReached(u"info|Pellam|started"));
+    EXPECT_EQ(object->manager().hostProcessId(), 0u);
+    EXPECT_EQ(vtest::readFile("host.txt"), "");
 }
 
 TEST_F(HostObjectWithHost, NothingStartsOutsideALayoutWindow)
