@@ -24,6 +24,11 @@ struct Pixels {
 // top-level window's pixels (at most 8192 pixels a side). Nullopt for a stale handle.
 PLATFORM_API std::optional<Pixels> captureWindow(HWND window);
 
+// How often the window system allocated the pixels of a top-level window: once when it first
+// shows, at its size then, and once for each new size after that. Nullopt for a stale handle or
+// a child window.
+PLATFORM_API std::optional<uint32_t> surfaceAllocations(HWND window);
+
 // What the display shows of a top-level window, read back from the windowing system after every
 // paint so far has reached it. Nullopt when the window is not a top-level window shown there.
 PLATFORM_API std::optional<Pixels> grabShownWindow(HWND window);

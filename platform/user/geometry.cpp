@@ -100,10 +100,8 @@ Applied applyLocked(WindowRecord& w, WINDOWPOS& pos, const std::optional<RECT>& 
         a.raised = w.topLevel && toTop;
     }
 
-    if (w.surface && resized) {
-        std::lock_guard<std::mutex> pixels(w.surface->lock);
-        w.surface->resize(w.width(), w.height());
-    }
+    if (resized || (pos.flags & SWP_SHOWWINDOW))
+        sizeSurfaceLocked(w);
     w.update.intersect(RECT{0, 0, w.clientWidth(), w.clientHeight()});
 
     const bool visible = isVisibleLocked(w);
@@ -405,10 +403,9 @@ HWND SetParent(HWND window, HWND newParent)
             w->surfaceKnown = false;
         } else if (!w->topLevel && topLevel) {
             w->surface = std::make_shared<platform::internal::Surface>();
-            std::lock_guard<std::mutex> pixels(w->surface->lock);
-            w->surface->resize(w->width(), w->height());
         }
         w->topLevel = topLevel;
+        sizeSurfaceLocked(*w);
         linkLocked(*w, nullptr);
         if (isVisibleLocked(*w))
             invalidateLocked(*w, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_FRAME);

@@ -205,7 +205,9 @@ struct DCParts {
 
 DCParts dcPartsLocked(WindowRecord& w)
 {
-    return DCParts{topLevelLocked(w)->surface, surfaceOriginLocked(w), visibleRegionLocked(w)};
+    WindowRecord* top = topLevelLocked(w);
+    sizeSurfaceLocked(*top);
+    return DCParts{top->surface, surfaceOriginLocked(w), visibleRegionLocked(w)};
 }
 
 // Sends WM_ERASEBKGND for the window's pending erase now, with a context on its update area.
@@ -498,7 +500,9 @@ HDC GetWindowDC(HWND window)
             SetLastError(ERROR_INVALID_WINDOW_HANDLE);
             return nullptr;
         }
-        surface = topLevelLocked(*w)->surface;
+        WindowRecord* top = topLevelLocked(*w);
+        sizeSurfaceLocked(*top);
+        surface = top->surface;
         origin = windowSurfaceOriginLocked(*w);
         clip = visibleWindowRegionLocked(*w);
     }

@@ -12,6 +12,20 @@ using platform::internal::systemLock;
 
 namespace platform::user {
 
+void sizeSurfaceLocked(WindowRecord& w)
+{
+    if (!w.topLevel || !w.surface)
+        return;
+    std::lock_guard<std::mutex> pixels(w.surface->lock);
+    if (!(w.style & WS_VISIBLE) && w.surface->pixels.empty())
+        return;
+    const int width = w.surface->width;
+    const int height = w.surface->height;
+    w.surface->resize(w.width(), w.height());
+    if ((w.surface->width != width || w.surface->height != height) && !w.surface->pixels.empty())
+        ++w.surfaceAllocations;
+}
+
 std::optional<backend::SurfaceState> surfaceStateLocked(WindowRecord& w)
 {
     if (!w.topLevel || !w.surface)
@@ -19,6 +33,7 @@ std::optional<backend::SurfaceState> surfaceStateLocked(WindowRecord& w)
     const bool visible = (w.style & WS_VISIBLE) != 0;
     if (!visible && !w.surfaceKnown)
         return std::nullopt; // never shown: the backend need not hear of it
+    sizeSurfaceLocked(w);
     w.surfaceKnown = true;
     backend::SurfaceState s;
     s.serial = ++windowSystemLocked().surfaceSerial;
@@ -87,6 +102,15 @@ std::optional<Pixels> captureWindow(HWND window)
         }
     }
     return out;
+}
+
+std::optional<uint32_t> surfaceAllocations(HWND window)
+{
+    SystemGuard guard(systemLock());
+    WindowRecord* w = findWindowLocked(window);
+    if (!w || !w->topLevel)
+        return std::nullopt;
+    return w->surfaceAllocations;
 }
 
 std::optional<Pixels> grabShownWindow(HWND window)

@@ -130,9 +130,8 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
         } else {
             w->parent = ws.desktop;
             w->owner = parentRecord ? topLevelLocked(*parentRecord)->handle : nullptr;
+            // Its pixels come when it shows (sizeSurfaceLocked): most windows are placed first.
             w->surface = std::make_shared<platform::internal::Surface>();
-            std::lock_guard<std::mutex> pixels(w->surface->lock);
-            w->surface->resize(w->width(), w->height());
         }
         ++cls->windows;
         linkLocked(*w, nullptr);

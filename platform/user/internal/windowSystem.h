@@ -155,6 +155,7 @@ struct WindowRecord {
     HICON iconSmall = nullptr;
     std::shared_ptr<internal::Surface> surface; // top-level windows: the pixels the backend shows
     bool surfaceKnown = false;                  // the backend has been told about it
+    uint32_t surfaceAllocations = 0;            // times its pixels were allocated (capture.h)
     uint64_t surfaceSerial = 0;
     Life life = Life::Creating;
     bool topLevel = true; // its parent is the desktop (WS_CHILD says how it was made, not where it is)
@@ -310,6 +311,10 @@ void paintFrameNow(HWND window);
 bool presentReleasedDC(HDC dc);
 
 // --- surfaces (surfaces.cpp) ---
+// Gives a top-level window pixels of its size: made when it first shows, then following its
+// size. Nothing is drawn on a window that never showed, so one made at the default size and
+// placed before it shows is given its pixels once, at its place's size.
+void sizeSurfaceLocked(WindowRecord& w);
 // The backend state of a top-level window after a change; nullopt when there is nothing to tell.
 std::optional<backend::SurfaceState> surfaceStateLocked(WindowRecord& w);
 void syncSurfaceOf(HWND window);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 using vtest::TestWindow;
 
@@ -98,6 +99,76 @@ TEST(Surface, HiddenOrDestroyedWindowIsNotShown)
     ShowWindow(w.top.hwnd(), SW_HIDE);
     EXPECT_FALSE(platform::grabShownWindow(w.top.hwnd()));
     EXPECT_FALSE(platform::grabShownWindow(w.child.hwnd())) << "children are not surfaces";
+}
+
+// However a top-level window comes to show, it is given its pixels once, at the size it shows
+// with: a window made at the default size, placed and painted before it shows, holds no pixels of
+// the size it was made with meanwhile.
+TEST(Surface, AWindowIsGivenItsPixelsOnceAtTheSizeItShowsWith)
+{
+    vtest::registerClasses();
+    auto make = [](DWORD style, int x, int y, int w, int h, HWND parent = nullptr) {
+        return CreateWindowExW(0, u"vtest.single", u"surface", style, x, y, w, h, parent, nullptr, nullptr, nullptr);
+    };
+    auto paint = [](HWND window) {
+        HDC dc = GetDC(window);
+        RECT r{0, 0, 20, 20};
+        FillRect(dc, &r, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+        ReleaseDC(window, dc);
+    };
+    struct Row {
+        const char* name;
+        std::function<HWND()> show;
+    };
+    HWND host = make(WS_POPUP, 10, 10, 50, 50);
+    ASSERT_NE(host, nullptr);
+    const Row rows[] = {
+        {"made at the default size, placed, painted, then shown",
+         [&] {
+             HWND w = make(WS_POPUP, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT);
+             paint(w);
+             SetWindowPos(w, nullptr, 40, 30, 300, 200, SWP_NOZORDER | SWP_NOACTIVATE);
+             paint(w);
+             EXPECT_EQ(platform::surfaceAllocations(w), 0u) << "no pixels before it shows";
+             ShowWindow(w, SW_SHOWNA);
+             return w;
+         }},
+        {"made shown at its size",
+         [&] { return make(WS_POPUP | WS_VISIBLE, 40, 30, 300, 200); }},
+        {"a hidden child made a top-level window, placed, then shown",
+         [&] {
+             HWND w = make(WS_CHILD, 0, 0, 20, 20, host);
+             SetParent(w, nullptr);
+             SetWindowPos(w, nullptr, 40, 30, 300, 200, SWP_NOZORDER | SWP_NOACTIVATE);
+             EXPECT_EQ(platform::surfaceAllocations(w), 0u) << "no pixels before it shows";
+             ShowWindow(w, SW_SHOWNA);
+             return w;
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        HWND w = row.show();
+        ASSERT_NE(w, nullptr);
+        vtest::pump();
+        EXPECT_EQ(platform::surfaceAllocations(w), 1u);
+        const std::optional<platform::Pixels> drawn = platform::captureWindow(w);
+        ASSERT_TRUE(drawn);
+        EXPECT_EQ(drawn->width, 300);
+        EXPECT_EQ(drawn->height, 200);
+
+        // Shown, it takes new pixels for each new size, and only then.
+        SetWindowPos(w, nullptr, 60, 30, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        ShowWindow(w, SW_HIDE);
+        ShowWindow(w, SW_SHOWNA);
+        vtest::pump();
+        EXPECT_EQ(platform::surfaceAllocations(w), 1u) << "moved, hidden and shown again";
+        SetWindowPos(w, nullptr, 0, 0, 320, 200, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        vtest::pump();
+        EXPECT_EQ(platform::surfaceAllocations(w), 2u);
+        DestroyWindow(w);
+        EXPECT_FALSE(platform::surfaceAllocations(w)) << "a stale handle";
+    }
+    DestroyWindow(host);
 }
 
 TEST(Surface, ScreensAreKnown)
