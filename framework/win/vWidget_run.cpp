@@ -8,6 +8,9 @@
 #include "platform/user/messages.h"
 #include "platform/user/paint.h"
 
+#include <optional>
+#include <vector>
+
 namespace vwin {
 
 namespace {
@@ -54,6 +57,28 @@ HWND stepRound(HWND from, bool forward)
 {
     HWND next = GetWindow(from, forward ? GW_HWNDNEXT : GW_HWNDPREV);
     return next ? next : GetWindow(from, forward ? GW_HWNDFIRST : GW_HWNDLAST);
+}
+
+// Where a modal window stands: the shown top-level windows above it, the top first, and the
+// active window.
+struct Stacking {
+    HWND window = nullptr;
+    std::vector<HWND> above;
+    HWND active = nullptr;
+
+    bool operator==(const Stacking& o) const { return window == o.window && above == o.above && active == o.active; }
+    bool operator!=(const Stacking& o) const { return !(*this == o); }
+};
+
+Stacking stackingOf(HWND window)
+{
+    Stacking s;
+    s.window = window;
+    s.active = GetActiveWindow();
+    for (HWND w = GetWindow(GetDesktopWindow(), GW_CHILD); w && w != window; w = GetWindow(w, GW_HWNDNEXT))
+        if (IsWindowVisible(w))
+            s.above.push_back(w);
+    return s;
 }
 
 } // namespace
@@ -148,6 +173,8 @@ int vWidget::showModal(bool topMost, bool exclusive)
         SetFocus(own);
     _modalResult = -2;
     MSG m{};
+    // Where the window stood when it last came to the top; none before the first time.
+    std::optional<Stacking> stood;
     while (_modalResult < -1) {
         if (GetMessageW(&m, nullptr, 0, 0) <= 0) {
             // The quit was meant for the thread's loop: it goes back, so the program still ends.
@@ -161,10 +188,15 @@ int vWidget::showModal(bool topMost, bool exclusive)
         if (!ours && exclusive) {
             const bool passes = passesModalRun(m.message);
             // A press on another window is dropped, but the window system activated that window
-            // for it: the modal window comes back to the top with the keyboard at once, so the
-            // user's next key or tap reaches it.
-            if (own && (passes || isPress(m.message)))
+            // for it, and a desktop may have raised it: the modal window comes back to the top
+            // with the keyboard at once, so the user's next key or tap reaches it. What else
+            // passes brings it back only when the stacking changed since it last came back (a
+            // handler showed, raised or activated another window): a burst of posted work while
+            // a question is open asks nothing of the desktop.
+            if (own && (isPress(m.message) || (passes && stood != stackingOf(own)))) {
                 BringWindowToTop(own);
+                stood = stackingOf(own);
+            }
             if (!passes)
                 continue;
         }

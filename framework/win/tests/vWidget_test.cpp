@@ -434,6 +434,58 @@ TEST(Widget, APressOnAnotherWindowGivesTheExclusiveModalWindowTheKeyboardBack)
     vtest::pumpWidgets();
 }
 
+// While a question is open, a burst of work posted to another window passes without the question
+// being brought to the top again and again; once that work raised another window, the question
+// comes back to the top.
+TEST(Widget, AnExclusiveModalRunRaisesItsWindowOnlyWhenTheStackingChanged)
+{
+    drain();
+    std::vector<std::string> journal;
+    RecordingWidget other("other", journal, nullptr, {100, 100, 200, 200});
+    struct Modal : RecordingWidget {
+        using RecordingWidget::RecordingWidget;
+        int raises = 0; // changes of place asked for that may move it in the z-order
+        bool winEvent(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override
+        {
+            if (message == WM_WINDOWPOSCHANGING && !(reinterpret_cast<WINDOWPOS*>(lParam)->flags & SWP_NOZORDER))
+                ++raises;
+            return RecordingWidget::winEvent(window, message, wParam, lParam, result);
+        }
+    } modal("modal", journal, nullptr, {300, 100, 400, 200});
+    vtest::pumpWidgets();
+
+    constexpr int kBurst = 200;
+    int handled = 0;
+    int raisesAtSecond = -1;
+    int raisesAtLast = -1;
+    other.onUser = [&](int n, WPARAM, LPARAM) {
+        if (n == 2) {
+            modal.setModalResult(5);
+            return true;
+        }
+        ++handled;
+        if (handled == 2)
+            raisesAtSecond = modal.raises;
+        if (handled == kBurst) {
+            raisesAtLast = modal.raises;
+            // The last piece of work raises its window over the question.
+            SetWindowPos(other.winId(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+            other.postUserEvent(2, 0, 0);
+        }
+        return true;
+    };
+    for (int i = 0; i < kBurst; ++i)
+        other.postUserEvent(1, 0, 0);
+    EXPECT_EQ(modal.showModal(false, true), 5);
+    EXPECT_EQ(handled, kBurst);
+    EXPECT_GE(raisesAtSecond, 0);
+    EXPECT_EQ(raisesAtLast, raisesAtSecond) << "no raise while the stacking stood";
+    EXPECT_GT(modal.raises, raisesAtLast) << "raised again once another window came over it";
+    EXPECT_EQ(GetWindow(GetDesktopWindow(), GW_CHILD), modal.winId());
+    EXPECT_EQ(GetActiveWindow(), modal.winId());
+    vtest::pumpWidgets();
+}
+
 TEST(Widget, DrainedWindowReachesItsDrainUntilEitherGoes)
 {
     drain();
