@@ -39,6 +39,15 @@ bool SilentPeer::send(const std::string& bytes)
            ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
 }
 
+bool SilentPeer::dropped() const
+{
+    if (fd_ < 0)
+        return false;
+    // Unread bytes never count: only the end of the connection is asked for.
+    pollfd p{fd_, POLLRDHUP, 0};
+    return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
+}
+
 std::string SilentPeer::readNow()
 {
     std::string got;
@@ -60,6 +69,20 @@ std::string SilentPeer::readNow()
     }
     received_ += got;
     return got;
+}
+
+bool SilentPeer::readAtLeast(size_t n, std::chrono::milliseconds deadline)
+{
+    const auto end = std::chrono::steady_clock::now() + deadline;
+    while (fd_ >= 0 && !ended_ && received_.size() < n) {
+        readNow();
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        if (received_.size() >= n || ended_ || left.count() <= 0)
+            break;
+        pollfd p{fd_, POLLIN, 0};
+        (void)::poll(&p, 1, static_cast<int>(left.count()));
+    }
+    return received_.size() >= n;
 }
 
 bool SilentPeer::readUntilEnded(std::chrono::milliseconds deadline)

@@ -5,6 +5,7 @@
 // it fills the connection after a few kilobytes instead of megabytes.
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -20,6 +21,11 @@ public:
 
     bool connected() const { return fd_ >= 0; }
     bool send(const std::string& bytes);
+    // Whether the station has ended the connection (closed or reset), asked without reading.
+    bool dropped() const;
+    // Reads until at least `n` bytes have arrived in all (what a station says on connecting),
+    // or the deadline passed; true when they have.
+    bool readAtLeast(size_t n, std::chrono::milliseconds deadline);
     // Starts reading: everything that arrives until the connection ends, without waiting.
     std::string readNow();
     // Reads until the station has ended the connection (closed or reset), or the deadline passed;

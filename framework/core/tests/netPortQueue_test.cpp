@@ -8,6 +8,13 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -17,6 +24,14 @@ using vtest::PortRecorder;
 using vtest::SilentPeer;
 
 constexpr uint32_t kLocalHost = 0x7F000001;
+// Past the 5 s a port gives a peer that takes nothing, counted from its last progress: a peer
+// that reads nothing still takes a trickle for a while as its system packs what it holds.
+constexpr std::chrono::milliseconds kDropBound{60000};
+
+bool waitCount(PortRecorder& recorder, const std::string& entry, int n)
+{
+    return vtest::waitFor([&] { return recorder.count(entry) >= n; }, kDropBound);
+}
 
 // A TCP server on 127.0.0.1 whose accepted clients report to `clients` (reading what comes).
 class Server : public vcore::vObject {
@@ -72,7 +87,7 @@ TEST(NetPortQueue, SilentPeerNeitherSlowsTheOthersNorStaysConnected)
     EXPECT_TRUE(reading.bytes() == sent);
 
     // Its time is up: the connection ends as if the peer had closed it.
-    ASSERT_TRUE(clients.waitCount("S:onClose", 1));
+    ASSERT_TRUE(waitCount(clients, "S:onClose", 1));
     EXPECT_TRUE(vtest::waitFor([&] { return server.port.clientCount() == 1; }));
     EXPECT_TRUE(silent->readUntilEnded(10s));
     // What it got, it got in order.
@@ -109,6 +124,86 @@ TEST(NetPortQueue, PeerThatLetsTooMuchWaitIsDropped)
     EXPECT_EQ(done, 0u);
     EXPECT_TRUE(clients.waitCount("S:onClose", 1));
     EXPECT_TRUE(silent.readUntilEnded(10s));
+}
+
+// A listener of the test's own on 127.0.0.1 whose connections read nothing until asked to.
+class StalledListener {
+public:
+    StalledListener()
+    {
+        _fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        // Inherited by every accepted connection: the window it offers stays small.
+        const int small = 4096;
+        ::setsockopt(_fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(kLocalHost);
+        socklen_t size = sizeof a;
+        if (::bind(_fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(_fd, 4) != 0 ||
+            ::getsockname(_fd, reinterpret_cast<sockaddr*>(&a), &size) != 0)
+            return;
+        _port = ntohs(a.sin_port);
+    }
+    ~StalledListener()
+    {
+        for (int c : _accepted)
+            ::close(c);
+        ::close(_fd);
+    }
+    uint16_t port() const { return _port; }
+    // The next connection, accepted; -1 when none came.
+    int accept()
+    {
+        pollfd p{_fd, POLLIN, 0};
+        if (::poll(&p, 1, 10000) <= 0)
+            return -1;
+        const int c = ::accept4(_fd, nullptr, nullptr, SOCK_CLOEXEC);
+        if (c >= 0)
+            _accepted.push_back(c);
+        return c;
+    }
+    // Reads the connection until `wanted` has come or the deadline passed.
+    static bool readUntil(int c, const std::string& wanted)
+    {
+        std::string got;
+        return vtest::waitFor([&] {
+            char chunk[65536];
+            const ssize_t r = ::recv(c, chunk, sizeof chunk, MSG_DONTWAIT);
+            if (r > 0)
+                got.append(chunk, static_cast<size_t>(r));
+            return got.find(wanted) != std::string::npos;
+        });
+    }
+
+private:
+    int _fd = -1;
+    uint16_t _port = 0;
+    std::vector<int> _accepted;
+};
+
+TEST(NetPortQueue, ClientWhosePeerTakesNothingConnectsAgain)
+{
+    StalledListener listener;
+    ASSERT_NE(listener.port(), 0);
+    PortRecorder seen;
+    netPort client;
+    seen.watch(client, false);
+    ASSERT_TRUE(client.open(u"127.0.0.1", false, false, listener.port(), false, true));
+    ASSERT_GE(listener.accept(), 0);
+    ASSERT_TRUE(seen.waitCount("S:onOpen", 1));
+    ASSERT_TRUE(client.setBufferSize(16384));
+
+    const std::string block(1 << 20, 'x');
+    ASSERT_TRUE(client.write(block.data(), static_cast<uint32_t>(block.size()), nullptr));
+    // Its time is up: the client reports the loss and connects again by itself.
+    ASSERT_TRUE(waitCount(seen, "S:onClose", 1));
+    const int again = listener.accept();
+    ASSERT_GE(again, 0);
+    ASSERT_TRUE(seen.waitCount("S:onOpen", 2));
+    const std::string after = "after the loss\n";
+    ASSERT_TRUE(client.write(after.data(), static_cast<uint32_t>(after.size()), nullptr));
+    EXPECT_TRUE(StalledListener::readUntil(again, after));
+    client.close();
 }
 
 TEST(NetPortQueue, CloseSendsWhatWasWrittenBeforeIt)

@@ -3,8 +3,10 @@
 #include "kelvo/replay/tests/fakeHost.h"
 #include "kelvo/replay/tests/fakeReplayClock.h"
 #include "kelvo/replay/tests/standardOutput.h"
+#include "tests/support/floodedLink.h"
 #include "tests/support/programFolder.h"
 #include "tests/support/tempDir.h"
+#include "tests/support/touchPad.h"
 #include "tests/support/waitFor.h"
 
 #include <gtest/gtest.h>
@@ -473,6 +475,36 @@ TEST_F(HostProcess, AHostOfAnEarlierRunIsTakenOver)
     EXPECT_TRUE(manager.hostConnected());
     manager.live();
     EXPECT_EQ(survivor.lineAfter(kFirstLines.size()), "live") << "the link was not kept";
+}
+
+// A host that takes nothing while the client sends it line after line: the client's main thread
+// never waits for it and answers a touch meanwhile, the host's connection ends once its time is
+// up, and a host that reads again connects again and gets what follows.
+TEST(HostLinkFlood, AHostThatTakesNothingHoldsNeitherTheClientNorItsConnection)
+{
+    vtest::TouchPad pad;
+    ASSERT_TRUE(pad.valid());
+    VideoReplayManager manager{0};
+    vtest::FloodedLink flood;
+    flood.port = manager.linkPort();
+    flood.readers = 0; // the link serves one host
+    for (const std::string& line : kFirstLines)
+        flood.greeting += line + "\n";
+    flood.serves = [&](int) { return vtest::waitFor([&] { return manager.hostConnected(); }); };
+    flood.prepare = [&] {
+        if (vnet::netPort* host = manager.client(0))
+            host->setBufferSize(16384);
+    };
+    flood.send = [&](const std::string& text) { manager.send(vcore::str(std::u16string(text.begin(), text.end()).c_str())); };
+    flood.wire = [](const std::string& text) { return text + "\n"; };
+    flood.pump = [] {
+        MSG m;
+        while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageW(&m);
+    };
+    flood.touch = [&] { pad.touch(); };
+    flood.touched = [&] { return pad.touches() > 0; };
+    ASSERT_NO_FATAL_FAILURE(vtest::floodPastASilentPeer(flood));
 }
 
 } // namespace
