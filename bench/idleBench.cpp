@@ -1,9 +1,11 @@
-// Idle: CPU and wake-ups a second of every shipped layout left alone, against the
-// minimal Qt program, all side by side on an X server of the benchmark's own (Xvfb) over
-// the same stretch (BENCH_IDLE_SECONDS, 30 by default), once they have shown their first frame
-// and settled. CPU is the time the kernel counted on a processor for all threads; a wake-up is a
-// context switch of any thread. The stretch is cut into windows of 5 s; each figure is the median
-// over the windows with its interquartile range.
+// Idle: CPU and wake-ups a second of every shipped layout left alone, against the minimal Qt
+// program with a timer of one second (a station ticks once a second for its clock and its
+// watchdogs; a program that never wakes is no measure for it), all side by side on an X server
+// of the benchmark's own (Xvfb) over the same stretch (BENCH_IDLE_SECONDS, 30 by default), once
+// they have shown their first frame and settled. CPU is the time the kernel counted on a
+// processor for all threads; a wake-up is a context switch of any thread. The stretch is cut into
+// windows of 5 s; each figure is the median over the windows with its interquartile range, and so
+// is each ratio to the minimal program over one window.
 //
 //   bench_idle
 
@@ -29,12 +31,13 @@ struct subject {
     const char* layout;
 };
 
+// The baseline comes last.
 const subject kSubjects[] = {
     {"judge layout", "Kelvo", "ZAVJudgeGUI.xml"},
     {"judge 5-part layout", "Kelvo", "ZAVJudgeGUI_5.xml"},
     {"distant judge layout", "Kelvo", "ZAVJudgeGUI_dist.xml"},
     {"expert layout", "Kelvo", "ZAVExpertGUI.xml"},
-    {"minimal Qt program", "bench_minimal_window", nullptr},
+    {"minimal Qt, 1 s timer", "bench_minimal_window", nullptr},
 };
 
 } // namespace
@@ -61,6 +64,8 @@ int main()
                                bench::loopbackLayout(s.layout, {{"port=\"1008\"", "port=\"" + std::to_string(calc) + "\""},
                                                                 {"port=\"1009\"", "port=\"" + std::to_string(cutter) + "\""}}));
             station->setArguments({"station.xml"});
+        } else {
+            station->setArguments({"--tick"});
         }
         bench::presentOn(*station, display);
         if (!station->start()) {
@@ -95,12 +100,20 @@ int main()
     std::printf("idle over %d windows of %d s, side by side (Xvfb, Qt's xcb platform), median [interquartile range]:\n",
                 windows, kWindowSeconds);
     bool aimMet = true;
+    auto ratio = [](const std::vector<double>& a, const std::vector<double>& b) {
+        const std::vector<double> r = bench::ratios(a, b);
+        return r.empty() ? std::string("n/a") : bench::show(bench::spreadOf(r), "%.2f");
+    };
     for (size_t i = 0; i < stations.size(); ++i) {
-        std::printf("  %-20s CPU %s %%   wake-ups %s /s\n", kSubjects[i].name,
+        std::printf("  %-22s CPU %s %%   wake-ups %s /s", kSubjects[i].name,
                     bench::show(bench::spreadOf(cpu[i]), "%.3f").c_str(),
                     bench::show(bench::spreadOf(wakeups[i]), "%.2f").c_str());
-        if (kSubjects[i].layout)
+        if (kSubjects[i].layout) {
+            std::printf("   ratio CPU %s, wake-ups %s", ratio(cpu[i], cpu.back()).c_str(),
+                        ratio(wakeups[i], wakeups.back()).c_str());
             aimMet = aimMet && bench::median(cpu[i]) <= 0.1 && bench::median(wakeups[i]) <= 3;
+        }
+        std::printf("\n");
     }
     std::printf("  aim: every layout at most 0.100 %% CPU and 3 wake-ups a second: %s\n", aimMet ? "met" : "not met");
     return 0;

@@ -2,6 +2,9 @@
 // show a window of a station's size with content. One raster window with a backing store, painted
 // with a fill and a line of text at its first exposure, as a station's surface is presented.
 //
+// With the argument "--tick" it also runs a timer of one second that does nothing: the least a
+// program that must wake once a second (as a station's clock does) costs when left alone.
+//
 // With VDEBUG naming "present" it reports each presentation on standard error the way the
 // stations' window system does, with the monotonic time it was made at:
 //   [present] frame <n> content <0|1> at <ns>
@@ -11,6 +14,7 @@
 #include <QFont>
 #include <QGuiApplication>
 #include <QPainter>
+#include <QTimer>
 #include <QWindow>
 
 #include <chrono>
@@ -66,5 +70,10 @@ int main(int argc, char** argv)
     QGuiApplication app(argc, argv);
     MinimalWindow window;
     window.show();
+    QTimer tick;
+    if (argc > 1 && std::strcmp(argv[1], "--tick") == 0) {
+        QObject::connect(&tick, &QTimer::timeout, [] {});
+        tick.start(1000);
+    }
     return app.exec();
 }
