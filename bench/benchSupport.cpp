@@ -7,6 +7,7 @@
 #include <xcb/xcb.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -23,9 +24,11 @@
 #include <linux/perf_event.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/mman.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -324,13 +327,49 @@ std::optional<uint64_t> syscallTracepoint()
     return std::nullopt;
 }
 
+// What reachTracing found, for a counter that could not start.
+std::string& tracingNote()
+{
+    static std::string note = "the tracing file system was not looked for";
+    return note;
+}
+
+std::string systemError(const char* call)
+{
+    return std::string(call) + ": " + std::strerror(errno);
+}
+
 } // namespace
+
+std::string reachTracing()
+{
+    std::string& note = tracingNote();
+    const std::string how = "; mount it (mount -t tracefs nodev /sys/kernel/tracing) or run the benchmark as root";
+    if (syscallTracepoint())
+        return note = "the tracing file system is mounted";
+    if (::unshare(CLONE_NEWNS) != 0)
+        return note = "the tracing file system is not mounted, and the benchmark cannot have a mount namespace of its own (" +
+                      systemError("unshare") + ")" + how;
+    // Nothing mounted from here on may reach the machine's namespace.
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        return note = "the tracing file system is not mounted, and the benchmark's mount namespace cannot be made "
+                      "private (" + systemError("mount") + ")" + how;
+    std::string failed;
+    if (::mount("tracefs", "/sys/kernel/tracing", "tracefs", 0, nullptr) != 0)
+        failed = systemError("mount tracefs");
+    if (!syscallTracepoint() && ::mount("debugfs", "/sys/kernel/debug", "debugfs", 0, nullptr) != 0)
+        failed += (failed.empty() ? "" : ", ") + systemError("mount debugfs");
+    if (!syscallTracepoint())
+        return note = "the tracing file system could not be mounted in the benchmark's own mount namespace (" +
+                      (failed.empty() ? std::string("no raw_syscalls:sys_enter tracepoint in it") : failed) + ")" + how;
+    return note = "the tracing file system is mounted in a mount namespace of the benchmark's own";
+}
 
 syscallCounter::syscallCounter(pid_t pid)
 {
     const std::optional<uint64_t> tracepoint = syscallTracepoint();
     if (!tracepoint) {
-        _why = "no tracepoint raw_syscalls:sys_enter (tracefs not mounted?)";
+        _why = "no tracepoint raw_syscalls:sys_enter: " + tracingNote();
         return;
     }
     const std::string tasks = "/proc/" + std::to_string(pid) + "/task";

@@ -121,6 +121,13 @@ std::string show(const spread& s, const char* format = "%.1f");
 // a[i] / b[i] for the windows where both were measured.
 std::vector<double> ratios(const std::vector<double>& a, const std::vector<double>& b);
 
+// Makes the kernel's system-call tracepoint known to this process where the tracing file system
+// is not mounted: mounts it in a mount namespace of the benchmark's own, which the programs it
+// starts share; the machine's mounts stay as they are. Needs the right to administer the system
+// (root). Call it first in main: a process that runs threads cannot take a namespace of its own.
+// Answers what it found or did, or why the calls cannot be counted and how they could be.
+std::string reachTracing();
+
 // The system calls of a running process and all its threads, counted by the kernel at its
 // system-call tracepoint in counting mode: nothing is traced or stopped, so the process runs as
 // it does uncounted (strace would slow it until its lines batch). Threads started while counting

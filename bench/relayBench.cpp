@@ -10,7 +10,8 @@
 // For 3 and 13 judges and 100 and 1000 lines a second, in windows that alternate between the
 // relays (BENCH_ROUNDS rounds, 5 by default): each window's median and p99 latency, CPU per
 // line and system calls per line (counted by the kernel's tracepoint, which does not slow the
-// relay). Each figure is printed as the median over the windows with its interquartile range,
+// relay; where the tracing file system is not mounted, the benchmark mounts it in a mount
+// namespace of its own, as root, and otherwise says why it cannot count). Each figure is printed as the median over the windows with its interquartile range,
 // and so is each ratio of one round. Then allocations per line (allocCount over a window).
 //
 //   bench_relay
@@ -360,12 +361,16 @@ void printRatios(const std::vector<figures>& f, size_t baseline)
 
 int main()
 {
+    // Before any thread: the counter of system calls may need a mount namespace of its own.
+    const std::string tracing = bench::reachTracing();
     std::signal(SIGPIPE, SIG_IGN);
     const int rounds = bench::envInt("BENCH_ROUNDS", 5);
     vtest::TempDir dir("bench-relay");
     if (::chdir(dir.path().c_str()) != 0)
         return 1;
 
+    std::printf("system calls: %s\n", tracing.c_str());
+    std::fflush(stdout);
     int id = 0;
     bool aimsMet = true;
     for (int judges : {3, 13}) {
