@@ -1,9 +1,10 @@
 // Memory: resident size and heap peak of the judge and expert layouts against the minimal Qt
 // program, each a few seconds after its first frame with content, all three side by side on an
 // X server of the benchmark's own (Xvfb), whose screen gives the stations their full size. The
-// heap is what the C library's allocator handed out (counted by allocCount from the start);
-// resident is the kernel's VmRSS, with its peak VmHWM. Each figure is the median of the rounds
-// with its interquartile range, and so is each ratio of one round.
+// heap is what the C library's allocator handed out (counted by allocCount from the start): its
+// peak, what is held then (the steady heap) and the peak over it; resident is the kernel's VmRSS,
+// with its peak VmHWM. Each figure is the median of the rounds with its interquartile range, and
+// so is each ratio of one round.
 //
 //   bench_memory            (BENCH_ROUNDS rounds, 5 by default)
 
@@ -37,7 +38,7 @@ const subject kSubjects[] = {
 constexpr double kMiB = 1024.0 * 1024.0;
 
 struct figures {
-    std::vector<double> rss, hwm, heapPeak;
+    std::vector<double> rss, hwm, heapPeak, heapSteady;
 };
 
 } // namespace
@@ -88,6 +89,7 @@ int main()
             results[i].hwm.push_back(static_cast<double>(bench::statusKiB(pid, "VmHWM")) / 1024.0);
             allocCounters* c = counters[i]->counters();
             results[i].heapPeak.push_back(c ? static_cast<double>(c->peak.load()) / kMiB : 0.0);
+            results[i].heapSteady.push_back(c ? static_cast<double>(c->live.load()) / kMiB : 0.0);
         }
     }
 
@@ -102,7 +104,11 @@ int main()
                     bench::show(bench::spreadOf(bench::ratios(f.hwm, base.hwm)), "%.2f").c_str(),
                     bench::show(bench::spreadOf(f.heapPeak)).c_str(),
                     bench::show(bench::spreadOf(bench::ratios(f.heapPeak, base.heapPeak)), "%.2f").c_str());
+        std::printf("  %-20s heap held %s MiB, peak over held %s\n", "",
+                    bench::show(bench::spreadOf(f.heapSteady)).c_str(),
+                    bench::show(bench::spreadOf(bench::ratios(f.heapPeak, f.heapSteady)), "%.2f").c_str());
     }
-    std::printf("  aim: heap peak of the judge layout at most 25 MiB, of the expert layout at most 35 MiB\n");
+    std::printf("  aim: heap peak of the judge layout at most 25 MiB, of the expert layout at most 35 MiB, and of each "
+                "at most 1.20 x the heap it holds\n");
     return 0;
 }
