@@ -53,7 +53,8 @@ public:
     virtual void onConnected(const vcore::str& peer);
     virtual void onDisconnected(const vcore::str& peer);
     // Frames the text taken literally (STX text ETX with notCalc, else text CR LF) and writes it
-    // on the main port; true when every byte was written.
+    // on the main port; true when the port took every byte (it sends them in order, whenever the
+    // peer takes them, or drops a peer that takes nothing).
     virtual bool send(const vcore::str& text, bool notCalc);
     // A broker datagram was heard: prints the known services and connects to the newest one of
     // the link's "q7" name. Runs on the broker's thread.

@@ -92,7 +92,8 @@ public:
     void control(bool b);
     void offset(double t);
     void start(double t);
-    // The text and a line feed, in one write to every connected host; true when all of it went.
+    // The text and a line feed, in one write to every connected host; true when the port took all
+    // of it (it goes out in order as the host takes it).
     bool send(const vcore::str& text);
 
     // Opens the server on `port` (0: the system chooses, once), or moves it there, unless it
