@@ -97,14 +97,19 @@ void sendQueue::_run()
             _goneLocked("took nothing for 5 s");
             break;
         }
-        guard.unlock();
-        socketEvents room;
-        room.write = true;
-        bool woken = false;
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(due - now).count() + 1;
-        _waker.wait(_socket.get(), room, static_cast<int>(left), woken);
-        guard.lock();
+        _waitForRoom(guard, due);
     }
+}
+
+void sendQueue::_waitForRoom(std::unique_lock<std::mutex>& guard, clock::time_point due)
+{
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(due - clock::now()).count() + 1;
+    guard.unlock();
+    socketEvents room;
+    room.write = true;
+    bool woken = false;
+    _waker.wait(_socket.get(), room, static_cast<int>(std::max<int64_t>(left, 0)), woken);
+    guard.lock();
 }
 
 bool sendQueue::_sendLocked()
@@ -164,13 +169,7 @@ void sendQueue::finish(std::chrono::milliseconds idle)
         const clock::time_point now = clock::now();
         if (now >= due)
             break;
-        guard.unlock();
-        socketEvents room;
-        room.write = true;
-        bool woken = false;
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(due - now).count() + 1;
-        _waker.wait(_socket.get(), room, static_cast<int>(left), woken);
-        guard.lock();
+        _waitForRoom(guard, due);
     }
     if (!_blocks.empty())
         platform::debugLog("net", "%zu bytes for %u.%u.%u.%u:%u not sent before the close", _bytes, _peer >> 24,

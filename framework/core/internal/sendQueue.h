@@ -56,6 +56,8 @@ private:
     bool _sendLocked();
     // The peer is gone: nothing more is sent, the connection ends now.
     void _goneLocked(const char* why);
+    // Waits without the lock until the socket has room, a wake-up comes or `due` has passed.
+    void _waitForRoom(std::unique_lock<std::mutex>& guard, clock::time_point due);
 
     const std::shared_ptr<netSocket> _socket;
     const uint32_t _peer;
