@@ -107,6 +107,7 @@ int CFfmpegFile::playFileOpen(const char* fileName)
     if (!m_file)
         return RtspLib::RET_FILE_OPEN;
     m_atEnd = false;
+    m_position = 0;
 
     // Without an index the player has nothing to seek with; the header read below says so.
     if (recordingFileName::hasH264Extension(name))
@@ -214,6 +215,7 @@ uint64_t CFfmpegFile::decode(const uint8_t* data, size_t size, bool updateTiming
 
 bool CFfmpegFile::takeFrame(const AVFrame* frame, bool updateTiming, uint64_t& result)
 {
+    ++m_picturesDecoded;
     if (m_firstPicture == FirstPicture::MustBeKey) {
         // The group's data began after its key picture: what came out belongs to later
         // pictures and would carry the wrong numbers.

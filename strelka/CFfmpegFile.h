@@ -2,8 +2,9 @@
 
 // The file player: plays back a recording (an .h264 stream and its .idx index) forwards or
 // backwards at any speed, once or in a loop, and stops on single pictures. A read thread reads
-// ahead and keeps a bounded queue of decoded pictures; a seek decodes a whole group of pictures
-// found through the index; a periodic timer publishes one picture per frame period.
+// ahead and keeps a bounded queue of decoded pictures; a seek finds its picture's group through
+// the index and decodes it from its start up to that picture, leaving the rest of the group to
+// the steps and the playing that follow; a periodic timer publishes one picture per frame period.
 //
 // The facade calls every operation under its player lock, so operations never overlap one
 // another; they do overlap the read thread and the publisher's ticks.
@@ -22,6 +23,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -90,6 +92,11 @@ public:
     uint64_t readAheadLimit() const;
     // Bytes of one decoded frame as the queue holds it; 0 before the first.
     size_t frameBytes() const { return m_frameBytes; }
+    // Pictures the decoder has put out since the open.
+    uint64_t picturesDecoded() const { return m_picturesDecoded; }
+    // The most bytes of decoded pictures held at once (queued, waiting in a seek, or kept by
+    // the decoder) since the last call; the next count starts from what is held now.
+    size_t takeMostPictureBytes() { return m_decoder.takeMostPictureBytes(); }
 
 private:
     // What the first picture of a seek's group must be.
@@ -110,6 +117,8 @@ private:
     void clearSequence();
 
     // CFfmpegFile_transport.cpp
+    // Whether the picture a step forward shows is decoded; the caller holds the decoder lock.
+    bool nextIsQueued();
     void nextInLoop();
 
     // CFfmpegFile_queue.cpp: each takes the picture lock itself unless it says otherwise.
@@ -135,7 +144,11 @@ private:
     // CFfmpegFile_read.cpp
     void threadReadFile();
     LoopPass loopPass(bool& reading);
-    void readStep(std::vector<uint8_t>& buffer, uint64_t& generation);
+    void readStep();
+    // Reads on from the recording and hands the decoder the chunk these bytes complete; true
+    // when it handed one over. The caller holds the decoder lock, and the recording is open and
+    // not at its end.
+    bool readChunk();
     void waitForSeek(uint64_t generation);
     void idle();
     bool queueFull() const;
@@ -143,8 +156,29 @@ private:
     bool decodedNothing() const;
 
     // CFfmpegFile_seek.cpp
-    int seek(uint64_t frame, unsigned options);
-    int decodeGroup(uint64_t frame, unsigned options, uint64_t& groupStart);
+    // A seek that decodes on past its target, through picture `through`, keeping what it
+    // decodes from the target on: a backward loop fills its queue a group at a time.
+    int playFileSeekThrough(uint64_t frame, uint64_t through, unsigned options);
+    int seek(uint64_t frame, uint64_t through, unsigned options);
+    int decodeGroup(uint64_t frame, uint64_t through, unsigned options, uint64_t& groupStart);
+    // How feeding a group to the decoder ended.
+    enum class Feed { Through, GroupEnd, Misplaced, ReadFailed };
+    // Hands the decoder the recording from `from` up to `end` a chunk at a time, as the read
+    // thread does, until picture `through` has come out; leaves the recording at the first byte
+    // not handed over, where the read thread goes on. A key picture that has not come out once
+    // the recording up to `keyPictureBy` was handed over (0: no such bound) ends it as
+    // misplaced. The caller holds the decoder lock.
+    Feed feedGroup(uint64_t from, uint64_t end, uint64_t through, bool timing, uint64_t keyPictureBy);
+    // Whether the chunk at `position` of the recording begins an access unit of its own; the
+    // caller holds the decoder lock.
+    bool opensAccessUnit(uint64_t position);
+    // Whether the latest seek's group still has bytes the decoder has not had: the pictures a
+    // seek leaves undecoded come from there. The caller holds the decoder lock.
+    bool owesPictures() const;
+    // While paused: decodes on through the rest of the latest seek's group until `enough` holds
+    // (asked after each chunk) or the group is done, so single-frame steps find the pictures of
+    // the group the seek did not decode.
+    void decodeOwed(const std::function<bool()>& enough);
     int pickTarget(uint64_t frame, uint64_t groupStart, unsigned options);
     // Shows a picture a seek picked (queued; under the picture lock), and in a loop plays on
     // from it.
@@ -215,6 +249,7 @@ private:
     // Bytes of one decoded frame as the decoder holds it, for the read-ahead's budget; 0 before
     // the first.
     std::atomic<size_t> m_frameBytes{0};
+    std::atomic<uint64_t> m_picturesDecoded{0};
 
     // Under the picture lock.
     RtspLib::_cbFrame m_cbFrame = nullptr;
@@ -224,6 +259,12 @@ private:
 
     // Read and positioned under the decoder lock.
     FILE* m_file = nullptr;
+    // Where the next read of the recording begins.
+    uint64_t m_position = 0;
+    // The bytes read since the last chunk was handed over: the start of the next chunk.
+    std::vector<uint8_t> m_chunk;
+    // Where the latest seek's group of pictures ends in the recording; 0 after a failed seek.
+    uint64_t m_groupEnd = 0;
     // The last read of the recording came up short; cleared when a seek positions it.
     bool m_atEnd = false;
 
@@ -233,8 +274,7 @@ private:
     std::mutex m_wakeLock;
     std::condition_variable m_wake;
     bool m_readFinished = true;
-    // Counts seeks: a seek voids the chunk the read thread was gathering and ends its wait
-    // at the end of the file.
+    // Counts seeks: a seek ends the read thread's wait at the end of the file.
     std::atomic<uint64_t> m_seekGeneration{0};
 
     mutable std::recursive_mutex m_decoderLock;

@@ -22,8 +22,6 @@ constexpr std::chrono::milliseconds kPollPeriod{10};
 
 void CFfmpegFile::threadReadFile()
 {
-    std::vector<uint8_t> buffer;
-    uint64_t generation = m_seekGeneration;
     m_lastDecodedFrame = 0;
     bool reading = true;
     log(m_logHandler, 20, "CFfmpegFile::threadReadFile() started");
@@ -57,10 +55,9 @@ void CFfmpegFile::threadReadFile()
             // stall playing once.
             reading = true;
         }
-        readStep(buffer, generation);
+        readStep();
     }
 
-    buffer = {};
     log(m_logHandler, 20, "CFfmpegFile::threadReadFile() finished");
     std::lock_guard<std::mutex> guard(m_wakeLock);
     m_readFinished = true;
@@ -106,6 +103,9 @@ CFfmpegFile::LoopPass CFfmpegFile::loopPass(bool& reading)
             while (target > start && isQueued(target))
                 --target;
         }
+        // The pictures from the group's key picture (or the loop's start) up to the target are
+        // decoded and queued; those after the target are queued already or shown.
+        const uint64_t through = target;
         CIndexEntry entry;
         while (target > start) {
             if (m_indexFile.readEntry(target, entry) != RtspLib::RET_OK ||
@@ -117,7 +117,8 @@ CFfmpegFile::LoopPass CFfmpegFile::loopPass(bool& reading)
             target = start;
         log(m_logHandler, 30, "CFfmpegFile::threadReadFile() -> new seek position = %llu",
             static_cast<unsigned long long>(target));
-        if (target != 0 && playFileSeek(target, loopSeek) != RtspLib::RET_OK)
+        if (target != 0 &&
+            playFileSeekThrough(target, std::max(target, through), loopSeek) != RtspLib::RET_OK)
             return LoopPass::Idle;
         // A group that decodes to no picture leaves the queue as it was, and reading on from
         // its end would give the next group's pictures its numbers.
@@ -139,39 +140,40 @@ bool CFfmpegFile::decodedNothing() const
     return m_lastDecodedFrame == 0;
 }
 
-void CFfmpegFile::readStep(std::vector<uint8_t>& buffer, uint64_t& generation)
+void CFfmpegFile::readStep()
 {
     std::lock_guard<std::recursive_mutex> guard(m_decoderLock);
-    // A seek moved the recording and renewed the decoder: the part of a chunk gathered before
-    // belongs elsewhere and would come out as a broken picture with a wrong number.
-    if (generation != m_seekGeneration) {
-        buffer.clear();
-        generation = m_seekGeneration;
-    }
     // A transport call paused the player and may have rebuilt the queue since the thread
     // looked: nothing may be decoded into it now.
     if (m_atEnd || !m_file || m_paused)
         return;
+    readChunk();
+}
 
+bool CFfmpegFile::readChunk()
+{
+    bool handedOver = false;
     auto handOver = [&](size_t length) {
-        m_lastDecodedFrame = decode(buffer.data(), length, true);
-        buffer.erase(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(length));
+        m_lastDecodedFrame = decode(m_chunk.data(), length, true);
+        m_chunk.erase(m_chunk.begin(), m_chunk.begin() + static_cast<std::ptrdiff_t>(length));
+        handedOver = true;
     };
 
     uint8_t bytes[4];
     const size_t got = std::fread(bytes, 1, sizeof bytes, m_file);
-    if (buffer.capacity() < kChunkCapacity)
-        buffer.reserve(kChunkCapacity);
+    m_position += got;
+    if (m_chunk.capacity() < kChunkCapacity)
+        m_chunk.reserve(kChunkCapacity);
     // Grows by the vector's steps, not byte by byte: a chunk beyond the first capacity would
     // otherwise be copied over again for every four bytes.
-    buffer.insert(buffer.end(), bytes, bytes + got);
+    m_chunk.insert(m_chunk.end(), bytes, bytes + got);
 
     // A start code completed by these bytes ends the chunk before it. It is looked for at every
     // position, not only every fourth: so each chunk is one unit as the sink recorded it, one
     // decode yields at most one picture, and the read-ahead stops where its limit is.
-    const size_t size = buffer.size();
+    const size_t size = m_chunk.size();
     for (size_t at = size > got + 4 ? size - got - 3 : 1; at + 4 <= size; ++at) {
-        if (std::memcmp(buffer.data() + at, kStartCode, sizeof kStartCode) == 0) {
+        if (std::memcmp(m_chunk.data() + at, kStartCode, sizeof kStartCode) == 0) {
             handOver(at);
             break;
         }
@@ -179,9 +181,10 @@ void CFfmpegFile::readStep(std::vector<uint8_t>& buffer, uint64_t& generation)
     if (got < sizeof bytes) {
         m_atEnd = true;
         // The last chunk has no start code behind it; it still ends the picture before it.
-        if (!buffer.empty())
-            handOver(buffer.size());
+        if (!m_chunk.empty())
+            handOver(m_chunk.size());
     }
+    return handedOver;
 }
 
 bool CFfmpegFile::queueFull() const

@@ -1,35 +1,47 @@
-// The player's seek: finds a frame's group of pictures through the index, decodes the whole
-// group with a fresh decoder, and picks the frame out of the queue. The pictures stay in the
-// decoder's format, and a seek that drops what comes before its target holds only the last of
-// those while it decodes: a seek never holds more than one group of decoded pictures.
+// The player's seek: finds a frame's group of pictures through the index, decodes it with a fresh
+// decoder from its start up to the frame, and picks the frame out of the queue. The pictures stay
+// in the decoder's format, and a seek that drops what comes before its target holds only the last
+// of those while it decodes: a seek holds the pictures it decoded up to its target and the
+// decoder's own, so the seek to a group's key picture is its quickest. The rest of the group is
+// decoded as it is wanted: by the steps that follow, or by the read thread once playing goes on.
 #include "strelka/CFfmpegFile.h"
 
 #include "platform/sys/debugLog.h"
 #include "strelka/CLogHandler.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <cstring>
 #include <new>
 
 int CFfmpegFile::playFileSeek(uint64_t frame, unsigned options)
 {
+    return playFileSeekThrough(frame, frame, options);
+}
+
+int CFfmpegFile::playFileSeekThrough(uint64_t frame, uint64_t through, unsigned options)
+{
     log(m_logHandler, 20, "\nCFfmpegFile::playFileSeek(%llu) called",
         static_cast<unsigned long long>(frame));
     const int result = !m_paused && !(options & SEEK_FORCE) ? RtspLib::RET_NOT_SINGLE_FRAME
-                                                            : seek(frame, options);
+                                                            : seek(frame, through, options);
     log(m_logHandler, 20, "CFfmpegFile::playFileSeek(%d) finished with rc=%d\n",
         static_cast<int>(frame), result);
     return result;
 }
 
-int CFfmpegFile::seek(uint64_t frame, unsigned options)
+int CFfmpegFile::seek(uint64_t frame, uint64_t through, unsigned options)
 {
     std::lock_guard<std::recursive_mutex> guard(m_decoderLock);
     // Cleared under the decoder lock, so no picture of a decode in progress slips in after.
     if (options & SEEK_CLEAR)
         cleanupDecodedPictures();
-    // Every seek starts with a fresh decoder.
+    // Every seek starts with a fresh decoder. The part of a chunk the read thread gathered
+    // belongs elsewhere and would come out as a broken picture with a wrong number.
     resetDecoder();
+    m_chunk.clear();
+    m_groupEnd = 0;
     seekHappened();
     if (!m_file && !m_indexFile.isOpen())
         return RtspLib::RET_NO_STREAM;
@@ -39,8 +51,11 @@ int CFfmpegFile::seek(uint64_t frame, unsigned options)
     m_stagingTrims = options & SEEK_TRIM;
     m_stagingTarget = frame;
     m_droppedEarly.clear();
-    const int result = decodeGroup(frame, options, groupStart);
+    const int result = decodeGroup(frame, std::max(frame, through), options, groupStart);
     m_staging = false;
+    // Where the read thread and the steps go on reading, whatever the seek found.
+    const long position = m_file ? std::ftell(m_file) : -1;
+    m_position = position < 0 ? 0 : static_cast<uint64_t>(position);
     if (result != RtspLib::RET_OK) {
         std::lock_guard<std::recursive_mutex> pictures(m_pictureLock);
         mergeStaged();
@@ -87,7 +102,7 @@ bool CFfmpegFile::readRecording(uint64_t position, uint64_t length, std::vector<
 // that chunk is the key picture's own first unit (streams without access-unit delimiters), the
 // first decoded picture is not the key picture the entry names; then the group is decoded
 // again from that chunk on, so the numbers match the pictures.
-int CFfmpegFile::decodeGroup(uint64_t frame, unsigned options, uint64_t& groupStart)
+int CFfmpegFile::decodeGroup(uint64_t frame, uint64_t through, unsigned options, uint64_t& groupStart)
 {
     CIndexHeader header;
     const int headerResult = m_indexFile.readHeader(header);
@@ -136,7 +151,7 @@ int CFfmpegFile::decodeGroup(uint64_t frame, unsigned options, uint64_t& groupSt
     }
 
     uint64_t end = 0;
-    uint64_t next = frame + 1;
+    uint64_t next = through + 1;
     for (; m_indexFile.readEntry(next, entry) == RtspLib::RET_OK; ++next) {
         end = entry.filePosVideo;
         if (entry.pictureType == RtspLib::PIC_I)
@@ -148,7 +163,7 @@ int CFfmpegFile::decodeGroup(uint64_t frame, unsigned options, uint64_t& groupSt
     // of the recording, where the start of the picture after it, which the recording never got
     // to index, ends it. A frame beyond the index stays refused: the bytes there name no
     // picture of their own.
-    if (next == frame + 1 && end == 0 && m_indexFile.readEntry(frame, entry) == RtspLib::RET_OK) {
+    if (next == through + 1 && end == 0 && m_indexFile.readEntry(through, entry) == RtspLib::RET_OK) {
         const int64_t size = recordingSize();
         if (size > 0)
             end = static_cast<uint64_t>(size);
@@ -161,6 +176,12 @@ int CFfmpegFile::decodeGroup(uint64_t frame, unsigned options, uint64_t& groupSt
     if (fromWithChunk >= from)
         fromWithChunk = 0;
     const uint64_t readFrom = fromWithChunk ? fromWithChunk : from;
+    // A chunk that opens an access unit cannot be the end of the picture before the group: the
+    // group's data begins with it, and decoding from after it would first have to fail.
+    if (fromWithChunk && opensAccessUnit(fromWithChunk)) {
+        from = fromWithChunk;
+        fromWithChunk = 0;
+    }
 
     if (header.position > static_cast<uint64_t>(LONG_MAX) ||
         std::fseek(m_file, static_cast<long>(header.position), SEEK_SET) != 0) {
@@ -183,18 +204,27 @@ int CFfmpegFile::decodeGroup(uint64_t frame, unsigned options, uint64_t& groupSt
         log(m_logHandler, 0, "seeking input file failed! (a)");
         return RtspLib::RET_NOT_SINGLE_FRAME;
     }
-    std::vector<uint8_t> group;
-    if (!readRecording(readFrom, end - readFrom, group)) {
+    // The group's bounds come from the index: they are held against the recording's size
+    // before anything is read.
+    const int64_t size = recordingSize();
+    if (size < 0 || end > static_cast<uint64_t>(size)) {
         log(m_logHandler, 0, "Failed to read group of pictures from video file!");
         return RtspLib::RET_NOT_SINGLE_FRAME;
     }
 
+    // The chunk of the key picture's own entry brought it out of the decoder that made the
+    // index, and a fresh decoder is never later: a start that has passed that chunk without a
+    // picture is the wrong one, and the chunk before it is tried at once.
+    uint64_t keyPictureBy = 0;
+    if (keyPicture && fromWithChunk && m_indexFile.readEntry(start, entry) == RtspLib::RET_OK &&
+        entry.fpacketLength <= UINT64_MAX - entry.filePosVideo)
+        keyPictureBy = entry.filePosVideo + entry.fpacketLength;
+
     const bool timing = options & SEEK_TIMING;
-    const size_t skip = static_cast<size_t>(from - readFrom);
     m_firstPicture = keyPicture ? FirstPicture::MustBeKey : FirstPicture::Any;
     decode(parameterSets.data(), parameterSets.size(), timing);
-    m_lastDecodedFrame = decode(group.data() + skip, group.size() - skip, timing);
-    if (m_firstPicture != FirstPicture::Any && fromWithChunk) {
+    Feed fed = feedGroup(from, end, through, timing, keyPictureBy);
+    if (fed != Feed::ReadFailed && m_firstPicture != FirstPicture::Any && fromWithChunk) {
         platform::debugLog("strelka", "group of %llu from %llu: %s; decoding from %llu",
                            static_cast<unsigned long long>(start),
                            static_cast<unsigned long long>(from),
@@ -205,10 +235,122 @@ int CFfmpegFile::decodeGroup(uint64_t frame, unsigned options, uint64_t& groupSt
         m_frameCounter = start - 1;
         m_firstPicture = FirstPicture::Any;
         decode(parameterSets.data(), parameterSets.size(), timing);
-        m_lastDecodedFrame = decode(group.data(), group.size(), timing);
+        fed = feedGroup(fromWithChunk, end, through, timing, 0);
     }
     m_firstPicture = FirstPicture::Any;
+    if (fed == Feed::ReadFailed) {
+        log(m_logHandler, 0, "Failed to read group of pictures from video file!");
+        return RtspLib::RET_NOT_SINGLE_FRAME;
+    }
+    m_groupEnd = end;
     return RtspLib::RET_OK;
+}
+
+CFfmpegFile::Feed CFfmpegFile::feedGroup(uint64_t from, uint64_t end, uint64_t through, bool timing,
+                                         uint64_t keyPictureBy)
+{
+    // The recording is read a block at a time; the decoder is handed one chunk at a time, so
+    // the seek stops at the chunk that brings out its picture.
+    constexpr size_t kBlock = size_t{1} << 20;
+    static const uint8_t kStartCode[4] = {0x00, 0x00, 0x00, 0x01};
+
+    m_chunk.clear();
+    m_atEnd = false;
+    if (from > end || from > static_cast<uint64_t>(LONG_MAX) ||
+        std::fseek(m_file, static_cast<long>(from), SEEK_SET) != 0)
+        return Feed::ReadFailed;
+
+    // The bytes read and not yet handed over begin at `head`, at the recording's `fed`.
+    std::vector<uint8_t> bytes;
+    size_t head = 0;
+    uint64_t fed = from;
+    uint64_t readTo = from;
+    // Where the search for the next start code goes on.
+    size_t searched = 1;
+    uint64_t lastDecoded = 0;
+    const auto finish = [&](Feed result) {
+        m_lastDecodedFrame = lastDecoded;
+        return result;
+    };
+    Feed result = Feed::GroupEnd;
+    for (;;) {
+        size_t at = std::max(searched, head + 1);
+        while (at + 4 <= bytes.size() && std::memcmp(bytes.data() + at, kStartCode, sizeof kStartCode) != 0)
+            ++at;
+        if (at + 4 > bytes.size()) {
+            if (readTo < end) {
+                // What was handed over goes before the next block comes in.
+                bytes.erase(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(head));
+                at -= head;
+                head = 0;
+                const size_t block = static_cast<size_t>(std::min<uint64_t>(kBlock, end - readTo));
+                const size_t before = bytes.size();
+                try {
+                    bytes.resize(before + block);
+                } catch (const std::bad_alloc&) {
+                    return finish(Feed::ReadFailed);
+                }
+                if (std::fread(bytes.data() + before, 1, block, m_file) != block)
+                    return finish(Feed::ReadFailed);
+                readTo += block;
+                searched = at;
+                continue;
+            }
+            // The group's last chunk ends where the group does.
+            if (head == bytes.size())
+                break;
+            at = bytes.size();
+        }
+        const uint64_t decoded = decode(bytes.data() + head, at - head, timing);
+        if (decoded)
+            lastDecoded = decoded;
+        fed += at - head;
+        head = at;
+        searched = at + 1;
+        if (m_firstPicture == FirstPicture::Misplaced ||
+            (keyPictureBy && m_firstPicture == FirstPicture::MustBeKey && fed >= keyPictureBy)) {
+            result = Feed::Misplaced;
+            break;
+        }
+        if (m_frameCounter >= through) {
+            result = Feed::Through;
+            break;
+        }
+    }
+    // The read thread and the steps go on from the first byte not handed over.
+    if (fed != readTo && std::fseek(m_file, static_cast<long>(fed), SEEK_SET) != 0)
+        return finish(Feed::ReadFailed);
+    return finish(result);
+}
+
+bool CFfmpegFile::opensAccessUnit(uint64_t position)
+{
+    // Start code and unit header, as the sink writes each chunk.
+    uint8_t head[5];
+    if (position > static_cast<uint64_t>(LONG_MAX) ||
+        std::fseek(m_file, static_cast<long>(position), SEEK_SET) != 0 ||
+        std::fread(head, 1, sizeof head, m_file) != sizeof head ||
+        std::memcmp(head, "\0\0\0\1", 4) != 0)
+        return false;
+    // An IDR picture's slice, supplemental information, parameter sets and the delimiter: each
+    // begins an access unit when it follows the slices of a picture.
+    const int type = head[4] & 0x1F;
+    return type >= 5 && type <= 9;
+}
+
+bool CFfmpegFile::owesPictures() const
+{
+    return m_file && !m_atEnd && m_position - m_chunk.size() < m_groupEnd;
+}
+
+void CFfmpegFile::decodeOwed(const std::function<bool()>& enough)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_decoderLock);
+    if (!m_paused || enough())
+        return;
+    while (owesPictures())
+        if (readChunk() && enough())
+            return;
 }
 
 int CFfmpegFile::pickTarget(uint64_t frame, uint64_t groupStart, unsigned options)

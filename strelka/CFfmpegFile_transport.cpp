@@ -126,6 +126,15 @@ int CFfmpegFile::playFileSpeed(double speed)
 int CFfmpegFile::playFileNextPicture()
 {
     log(m_logHandler, 30, "CFfmpegFile::playFileNextPicture() called");
+    bool callback;
+    {
+        std::lock_guard<std::recursive_mutex> guard(m_pictureLock);
+        callback = m_cbFrame != nullptr;
+    }
+    // A seek decodes only up to its picture: the rest of its group is decoded as the steps
+    // reach it.
+    if (callback && m_paused)
+        decodeOwed([this] { return nextIsQueued(); });
     bool available;
     {
         std::lock_guard<std::recursive_mutex> guard(m_pictureLock);
@@ -158,6 +167,21 @@ int CFfmpegFile::playFileNextPicture()
     }
     log(m_logHandler, 30, "CFfmpegFile::playFileNextPicture() finished");
     return result;
+}
+
+bool CFfmpegFile::nextIsQueued()
+{
+    std::lock_guard<std::recursive_mutex> guard(m_pictureLock);
+    if (m_loop) {
+        // Past the stop a step goes back to the start, which it seeks.
+        const uint64_t next = m_currentFrame + 1;
+        return next > m_sequenceStop || isQueued(next) || m_frameCounter >= next;
+    }
+    // The picture a seek or a step showed stays queued; the next one is any other.
+    auto it = m_pictures.begin();
+    if (it != m_pictures.end() && it->first.frameNumber == m_lastShownFrame && it->first.field == 0)
+        ++it;
+    return it != m_pictures.end();
 }
 
 void CFfmpegFile::nextInLoop()

@@ -10,6 +10,7 @@ extern "C" {
 #include <libavutil/pixdesc.h>
 }
 
+#include <algorithm>
 #include <atomic>
 #include <climits>
 #include <mutex>
@@ -68,12 +69,24 @@ public:
         {
             std::lock_guard<std::mutex> guard(m_lock);
             m_sizeOf[data] = size;
+            m_handedOut += size;
+            m_mostHandedOut = std::max(m_mostHandedOut, m_handedOut);
         }
         hold();
         AVBufferRef* buffer = av_buffer_create(data, size, &framePool::giveBack, this, 0);
         if (!buffer)
             giveBack(this, data);
         return buffer;
+    }
+
+    // The most bytes of planes handed out at once since the last call, which starts the count
+    // again from what is handed out now.
+    size_t takeMostHandedOut()
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        const size_t most = m_mostHandedOut;
+        m_mostHandedOut = m_handedOut;
+        return most;
     }
 
 private:
@@ -86,8 +99,10 @@ private:
             std::lock_guard<std::mutex> guard(pool->m_lock);
             const auto known = pool->m_sizeOf.find(data);
             const size_t size = known != pool->m_sizeOf.end() ? known->second : 0;
-            if (known != pool->m_sizeOf.end())
+            if (known != pool->m_sizeOf.end()) {
                 pool->m_sizeOf.erase(known);
+                pool->m_handedOut -= size;
+            }
             const bool fits = pool->m_laidOut && pool->fitsLayout(size);
             if (size && fits && pool->m_keptTotal + size <= pool->m_keptBytes) {
                 pool->m_kept[size].push_back(data);
@@ -163,6 +178,8 @@ private:
     std::unordered_map<size_t, std::vector<uint8_t*>> m_kept;
     size_t m_keptTotal = 0;
     std::unordered_map<uint8_t*, size_t> m_sizeOf;
+    size_t m_handedOut = 0;
+    size_t m_mostHandedOut = 0;
 };
 
 CH264Decoder::CH264Decoder(const CLogHandler* log, size_t keptBytes)
@@ -203,6 +220,11 @@ int CH264Decoder::getBuffer(AVCodecContext* c, AVFrame* frame, int flags)
         frame->linesize[i] = linesize[i];
     }
     return 0;
+}
+
+size_t CH264Decoder::takeMostPictureBytes()
+{
+    return m_pool->takeMostHandedOut();
 }
 
 void CH264Decoder::close()

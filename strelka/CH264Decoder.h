@@ -53,6 +53,10 @@ public:
     // parameter sets again from what follows. The decoder keeps its reference pictures.
     bool flush(const FrameHandler& onFrame);
 
+    // The most bytes of decoded pictures held at once, by the decoder itself or by the frames it
+    // handed over, since the last call; the next count starts from what is held now.
+    size_t takeMostPictureBytes();
+
 private:
     class framePool;
 

@@ -62,9 +62,10 @@ TEST_F(FilePlayerTest, EverySeekTargetIsTheLivePicture)
     }
 }
 
-// With I-pictures at 1, 25 and 49, a seek to 30 decodes the group from 25 up to the entry of
-// 49, drops what came before 30 and shows 30.
-TEST_F(FilePlayerTest, SeekDecodesTheWholeGroupAndDropsWhatPrecedesTheTarget)
+// With I-pictures at 1, 25 and 49, a seek to 30 finds the group from 25 up to the entry of 49,
+// decodes it from 25 up to 30, drops what came before 30 and shows 30. The rest of the group
+// is left to the steps and the playing that follow.
+TEST_F(FilePlayerTest, SeekDecodesItsGroupUpToTheTargetAndDropsWhatPrecedesIt)
 {
     H264StreamOptions options;
     options.frames = 60;
@@ -74,6 +75,7 @@ TEST_F(FilePlayerTest, SeekDecodesTheWholeGroupAndDropsWhatPrecedesTheTarget)
     ASSERT_EQ(recording.keyFrames, (std::vector<uint64_t>{1, 25, 49}));
     open();
 
+    const uint64_t decodedBefore = player->picturesDecoded();
     ASSERT_EQ(player->playFileSeek(30, kSingleFrameSeek), RtspLib::RET_OK);
     EXPECT_EQ(log.levels("CFfmpegFile::playFileSeek() -> GOP - frameNumberStart = 25"),
               std::vector<int>{20});
@@ -88,8 +90,56 @@ TEST_F(FilePlayerTest, SeekDecodesTheWholeGroupAndDropsWhatPrecedesTheTarget)
               std::vector<int>{20});
     ASSERT_EQ(frames.frameNumbers(), std::vector<uint64_t>{30});
     EXPECT_TRUE(frames.pictures()[0].pixels == recording.live.at(30).pixels);
-    // The rest of the group waits in the queue for the steps that follow.
-    EXPECT_EQ(player->queuedFrames(), 48u - 30u + 1u);
+    EXPECT_EQ(player->picturesDecoded() - decodedBefore, 30u - 25u + 1u);
+    EXPECT_EQ(player->queuedFrames(), 1u);
+}
+
+// A seek holds the pictures it decoded up to its target at most, the decoder's own included:
+// the seek to a group's key picture decodes and holds that one picture, and one to the middle
+// or the end of the group holds no more than it decoded on the way, whatever follows in the
+// group.
+TEST_F(FilePlayerTest, SeekHoldsNoMorePicturesThanItDecodedUpToItsTarget)
+{
+    struct Row {
+        const char* name;
+        uint64_t target;
+    };
+    // I-pictures at 1, 11, 21 and 31.
+    const Row rows[] = {
+        {"key picture", 11},
+        {"middle picture", 15},
+        {"last picture", 20},
+    };
+    for (const StreamKind& kind : kStreamKinds) {
+        H264StreamOptions options;
+        options.width = 320;
+        options.height = 240;
+        options.frames = 40;
+        options.gop = 10;
+        options.accessUnitDelimiters = kind.accessUnitDelimiters;
+        record(options);
+        ASSERT_EQ(recording.keyFrames, (std::vector<uint64_t>{1, 11, 21, 31}));
+        for (const Row& row : rows) {
+            SCOPED_TRACE(std::string(row.name) + ", " + kind.name);
+            // A player of its own: no memory of an earlier seek comes back to this one.
+            open();
+            player->takeMostPictureBytes();
+            const uint64_t decodedBefore = player->picturesDecoded();
+            ASSERT_EQ(player->playFileSeek(row.target, kSingleFrameSeek), RtspLib::RET_OK);
+            const size_t mostBytes = player->takeMostPictureBytes();
+            const uint64_t decoded = player->picturesDecoded() - decodedBefore;
+            const size_t frameBytes = player->frameBytes();
+            ASSERT_GT(frameBytes, 0u);
+            ASSERT_EQ(frames.frameNumbers().back(), row.target);
+            EXPECT_EQ(decoded, row.target - 11 + 1);
+            EXPECT_GT(mostBytes, 0u);
+            EXPECT_LE(mostBytes, decoded * frameBytes)
+                << "held " << static_cast<double>(mostBytes) / static_cast<double>(frameBytes)
+                << " pictures";
+            EXPECT_EQ(player->queuedFrames(), 1u);
+            player.reset();
+        }
+    }
 }
 
 TEST_F(FilePlayerTest, RefusedTargetsShowNothing)

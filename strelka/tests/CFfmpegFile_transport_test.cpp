@@ -433,6 +433,64 @@ TEST_F(FilePlayerTransportTest, NextAndPreviousPicture)
     EXPECT_EQ(player->playFileNextPicture(), RtspLib::RET_NO_PICTURE);
 }
 
+// Whichever picture of a group a seek shows, the steps from it and the playing on after them
+// give the pictures in order, each the live decoder's picture of its number; the pictures of the
+// group the seek did not decode are decoded as they are reached. A step forward reaches the end
+// of the group the last seek or step back decoded in.
+TEST_F(FilePlayerTransportTest, StepsAndPlayingOnFromASeekInEachPartOfAGroup)
+{
+    enum Step { Next, Previous };
+    struct Row {
+        const char* name;
+        uint64_t target;
+        std::vector<Step> steps;
+        std::vector<uint64_t> stepped;
+    };
+    // I-pictures at 1, 11, 21 and 31.
+    const Row rows[] = {
+        {"key picture", 11, {Next, Next, Previous}, {12, 13, 12}},
+        {"middle picture", 15, {Next, Previous, Previous, Next, Next}, {16, 15, 14, 15, 16}},
+        {"last picture", 20, {Previous, Previous, Next, Next}, {19, 18, 19, 20}},
+    };
+    for (bool delimiters : {true, false}) {
+        for (const Row& row : rows) {
+            SCOPED_TRACE(std::string(row.name) + (delimiters ? ", with delimiters" : ", without delimiters"));
+            recordAndOpen(10, delimiters);
+            ASSERT_EQ(recording.keyFrames, (std::vector<uint64_t>{1, 11, 21, 31}));
+            ASSERT_EQ(player->playFileSeek(row.target, kSingleFrameSeek), RtspLib::RET_OK);
+            ASSERT_EQ(frames.frameNumbers(), std::vector<uint64_t>{row.target});
+            for (Step step : row.steps)
+                ASSERT_EQ(step == Next ? player->playFileNextPicture() : player->playFilePreviousPicture(),
+                          RtspLib::RET_OK);
+            EXPECT_EQ(numbersFrom(1), row.stepped);
+
+            // Playing on goes on from the picture shown last; a step back leaves it queued, so it
+            // comes again first.
+            const uint64_t shown = row.stepped.back();
+            const bool stillQueued = row.steps.back() == Previous;
+            const size_t before = frames.size();
+            ASSERT_EQ(player->playFileResume(), RtspLib::RET_OK);
+            const std::vector<uint64_t> expected = range(stillQueued ? shown : shown + 1, recording.lastIndexed);
+            ASSERT_TRUE(tickUntil(before + expected.size()));
+            EXPECT_EQ(numbersFrom(before), expected);
+            EXPECT_TRUE(matchesLive());
+            player.reset();
+            frames.clear();
+        }
+    }
+}
+
+// At the end of the group the last seek decoded in, a step forward finds no picture.
+TEST_F(FilePlayerTransportTest, StepForwardStopsAtTheEndOfTheSeeksGroup)
+{
+    recordAndOpen(10);
+    ASSERT_EQ(player->playFileSeek(19, kSingleFrameSeek), RtspLib::RET_OK);
+    EXPECT_EQ(player->playFileNextPicture(), RtspLib::RET_OK);
+    EXPECT_EQ(player->playFileNextPicture(), RtspLib::RET_NO_PICTURE);
+    EXPECT_EQ(log.levels("No pic available!"), std::vector<int>{10});
+    EXPECT_EQ(frames.frameNumbers(), (std::vector<uint64_t>{19, 20}));
+}
+
 TEST_F(FilePlayerTransportTest, NextAndPreviousPictureInALoop)
 {
     recordAndOpen(5);
