@@ -52,6 +52,20 @@ std::string bytesOf(const QString& path)
     return vtest::readFile(path.toStdString());
 }
 
+// The file of a recording set aside holds what the recording's file held before. Its index may
+// have grown since: the library completes a stopped recording's index as its decoder catches up.
+::testing::AssertionResult keptWhole(const QString& aside, const char* extension,
+                                     const std::string& before)
+{
+    const std::string now = bytesOf(aside + extension);
+    const bool index = std::string(extension) == ".idx";
+    if (index ? now.compare(0, before.size(), before) == 0 : now == before)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << (aside + extension).toStdString() << " has "
+                                         << now.size() << " bytes, and " << before.size()
+                                         << " before";
+}
+
 class CutterWindowParticipant : public CutterWindowTest {
 protected:
     // Cuts the next clip: an in point and an out point a few pictures apart, each once it has
@@ -240,7 +254,7 @@ TEST_F(CutterWindowParticipant, ASecondStartSetsTheFirstRecordingAsideAndRecords
         for (const char* extension : extensions) {
             SCOPED_TRACE(extension);
             EXPECT_FALSE(before[extension].empty());
-            EXPECT_EQ(bytesOf(aside + extension), before[extension]);
+            EXPECT_TRUE(keptWhole(aside, extension, before[extension]));
         }
         EXPECT_EQ(clips().clip(1).trimIn, 0u);
         EXPECT_NE(takenLog().find(("Rtsp-Video recording " + kFirst + " kept as " + aside)
@@ -341,7 +355,7 @@ TEST_F(CutterWindowParticipant, AStartBeforeTheStreamLeavesTheNextToSetTheEarlie
     for (const char* extension : extensions) {
         SCOPED_TRACE(extension);
         EXPECT_FALSE(before[extension].empty());
-        EXPECT_EQ(bytesOf(aside + extension), before[extension]);
+        EXPECT_TRUE(keptWhole(aside, extension, before[extension]));
     }
     const std::string kept = ("Rtsp-Video recording " + kFirst + " kept as " + aside).toStdString();
     EXPECT_NE(takenLog().find(kept, mark), std::string::npos);

@@ -222,7 +222,8 @@ TEST_F(RtspClientStream, AStartBeforeTheStreamRecordsFromItsFirstLivePicture)
     EXPECT_FALSE(QFileInfo::exists("late.h264"));
 
     gate.release();
-    ASSERT_TRUE(pumpUntil([&] { return lastRecordedFrame >= 10; }));
+    // The library indexes each picture of the recording as its decoder passes it.
+    ASSERT_TRUE(pumpUntil([] { return RecordingFiles::indexedFrames("late") >= 10; }));
     EXPECT_FALSE(client.IsWaitingForPicture());
     ASSERT_TRUE(client.StopRecord());
     corvanetest::pump();
@@ -234,10 +235,7 @@ TEST_F(RtspClientStream, AStartBeforeTheStreamRecordsFromItsFirstLivePicture)
                     exactly(3, "Rtsp-Video recording stopped")});
     EXPECT_GE(said.stateChanges, 3);
     EXPECT_TRUE(client.IsRecorded());
-    // The index lists the pictures from the recording's first on.
-    EXPECT_TRUE(pumpUntil([] { return RecordingFiles::indexedFrames("late") >= 10; }))
-        << QFileInfo("late.idx").size() << " bytes of index for " << lastRecordedFrame.load()
-        << " pictures";
+    EXPECT_GE(RecordingFiles::indexedFrames("late"), 10u);
 }
 
 // A recording waiting for its first live picture that gets none (the stream cannot be reached)

@@ -1,7 +1,8 @@
 #include "corvane/tests/cutterWindowFixture.h"
 
-#include "corvane/QuestionWidget.h"
 #include "corvane/CutterLook.h"
+#include "corvane/QuestionWidget.h"
+#include "corvane/RecordingFiles.h"
 #include "tests/support/rtsp/rtspTestServer.h"
 #include "tests/support/tempDir.h"
 
@@ -125,7 +126,14 @@ bool CutterWindowTest::waitForStream()
 
 bool CutterWindowTest::waitForFrames(FrameCount frames)
 {
-    return pumpUntil([frames] { return lastRecordedFrame >= frames; });
+    // The library's decoder may pass the recording's start behind the stream: until then the
+    // pictures counted carry the stream's numbers from before it. The recording's index lists
+    // only its own.
+    QString recording = clips().metaDataPath();
+    recording.chop(4); // ".csv"
+    return pumpUntil([frames, recording] {
+        return lastRecordedFrame >= frames && RecordingFiles::indexedFrames(recording) >= frames;
+    });
 }
 
 bool CutterWindowTest::recordFrames(FrameCount frames)

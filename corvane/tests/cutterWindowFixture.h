@@ -98,7 +98,7 @@ protected:
     bool waitForStream();
     // START RECORDING until the recording holds at least `frames` pictures.
     bool recordFrames(FrameCount frames);
-    // Waits until the recording holds at least `frames` pictures.
+    // Waits until the recording holds at least `frames` pictures, and its index lists them.
     bool waitForFrames(FrameCount frames);
     // STOP RECORDING, answered yes; true when the recording has stopped.
     bool stopRecording();
