@@ -241,6 +241,10 @@ int ownDescription(int fd, const struct stat& shared)
     return own;
 }
 
+// The writers of standard output and error. The C library keeps their streams where the leak
+// checker does not look; they are reachable from here, and never freed.
+__attribute__((used)) ConsoleStream* consoles[2] = {nullptr, nullptr};
+
 // A stream of the C library that writes through a ConsoleStream on `fd`; null when the library
 // cannot make one (the old stream then stays).
 FILE* openConsole(int fd, int buffering)
@@ -271,6 +275,7 @@ FILE* openConsole(int fd, int buffering)
         delete stream;
         return nullptr;
     }
+    consoles[fd == STDOUT_FILENO ? 0 : 1] = stream;
     if (buffering == _IOLBF && ::isatty(fd) != 1)
         buffering = _IOFBF;
     ::setvbuf(file, nullptr, buffering, buffering == _IONBF ? 0 : BUFSIZ);
