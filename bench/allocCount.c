@@ -1,6 +1,8 @@
 /* Counts what a program allocates, for the benchmarks: loaded with LD_PRELOAD in front of the C
  * library's allocator. The counters live in a file the benchmark names in BENCH_ALLOC_FILE and
  * reads while the program runs: allocation calls, bytes live now and the peak of live bytes.
+ * Only that program counts there: the programs it starts (a station's replay host) inherit no
+ * file, else each would start the counters over with its own and add its allocations to them.
  *
  * Counting costs an atomic operation per call, so it runs only while the file's "counting" word
  * is set: from the start when BENCH_ALLOC_COUNTING=1, else when the benchmark sets it for the
@@ -37,6 +39,8 @@ __attribute__((constructor)) static void mapCounters(void)
     if (!path)
         return;
     const int fd = open(path, O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    unsetenv("BENCH_ALLOC_FILE");
+    unsetenv("BENCH_ALLOC_COUNTING");
     if (fd < 0)
         return;
     if (ftruncate(fd, sizeof(struct allocCounters)) != 0) {
