@@ -5,10 +5,8 @@
 // through its links. The links' line readers, their port log and the hand-off to the main thread
 // run; the input is done once every peer's closing line, sent after its part of it, has reached
 // the main thread.
-#include "framework/core/str.h"
 #include "kelvo/app/ZAVCommClient.h"
 #include "kelvo/app/tests/fuzzStation.h"
-#include "kelvo/app/uiCmd.h"
 #include "kelvo/app/uiObject.h"
 #include "kelvo/app/uiUpdate.h"
 #include "tests/support/fakeNetResolver.h"
@@ -17,20 +15,12 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <string>
 
 namespace {
 
 constexpr int kPeers = 3;
-
-[[noreturn]] void fail(const char* what)
-{
-    std::fprintf(stderr, "%s\n", what);
-    std::abort();
-}
 
 std::u16string wide(const std::string& s)
 {
@@ -54,7 +44,7 @@ struct Station {
         for (ZAVCommClient* link : {calc, expert, cutter})
             link->update(uiUpdate(u"completed"));
         if (!calcServer.connection(pump) || !expertStation.connection(pump) || !cutterPeer())
-            fail("the links did not connect");
+            vtest::fuzzFailure("the links did not connect");
     }
 
     // The cutter's connection to its link, made again when the link let it go.
@@ -62,13 +52,7 @@ struct Station {
     {
         if (cutterSide && !cutterSide->peerClosed())
             return cutterSide.get();
-        cutterSide.reset();
-        main.pumpUntil([&] {
-            auto peer = std::make_unique<vtest::LoopbackPeer>(vtest::LoopbackPeer::tcpClient("127.0.0.5", cutterPort));
-            if (peer->valid())
-                cutterSide = std::move(peer);
-            return cutterSide != nullptr;
-        });
+        cutterSide = main.connect("127.0.0.5", cutterPort);
         return cutterSide.get();
     }
 
@@ -114,22 +98,12 @@ Station& station()
     return *s;
 }
 
-// The text as the station's own: each byte the character of its value.
-vcore::str text(const std::string& bytes)
-{
-    vcore::str s;
-    s.setStr(bytes.data(), static_cast<uint32_t>(bytes.size()));
-    return s;
-}
-
 void stationSends(Station& s, vtest::FuzzInput& in)
 {
     static const char16_t* const targets[] = {u"calc", u"!calc", u"expert", u"cutter", u"judges", u"backup"};
-    uiCmd send{vcore::str(u"zav_message_send")};
-    send.addArg(targets[in.byte() % 6]);
-    send.addArg(text(std::to_string(in.byte() % 4)).getWCStr());
-    send.addArg(text(in.sized()).getWCStr());
-    s.root.command(&send);
+    const char16_t* target = targets[in.byte() % 6];
+    const std::string index = std::to_string(in.byte() % 4);
+    vtest::offerSend(s.root, target, index, in.sized());
 }
 
 } // namespace
@@ -149,15 +123,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const std::string bytes = in.sized();
         for (size_t at = 0; at < bytes.size(); at += piece)
             if (!s.send(static_cast<int>(what), bytes.substr(at, piece)))
-                fail("a peer could not send");
+                vtest::fuzzFailure("a peer could not send");
         s.drain();
     }
     // A line feed ends whatever line the input left open, and one too long to keep.
     for (int peer = 0; peer < kPeers; ++peer)
         if (!s.send(peer, "\n" + vtest::closingLine(input, peer) + "\n"))
-            fail("a peer could not send its closing line");
+            vtest::fuzzFailure("a peer could not send its closing line");
     if (!s.main.pumpUntilClosed(input, kPeers))
-        fail("the links did not hand over every closing line");
+        vtest::fuzzFailure("the links did not hand over every closing line");
     s.drain();
     return 0;
 }

@@ -5,7 +5,6 @@
 // of them or to the calculation server's target. The hub's line reader, its seats and its relay
 // run; the input is done once every judge's closing line has reached the main thread, and the
 // hub's relay of a last line has reached every judge.
-#include "framework/core/str.h"
 #include "kelvo/app/ZAVCommMapper.h"
 #include "kelvo/app/tests/fuzzStation.h"
 #include "kelvo/app/uiCmd.h"
@@ -18,20 +17,12 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <string>
 
 namespace {
 
 constexpr int kJudges = 3;
-
-[[noreturn]] void fail(const char* what)
-{
-    std::fprintf(stderr, "%s\n", what);
-    std::abort();
-}
 
 std::string framed(const std::string& text)
 {
@@ -42,13 +33,6 @@ std::string framed(const std::string& text)
 std::string seat(int judge)
 {
     return framed("YJ0" + std::to_string(judge + 1));
-}
-
-vcore::str text(const std::string& bytes)
-{
-    vcore::str s;
-    s.setStr(bytes.data(), static_cast<uint32_t>(bytes.size()));
-    return s;
 }
 
 // Everything lives for the whole run; the hub's threads run to the end.
@@ -62,7 +46,7 @@ struct Station {
         uiCmd serve{vcore::str(u"zav_expert_comm panelA")};
         hub->command(&serve);
         if (!hub->serverPort().opened())
-            fail("the hub does not serve");
+            vtest::fuzzFailure("the hub does not serve");
         for (int j = 0; j < kJudges; ++j)
             connect(j);
     }
@@ -70,16 +54,9 @@ struct Station {
     void connect(int j)
     {
         judges[j].reset();
-        const std::string from = "127.0.0." + std::to_string(3 + j);
-        const auto port = static_cast<uint16_t>(hub->serverPort().port());
-        main.pumpUntil([&] {
-            auto peer = std::make_unique<vtest::LoopbackPeer>(vtest::LoopbackPeer::tcpClient(from, port));
-            if (peer->valid())
-                judges[j] = std::move(peer);
-            return judges[j] != nullptr;
-        });
+        judges[j] = main.connect("127.0.0." + std::to_string(3 + j), static_cast<uint16_t>(hub->serverPort().port()));
         if (!judges[j] || !judges[j]->send(seat(j)))
-            fail("a judge could not connect");
+            vtest::fuzzFailure("a judge could not connect");
     }
 
     void drain()
@@ -106,11 +83,9 @@ Station& station()
 void relay(Station& s, vtest::FuzzInput& in)
 {
     static const char16_t* const targets[] = {u"judge", u"judges", u"!calc", u"calc"};
-    uiCmd send{vcore::str(u"zav_message_send")};
-    send.addArg(targets[in.byte() % 4]);
-    send.addArg(text(std::to_string(static_cast<int>(in.byte() % 24) - 2)).getWCStr());
-    send.addArg(text(in.sized()).getWCStr());
-    s.root.command(&send);
+    const char16_t* target = targets[in.byte() % 4];
+    const std::string judge = std::to_string(static_cast<int>(in.byte() % 24) - 2);
+    vtest::offerSend(s.root, target, judge, in.sized());
 }
 
 } // namespace
@@ -136,15 +111,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // every judge.
     for (int j = 0; j < kJudges; ++j)
         if (!s.judges[j]->send("\n" + seat(j) + framed(vtest::closingLine(input, j))))
-            fail("a judge could not send its closing line");
+            vtest::fuzzFailure("a judge could not send its closing line");
     if (!s.main.pumpUntilClosed(input, kJudges))
-        fail("the hub did not hand over every closing line");
+        vtest::fuzzFailure("the hub did not hand over every closing line");
     const std::string last = "YZ relayed " + std::to_string(input);
-    uiCmd send{vcore::str(u"zav_message_send")};
-    send.addArg(u"judges");
-    send.addArg(u"");
-    send.addArg(text(last).getWCStr());
-    s.root.command(&send);
+    vtest::offerSend(s.root, u"judges", "", last);
     std::array<std::string, kJudges> heard;
     const bool relayed = s.main.pumpUntil([&] {
         for (int j = 0; j < kJudges; ++j) {
@@ -159,6 +130,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return true;
     });
     if (!relayed)
-        fail("the hub's relay did not reach every judge");
+        vtest::fuzzFailure("the hub's relay did not reach every judge");
     return 0;
 }

@@ -3,8 +3,10 @@
 #include "framework/win/app.h"
 #include "kelvo/app/uiCmd.h"
 #include "kelvo/app/uiMainThread.h"
+#include "kelvo/app/uiObject.h"
 #include "platform/user/messages.h"
 #include "platform/user/window.h"
+#include "tests/support/loopbackPeer.h"
 #include "tests/support/waitFor.h"
 
 #include <cerrno>
@@ -39,6 +41,26 @@ std::set<std::string>& closings()
 
 } // namespace
 
+void fuzzFailure(const char* what)
+{
+    std::fprintf(stderr, "%s\n", what);
+    std::abort();
+}
+
+void offerSend(uiObject& root, const char16_t* target, const std::string& index, const std::string& text)
+{
+    const auto wide = [](const std::string& bytes) {
+        vcore::str s;
+        s.setStr(bytes.data(), static_cast<uint32_t>(bytes.size()));
+        return s;
+    };
+    uiCmd send{vcore::str(u"zav_message_send")};
+    send.addArg(target);
+    send.addArg(wide(index).getWCStr());
+    send.addArg(wide(text).getWCStr());
+    root.command(&send);
+}
+
 std::string closingLine(uint64_t input, int peer)
 {
     return kClosing + std::to_string(input) + " " + std::to_string(peer);
@@ -51,16 +73,12 @@ FuzzStation::FuzzStation(uiObject* root)
     wc.cbSize = sizeof wc;
     wc.lpfnWndProc = procedure;
     wc.lpszClassName = u"kelvo.fuzz.links";
-    if (!RegisterClassExW(&wc)) {
-        std::fprintf(stderr, "no window class\n");
-        std::abort();
-    }
+    if (!RegisterClassExW(&wc))
+        fuzzFailure("no window class");
     _window = CreateWindowExW(0, u"kelvo.fuzz.links", u"Kelvo", 0, 0, 0, 100, 100, nullptr, nullptr, nullptr,
                               nullptr);
-    if (!_window) {
-        std::fprintf(stderr, "no main window\n");
-        std::abort();
-    }
+    if (!_window)
+        fuzzFailure("no main window");
     uiSetMainWindow(_window);
 }
 
@@ -110,6 +128,18 @@ void FuzzStation::pump()
     vwin::processEvents(0);
 }
 
+std::unique_ptr<LoopbackPeer> FuzzStation::connect(const std::string& from, uint16_t port)
+{
+    std::unique_ptr<LoopbackPeer> connected;
+    pumpUntil([&] {
+        auto peer = std::make_unique<LoopbackPeer>(LoopbackPeer::tcpClient(from, port));
+        if (peer->valid())
+            connected = std::move(peer);
+        return connected != nullptr;
+    });
+    return connected;
+}
+
 FuzzListener::FuzzListener()
 {
     _listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
@@ -118,10 +148,8 @@ FuzzListener::FuzzListener()
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t size = sizeof a;
     if (_listener < 0 || ::bind(_listener, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
-        ::listen(_listener, 4) != 0 || ::getsockname(_listener, reinterpret_cast<sockaddr*>(&a), &size) != 0) {
-        std::fprintf(stderr, "no listener\n");
-        std::abort();
-    }
+        ::listen(_listener, 4) != 0 || ::getsockname(_listener, reinterpret_cast<sockaddr*>(&a), &size) != 0)
+        fuzzFailure("no listener");
     _port = ntohs(a.sin_port);
 }
 

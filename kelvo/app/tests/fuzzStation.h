@@ -10,9 +10,19 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace vtest {
+
+class LoopbackPeer;
+
+// Ends the run with `what` on standard error: the fuzzer takes the input for a failure.
+[[noreturn]] void fuzzFailure(const char* what);
+
+// The station's root offers "zav_message_send" [target, index, text] down its tree, the text's
+// bytes each the character of its value.
+void offerSend(uiObject& root, const char16_t* target, const std::string& index, const std::string& text);
 
 // The line peer `peer` sends after its part of input `input`. It parses as a judging message that
 // no station acts on.
@@ -33,6 +43,9 @@ public:
     bool pumpUntil(const std::function<bool()>& condition);
     // Runs what is waiting now.
     void pump();
+    // A connection from the loopback address `from` to 127.0.0.1:`port`, tried until the port
+    // takes it; null at the deadline.
+    std::unique_ptr<LoopbackPeer> connect(const std::string& from, uint16_t port);
 
 private:
     static LRESULT procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

@@ -24,8 +24,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -35,12 +33,6 @@ namespace {
 constexpr int kPeers = 5;
 constexpr int kFirstJudge = 1;
 constexpr int kCutter = 4;
-
-[[noreturn]] void fail(const char* what)
-{
-    std::fprintf(stderr, "%s\n", what);
-    std::abort();
-}
 
 std::u16string wide(const std::string& s)
 {
@@ -72,10 +64,10 @@ struct Station {
         uiCmd serve{vcore::str(u"zav_expert_comm rink")};
         controller->command(&serve);
         if (!hub->serverPort().opened() || !calc.connection(pump))
-            fail("the station's links did not come up");
+            vtest::fuzzFailure("the station's links did not come up");
         for (int p = kFirstJudge; p < kPeers; ++p)
             if (!peer(p))
-                fail("a judge or the cutter could not connect");
+                vtest::fuzzFailure("a judge or the cutter could not connect");
     }
 
     // The connection of a judge or the cutter, made again when the station let it go; a judge
@@ -85,15 +77,8 @@ struct Station {
         std::unique_ptr<vtest::LoopbackPeer>& side = sides[p];
         if (side && !side->peerClosed())
             return side.get();
-        side.reset();
         const uint16_t port = p == kCutter ? cutterPort : static_cast<uint16_t>(hub->serverPort().port());
-        main.pumpUntil([&] {
-            auto connected = std::make_unique<vtest::LoopbackPeer>(
-                vtest::LoopbackPeer::tcpClient("127.0.0." + std::to_string(3 + p), port));
-            if (connected->valid())
-                side = std::move(connected);
-            return side != nullptr;
-        });
+        side = main.connect("127.0.0." + std::to_string(3 + p), port);
         if (side && p != kCutter && !side->send(framed("YJ0" + std::to_string(p))))
             side.reset();
         return side.get();
@@ -146,17 +131,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     while (!in.empty()) {
         const int p = static_cast<int>(in.byte() % kPeers);
         if (!s.send(p, in.sized()))
-            fail("a peer could not send");
+            vtest::fuzzFailure("a peer could not send");
         s.drain();
     }
     for (int p = 0; p < kPeers; ++p) {
         // A judge takes its seat again: a line of the input may have moved it.
         const std::string seat = p >= kFirstJudge && p < kCutter ? framed("YJ0" + std::to_string(p)) : "";
         if (!s.send(p, "\n" + seat + vtest::closingLine(input, p) + "\n"))
-            fail("a peer could not send its closing line");
+            vtest::fuzzFailure("a peer could not send its closing line");
     }
     if (!s.main.pumpUntilClosed(input, kPeers))
-        fail("the station did not take in every closing line");
+        vtest::fuzzFailure("the station did not take in every closing line");
     s.drain();
     return 0;
 }
