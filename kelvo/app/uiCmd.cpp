@@ -3,6 +3,7 @@
 #include "framework/core/strtokens.h"
 #include "kelvo/app/ZAVMessage.h"
 #include "kelvo/app/internal/numbers.h"
+#include "kelvo/app/uiCmdName.h"
 
 #include <initializer_list>
 #include <mutex>
@@ -71,7 +72,8 @@ uiCmd::uiCmd(const char16_t* name, const char16_t* a1, const char16_t* a2, const
 }
 
 uiCmd::uiCmd(const uiCmd& other)
-    : vcore::str(other), args(other.args.count(), true), _message(other._message), _spare(16, true)
+    : vcore::str(other), args(other.args.count(), true), _nameId(other._nameId), _namesSeen(other._namesSeen),
+      _message(other._message), _spare(16, true)
 {
     for (uint32_t i = 0; i < other.args.count(); ++i)
         args.add(new vcore::str(*other.args[i]));
@@ -81,6 +83,8 @@ void uiCmd::reset(const char16_t* name)
 {
     vcore::str::operator=(name ? name : u"");
     route = indexRoute{};
+    _nameId = 0;
+    _namesSeen = kNotLookedUp;
     while (vcore::str* a = args.pop())
         if (!_spare.add(a))
             delete a;
@@ -184,4 +188,22 @@ bool uiCmd::is(const char16_t* name) const
         if (!a)
             return true;
     }
+}
+
+bool uiCmd::is(const uiCmdName& name) const
+{
+    return nameId() == name.id();
+}
+
+uint32_t uiCmd::nameId() const
+{
+    if (_nameId)
+        return _nameId;
+    // A name once found keeps its number; only a name found by none may be made later.
+    const uint32_t made = uiCmdName::made();
+    if (_namesSeen != made) {
+        _nameId = uiCmdName::find(getWCStr());
+        _namesSeen = made;
+    }
+    return _nameId;
 }

@@ -8,6 +8,8 @@
 #include <memory>
 #include <vector>
 
+class uiCmdName;
+
 // A command offered down the layout tree: its text is the name, compared without regard to case
 // by every handler, followed by text arguments counted from 0.
 //
@@ -47,6 +49,11 @@ public:
     double argDouble(uint32_t i) const;
     // The name is this one, without regard to case.
     bool is(const char16_t* name) const;
+    // The name is this one: a comparison of numbers once the name was looked up.
+    bool is(const uiCmdName& name) const;
+    // The number of the command's name (uiCmdName), 0 when no name was made of it; looked up at
+    // the first call and kept. The name must not change after that but through reset().
+    uint32_t nameId() const;
 
     // A command for handing to another thread, which frees it with release(): from a pool that
     // the relay's lines go round, so that handing a line on makes nothing new. It is reset to
@@ -72,6 +79,11 @@ public:
     mutable indexRoute route;
 
 private:
+    // The name's number and how many names existed when it was looked up: a name found by none
+    // is looked up again once more names exist.
+    mutable uint32_t _nameId = 0;
+    mutable uint32_t _namesSeen = kNotLookedUp;
+    static constexpr uint32_t kNotLookedUp = 0xFFFFFFFFu;
     std::shared_ptr<const ZAVMessage> _message;
     // Argument texts of earlier uses, for addArg to fill again; owned.
     vcore::alist<vcore::str> _spare;

@@ -1,6 +1,8 @@
 #include "kelvo/app/uiCmd.h"
 
 #include "kelvo/app/ZAVMessage.h"
+#include "kelvo/app/uiCmdName.h"
+#include "kelvo/app/uiCmdNames.h"
 
 #include <gtest/gtest.h>
 
@@ -116,6 +118,20 @@ TEST(UiCmd, NamesCompareWithoutRegardToCase)
     uiCmd cmd(vcore::str(u"ShowGroup mid a"));
     EXPECT_TRUE(cmd.is(u"showgroup"));
     EXPECT_FALSE(cmd.is(u"show"));
+    EXPECT_TRUE(cmd.is(uiCmds::showgroup));
+    EXPECT_FALSE(cmd.is(uiCmds::show));
+    EXPECT_EQ(cmd.nameId(), uiCmds::showgroup.id());
+}
+
+TEST(UiCmd, ACommandFindsANameMadeAfterItLookedForIt)
+{
+    uiCmd cmd(vcore::str(u"made_by_uiCmd_test later"));
+    EXPECT_EQ(cmd.nameId(), 0u) << "no name was made of the text";
+    static const uiCmdName later{u"Made_By_UiCmd_Test"};
+    EXPECT_TRUE(cmd.is(later));
+    cmd.reset(u"showgroup");
+    EXPECT_TRUE(cmd.is(uiCmds::showgroup)) << "the new name is looked up";
+    EXPECT_FALSE(cmd.is(later));
 }
 
 TEST(UiCmd, CopyIsDeepAndSharesTheAttachedMessage)
