@@ -3,6 +3,7 @@
 #include "kelvo/app/lease.h"
 #include "kelvo/app/textAppend.h"
 #include "kelvo/app/uiCmd.h"
+#include "kelvo/app/uiCmdNames.h"
 #include "kelvo/app/uiOutputBatch.h"
 #include "platform/sys/systemTime.h"
 
@@ -37,9 +38,9 @@ bool KelvoLog::command(uiCmd* cmd)
         return false;
     if (handedOff(cmd))
         return true;
-    if (cmd->is(u"zav_message_raw")) {
+    if (cmd->is(uiCmds::zav_message_raw)) {
         writeLine(*cmd);
-    } else if (cmd->is(u"log_clear")) {
+    } else if (cmd->is(uiCmds::log_clear)) {
         // What is held was written before the clearing, and goes with it.
         writeHeld(this);
         _file.seek(0);
@@ -49,10 +50,10 @@ bool KelvoLog::command(uiCmd* cmd)
     return uiObject::command(cmd);
 }
 
-const char16_t* const* KelvoLog::commandsTaken() const
+const uiCmdList* KelvoLog::commandsTaken() const
 {
-    static constexpr const char16_t* names[] = {u"zav_message_raw", u"log_clear", nullptr};
-    return ownNames<KelvoLog>(names);
+    static const uiCmdList taken{{uiCmds::zav_message_raw}, {uiCmds::log_clear}};
+    return ownNames<KelvoLog>(taken);
 }
 
 void KelvoLog::writeHeader()

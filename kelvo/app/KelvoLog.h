@@ -21,7 +21,7 @@ public:
 
     bool noAutoDelete() override { return true; }
     bool command(uiCmd* cmd) override;
-    const char16_t* const* commandsTaken() const override;
+    const uiCmdList* commandsTaken() const override;
     // The log has no box and paints nothing: updates end here.
     void update(const uiUpdate& u) override;
     const char16_t* className() const override { return u"KelvoLog"; }

@@ -8,6 +8,7 @@
 #include "kelvo/app/internal/numbers.h"
 #include "kelvo/app/lease.h"
 #include "kelvo/app/uiCmd.h"
+#include "kelvo/app/uiCmdNames.h"
 #include "kelvo/app/uiMainThread.h"
 #include "kelvo/app/uiOutputBatch.h"
 #include "kelvo/app/uiUpdate.h"
@@ -131,18 +132,18 @@ bool ZAVCommClient::command(uiCmd* cmd)
         return true;
     _refreshSettings();
     bool handled = false;
-    if (cmd->is(u"zav_message_send")) {
+    if (cmd->is(uiCmds::zav_message_send)) {
         handled = _route(cmd, false);
-    } else if (cmd->is(u"zav_message_from_calc_send")) {
+    } else if (cmd->is(uiCmds::zav_message_from_calc_send)) {
         handled = _route(cmd, true);
-    } else if (cmd->is(u"info")) {
+    } else if (cmd->is(uiCmds::info)) {
         if (cmd->arg(0).compareI(u"Pellam") == 0 || cmd->arg(0).compareI(u"video") == 0) {
             vcore::str line(u"info;video ");
             line.Append(cmd->arg(1));
             line += u"\n";
             _monitorWrite(line);
         }
-    } else if (cmd->is(u"zav_judge") || cmd->is(u"zav_referee") || cmd->is(u"zav_exam")) {
+    } else if (cmd->is(uiCmds::zav_judge) || cmd->is(uiCmds::zav_referee) || cmd->is(uiCmds::zav_exam)) {
         const char16_t* q7 = attrText(u"q7");
         if (cmd->arg(1).compare(q7 ? q7 : u"") != 0) {
             _closeMain();
@@ -150,28 +151,41 @@ bool ZAVCommClient::command(uiCmd* cmd)
             _refreshSettings();
             _connectThroughBroker();
         }
-    } else if (cmd->is(u"zav_connection_client")) {
+    } else if (cmd->is(uiCmds::zav_connection_client)) {
         _broker.query();
-    } else if (cmd->is(u"zav_connection_close")) {
+    } else if (cmd->is(uiCmds::zav_connection_close)) {
         _closeMain();
         _connectedAddress = 0;
         _connectedPort = 0;
-    } else if (cmd->is(u"zav_connect_dialog")) {
+    } else if (cmd->is(uiCmds::zav_connect_dialog)) {
         _connectDialog();
-    } else if (cmd->is(u"anim")) {
+    } else if (cmd->is(uiCmds::anim)) {
         _anim();
-    } else if (cmd->is(u"status")) {
+    } else if (cmd->is(uiCmds::status)) {
         _status();
-    } else if (cmd->is(u"zav_message_raw") || cmd->is(u"zav_message_backup")) {
+    } else if (cmd->is(uiCmds::zav_message_raw) || cmd->is(uiCmds::zav_message_backup)) {
         _mirror(cmd);
     }
     return uiObject::command(cmd) || handled;
 }
 
-const char16_t* const* ZAVCommClient::commandsTaken() const
+const uiCmdList* ZAVCommClient::commandsTaken() const
 {
-    static constexpr const char16_t* names[] = {u"zav_message_send", u"zav_message_from_calc_send", u"info", u"zav_judge", u"zav_referee", u"zav_exam", u"zav_connection_client", u"zav_connection_close", u"zav_connect_dialog", u"anim", u"status", u"zav_message_raw", u"zav_message_backup", nullptr};
-    return ownNames<ZAVCommClient>(names);
+    static const uiCmdList taken{{uiCmds::zav_message_send},
+                                 {uiCmds::zav_message_from_calc_send},
+                                 {uiCmds::info, u"Pellam"},
+                                 {uiCmds::info, u"video"},
+                                 {uiCmds::zav_judge},
+                                 {uiCmds::zav_referee},
+                                 {uiCmds::zav_exam},
+                                 {uiCmds::zav_connection_client},
+                                 {uiCmds::zav_connection_close},
+                                 {uiCmds::zav_connect_dialog},
+                                 {uiCmds::anim},
+                                 {uiCmds::status},
+                                 {uiCmds::zav_message_raw},
+                                 {uiCmds::zav_message_backup}};
+    return ownNames<ZAVCommClient>(taken);
 }
 
 // True when a send addressed to this link's index was written here: that send is handled.

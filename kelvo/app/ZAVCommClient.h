@@ -40,7 +40,7 @@ public:
     ~ZAVCommClient() override;
 
     bool command(uiCmd* cmd) override;
-    const char16_t* const* commandsTaken() const override;
+    const uiCmdList* commandsTaken() const override;
     // Opens what the layout asks for at "completed", then lays itself out.
     void update(const uiUpdate& u) override;
     // Withdraws the broker, closes the children and ends the port log.

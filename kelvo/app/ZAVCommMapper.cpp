@@ -6,6 +6,7 @@
 #include "kelvo/app/internal/linkSettings.h"
 #include "kelvo/app/internal/numbers.h"
 #include "kelvo/app/uiCmd.h"
+#include "kelvo/app/uiCmdNames.h"
 #include "kelvo/app/uiUpdate.h"
 
 #include <cstdio>
@@ -86,11 +87,11 @@ bool ZAVCommMapper::command(uiCmd* cmd)
     if (handedOff(cmd))
         return true;
     _refreshSettings();
-    if (cmd->is(u"zav_message_send") || cmd->is(u"zav_message_from_calc_send"))
+    if (cmd->is(uiCmds::zav_message_send) || cmd->is(uiCmds::zav_message_from_calc_send))
         return _send(cmd);
-    if (cmd->is(u"zav_expert_comm")) {
+    if (cmd->is(uiCmds::zav_expert_comm)) {
         _select(cmd->arg(0));
-    } else if (cmd->is(u"zav_commmapper_reconnect")) {
+    } else if (cmd->is(uiCmds::zav_commmapper_reconnect)) {
         const char16_t* selection = attrText(u"selection");
         if (selection && *selection) {
             const vcore::str name(selection);
@@ -103,10 +104,13 @@ bool ZAVCommMapper::command(uiCmd* cmd)
     return uiObject::command(cmd);
 }
 
-const char16_t* const* ZAVCommMapper::commandsTaken() const
+const uiCmdList* ZAVCommMapper::commandsTaken() const
 {
-    static constexpr const char16_t* names[] = {u"zav_message_send", u"zav_message_from_calc_send", u"zav_expert_comm", u"zav_commmapper_reconnect", nullptr};
-    return ownNames<ZAVCommMapper>(names);
+    static const uiCmdList taken{{uiCmds::zav_message_send},
+                                 {uiCmds::zav_message_from_calc_send},
+                                 {uiCmds::zav_expert_comm},
+                                 {uiCmds::zav_commmapper_reconnect}};
+    return ownNames<ZAVCommMapper>(taken);
 }
 
 void ZAVCommMapper::_select(const vcore::str& name)

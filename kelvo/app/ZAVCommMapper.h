@@ -37,7 +37,7 @@ public:
     ~ZAVCommMapper() override;
 
     bool command(uiCmd* cmd) override;
-    const char16_t* const* commandsTaken() const override;
+    const uiCmdList* commandsTaken() const override;
     // At "completed", after laying itself out: no service until one is named, and one
     // "zav_communication_port" for every judge seat.
     void update(const uiUpdate& u) override;

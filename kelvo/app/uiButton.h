@@ -22,7 +22,7 @@ public:
     // A new size draws both pictures again, each when it is next shown.
     void resized(bool sizeChanged) override;
     const char16_t* className() const override { return u"uiButton"; }
-    const char16_t* const* commandsTaken() const override { return ownNames<uiButton>(noCommands()); }
+    const uiCmdList* commandsTaken() const override { return ownNames<uiButton>(noCommands()); }
     bool isA(const char16_t* name) const override;
 
     // Drawn when first asked for at the button's size: a button never shown, or never held,

@@ -82,7 +82,6 @@ uiCmd::uiCmd(const uiCmd& other)
 void uiCmd::reset(const char16_t* name)
 {
     vcore::str::operator=(name ? name : u"");
-    route = indexRoute{};
     _nameId = 0;
     _namesSeen = kNotLookedUp;
     while (vcore::str* a = args.pop())

@@ -6,7 +6,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <vector>
 
 class uiCmdName;
 
@@ -68,15 +67,6 @@ public:
 
     // Owned.
     vcore::alist<vcore::str> args;
-
-    // Kept by the command index of the tree the command was last offered in: the objects that
-    // take it there (kelvo/app/internal/commandIndex.h). A copy starts without; the name is not
-    // changed once the command is offered.
-    struct indexRoute {
-        uint64_t build = 0;
-        const std::vector<uint32_t>* takers = nullptr;
-    };
-    mutable indexRoute route;
 
 private:
     // The name's number and how many names existed when it was looked up: a name found by none

@@ -2,6 +2,7 @@
 
 #include "kelvo/app/internal/numbers.h"
 #include "kelvo/app/uiCmd.h"
+#include "kelvo/app/uiCmdNames.h"
 #include "kelvo/app/uiUpdate.h"
 
 #include <cstdio>
@@ -51,20 +52,20 @@ bool uiCommInfo::command(uiCmd* cmd)
         return false;
     if (handedOff(cmd))
         return true;
-    if (cmd->is(u"zav_communication_port")) {
+    if (cmd->is(uiCmds::zav_communication_port)) {
         // Judge stations show on the judges display only, every other link only elsewhere.
         if (sameText(cmd->arg(0), u"judge") == isType(u"judges")) {
             findTile(cmd->arg(0).getWCStr(), cmd->argInt(1), true);
             layoutTiles();
         }
-    } else if (cmd->is(u"zav_expert_comm")) {
+    } else if (cmd->is(uiCmds::zav_expert_comm)) {
         if (isType(u"experts")) {
             for (const char16_t* server : {u"main", u"backup"})
                 if (uiCommTile* t = findTile(server, 0, false))
                     t->state = sameText(cmd->arg(0), server) ? 1 : -1;
             invalidate();
         }
-    } else if (cmd->is(u"info")) {
+    } else if (cmd->is(uiCmds::info)) {
         const vcore::str& key = cmd->arg(0);
         if (sameText(key, u"zav_connection")) {
             if (uiCommTile* t = findTile(cmd->arg(2).getWCStr(), cmd->argInt(3), false))
@@ -88,10 +89,12 @@ bool uiCommInfo::command(uiCmd* cmd)
     return uiObject::command(cmd);
 }
 
-const char16_t* const* uiCommInfo::commandsTaken() const
+const uiCmdList* uiCommInfo::commandsTaken() const
 {
-    static constexpr const char16_t* names[] = {u"zav_communication_port", u"zav_expert_comm", u"info", nullptr};
-    return ownNames<uiCommInfo>(names);
+    static const uiCmdList taken{{uiCmds::zav_communication_port},   {uiCmds::zav_expert_comm},
+                                 {uiCmds::info, u"zav_connection"},   {uiCmds::info, u"zav_help"},
+                                 {uiCmds::info, u"zav_send_marks"},   {uiCmds::info, u"zav_participant"}};
+    return ownNames<uiCommInfo>(taken);
 }
 
 uiCommTile* uiCommInfo::findTile(const char16_t* name, int number, bool create)

@@ -39,7 +39,7 @@ public:
     ~uiCommInfo() override;
 
     bool command(uiCmd* cmd) override;
-    const char16_t* const* commandsTaken() const override;
+    const uiCmdList* commandsTaken() const override;
     // At "builded" an experts display makes its "main" and "backup" tiles.
     void update(const uiUpdate& u) override;
     int paint(vwin::vPainter& painter) override;

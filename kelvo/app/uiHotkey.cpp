@@ -1,6 +1,7 @@
 #include "kelvo/app/uiHotkey.h"
 
 #include "kelvo/app/uiCmd.h"
+#include "kelvo/app/uiCmdNames.h"
 
 uiHotkey::uiHotkey(uiObject* parent, const char16_t* attributes) : uiObject(parent, attributes)
 {
@@ -20,7 +21,7 @@ bool uiHotkey::command(uiCmd* cmd)
     if (handedOff(cmd))
         return true;
     const char16_t* key = attrText(u"key");
-    if (cmd->is(u"keydown") && key && cmd->arg(0).compareI(key) == 0) {
+    if (cmd->is(uiCmds::keydown) && key && cmd->arg(0).compareI(key) == 0) {
         const vcore::str text(attrText(u"cmd"));
         if (text.len()) {
             uiObject* root = rootObject();
@@ -31,8 +32,9 @@ bool uiHotkey::command(uiCmd* cmd)
     return uiObject::command(cmd);
 }
 
-const char16_t* const* uiHotkey::commandsTaken() const
+// The key it answers is its attribute: it hears every key.
+const uiCmdList* uiHotkey::commandsTaken() const
 {
-    static constexpr const char16_t* names[] = {u"keydown", nullptr};
-    return ownNames<uiHotkey>(names);
+    static const uiCmdList taken{{uiCmds::keydown}};
+    return ownNames<uiHotkey>(taken);
 }

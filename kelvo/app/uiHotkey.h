@@ -14,7 +14,7 @@ public:
     ~uiHotkey() override;
 
     bool command(uiCmd* cmd) override;
-    const char16_t* const* commandsTaken() const override;
+    const uiCmdList* commandsTaken() const override;
     const char16_t* className() const override { return u"uiHotkey"; }
     bool isA(const char16_t* name) const override;
 };

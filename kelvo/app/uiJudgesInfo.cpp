@@ -3,6 +3,7 @@
 #include "framework/win/vPainter.h"
 #include "kelvo/app/internal/numbers.h"
 #include "kelvo/app/uiCmd.h"
+#include "kelvo/app/uiCmdNames.h"
 #include "kelvo/app/uiFonts.h"
 
 namespace {
@@ -43,10 +44,10 @@ bool uiJudgesInfo::command(uiCmd* cmd)
         return false;
     if (handedOff(cmd))
         return true;
-    if (cmd->is(u"info")) {
+    if (cmd->is(uiCmds::info)) {
         if (cmd->arg(0).compareI(u"zav_participant") == 0)
             clearStates();
-    } else if (cmd->is(u"zav_message")) {
+    } else if (cmd->is(uiCmds::zav_message)) {
         // Message codes are compared exactly.
         const vcore::str& code = cmd->arg(0);
         if (code.compare(u"PC") == 0) {
@@ -63,10 +64,11 @@ bool uiJudgesInfo::command(uiCmd* cmd)
     return uiObject::command(cmd);
 }
 
-const char16_t* const* uiJudgesInfo::commandsTaken() const
+const uiCmdList* uiJudgesInfo::commandsTaken() const
 {
-    static constexpr const char16_t* names[] = {u"info", u"zav_message", nullptr};
-    return ownNames<uiJudgesInfo>(names);
+    static const uiCmdList taken{
+        {uiCmds::info, u"zav_participant"}, {uiCmds::zav_message, u"PC"}, {uiCmds::zav_message, u"F"}};
+    return ownNames<uiJudgesInfo>(taken);
 }
 
 int uiJudgesInfo::paint(vwin::vPainter& painter)

@@ -16,7 +16,7 @@ public:
     ~uiJudgesInfo() override;
 
     bool command(uiCmd* cmd) override;
-    const char16_t* const* commandsTaken() const override;
+    const uiCmdList* commandsTaken() const override;
     int paint(vwin::vPainter& painter) override;
     bool onMouse(float fx, float fy, int type, int buttons) override;
     const char16_t* className() const override { return u"uiJudgesInfo"; }

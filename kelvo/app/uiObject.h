@@ -3,6 +3,7 @@
 #include "framework/core/alist.h"
 #include "framework/core/str.h"
 #include "kelvo/app/forward.h"
+#include "kelvo/app/uiCmdName.h"
 #include "kelvo/app/xmlNode.h"
 #include "platform/types.h"
 
@@ -40,15 +41,16 @@ public:
     // The caller keeps the command. An override starts with handedOff, so that it never runs off
     // the main thread.
     virtual bool command(uiCmd* cmd);
-    // The names of the commands this object's command() acts on beyond what every object does,
-    // ended by a null; any other command it only passes to its children, so the offering passes it
-    // by and asks its children itself. Null (the default) means the object may act on any command.
-    // A class names what its command() and its bases' act on, and only for objects of exactly
-    // that class (ownNames): a subclass that overrides command() takes any command until it names
-    // its own. The answer never changes for an object.
-    virtual const char16_t* const* commandsTaken() const { return nullptr; }
-    // The answer of a class whose command() adds nothing to what every object does.
-    static const char16_t* const* noCommands();
+    // The commands this object's command() acts on beyond what every object does (uiCmdName.h),
+    // each by name or by name and subject; any other command it only passes to its children, so
+    // the offering passes it by and asks its children itself. Null means the object may act on any
+    // command. A class names what its command() and its bases' act on, and only for objects of
+    // exactly that class (ownNames): a subclass that overrides command() takes any command until it
+    // names its own. The command index reads the answer when it indexes the tree: it must not change
+    // while the tree keeps its shape.
+    virtual const uiCmdList* commandsTaken() const { return ownNames<uiObject>(noCommands()); }
+    // The list of a class whose command() adds nothing to what every object does.
+    static const uiCmdList& noCommands();
     // Posts a copy of the command to the main window with this object as the target. Always true;
     // the caller keeps its own command. Off the main thread it waits while the main thread's queue
     // is full (see uiPostToMain).
@@ -111,9 +113,9 @@ public:
 protected:
     // `names` for an object of exactly the class T, else null (see commandsTaken).
     template <typename T>
-    const char16_t* const* ownNames(const char16_t* const* names) const
+    const uiCmdList* ownNames(const uiCmdList& names) const
     {
-        return typeid(*this) == typeid(T) ? names : nullptr;
+        return typeid(*this) == typeid(T) ? &names : nullptr;
     }
 
     // Off the main thread: posts a copy of the command to the main window with this object as

@@ -2,6 +2,7 @@
 
 #include "kelvo/app/internal/commandIndex.h"
 #include "kelvo/app/uiCmd.h"
+#include "kelvo/app/uiCmdNames.h"
 #include "kelvo/app/uiMainThread.h"
 #include "kelvo/app/uiUpdate.h"
 
@@ -24,13 +25,14 @@ bool uiObject::command(uiCmd* cmd)
         return false;
     if (handedOff(cmd))
         return true;
-    const bool byName = cmd->is(u"raise") || cmd->is(u"hide") || cmd->is(u"show");
+    const uint32_t id = cmd->nameId();
+    const bool byName = id == uiCmds::raise.id() || id == uiCmds::hide.id() || id == uiCmds::show.id();
     if (byName && cmd->arg(0).len()) {
         if (showHideRaise(cmd))
             return true;
-    } else if (cmd->is(u"showgroup")) {
+    } else if (id == uiCmds::showgroup.id()) {
         showGroup(cmd->arg(0), cmd->arg(1));
-    } else if (cmd->is(u"uiupdate")) {
+    } else if (id == uiCmds::uiupdate.id()) {
         update(uiUpdate());
         invalidate();
         return true;
@@ -59,14 +61,14 @@ bool uiObject::showHideRaise(uiCmd* cmd)
     uiObject* target = find(cmd->arg(0).getWCStr(), u"");
     if (!target)
         return false;
-    if (cmd->is(u"raise") && target->parent) {
+    if (cmd->is(uiCmds::raise) && target->parent) {
         // The last child is painted last and so lies on top.
         vcore::alist<xmlNode>& siblings = target->parent->children;
         siblings.remove(target);
         siblings.add(target);
         xmlNode::shapeChanged();
     }
-    target->setAttr(u"show", cmd->is(u"hide") ? u"0" : u"1");
+    target->setAttr(u"show", cmd->is(uiCmds::hide) ? u"0" : u"1");
     target->update(uiUpdate());
     target->invalidate();
     return true;
@@ -98,9 +100,9 @@ bool uiObject::offerToChildren(uiCmd* cmd)
     return handled;
 }
 
-const char16_t* const* uiObject::noCommands()
+const uiCmdList& uiObject::noCommands()
 {
-    static constexpr const char16_t* none[] = {nullptr};
+    static const uiCmdList none;
     return none;
 }
 
@@ -109,6 +111,8 @@ bool uiObject::offerToChildrenHere(uiCmd* cmd)
     // Most objects that take a command have no children to offer it to.
     if (!children.count())
         return false;
+    if (!kelvo::app::commandIndex::used())
+        return offerToEachChild(cmd, 0);
     uiObject* top = this;
     while (uiObject* p = top->parentObject())
         top = p;

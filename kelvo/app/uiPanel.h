@@ -19,7 +19,7 @@ public:
     // A new size makes the image again at the next painting.
     void resized(bool sizeChanged) override;
     const char16_t* className() const override { return u"uiPanel"; }
-    const char16_t* const* commandsTaken() const override { return ownNames<uiPanel>(noCommands()); }
+    const uiCmdList* commandsTaken() const override { return ownNames<uiPanel>(noCommands()); }
     bool isA(const char16_t* name) const override;
 
     // The scaled image; empty without one, or before the panel was painted at its size.

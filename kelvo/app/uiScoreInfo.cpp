@@ -4,6 +4,7 @@
 #include "kelvo/app/internal/numbers.h"
 #include "kelvo/app/internal/objectText.h"
 #include "kelvo/app/uiCmd.h"
+#include "kelvo/app/uiCmdNames.h"
 #include "kelvo/app/uiFonts.h"
 #include "kelvo/app/uiUpdate.h"
 #include "platform/sys/kernel.h"
@@ -62,21 +63,32 @@ bool uiScoreInfo::command(uiCmd* cmd)
     return uiObject::command(cmd);
 }
 
-const char16_t* const* uiScoreInfo::commandsTaken() const
+// An "info" whose key is the display's type is its own, whatever the type: it hears every "info".
+const uiCmdList* uiScoreInfo::commandsTaken() const
 {
-    static constexpr const char16_t* names[] = {u"info", u"zav_message", u"zav_expert_review", u"zav_expert_endreview", u"anim", nullptr};
-    return ownNames<uiScoreInfo>(names);
+    static const uiCmdList taken{{uiCmds::info},
+                                 {uiCmds::zav_message, u"ZT"},
+                                 {uiCmds::zav_message, u"PC"},
+                                 {uiCmds::zav_message, u"E"},
+                                 {uiCmds::zav_message, u"YN"},
+                                 {uiCmds::zav_message, u"YH"},
+                                 {uiCmds::zav_message, u"YA"},
+                                 {uiCmds::zav_message, u"YM"},
+                                 {uiCmds::zav_expert_review},
+                                 {uiCmds::zav_expert_endreview},
+                                 {uiCmds::anim}};
+    return ownNames<uiScoreInfo>(taken);
 }
 
 bool uiScoreInfo::apply(uiCmd& cmd)
 {
-    if (cmd.is(u"info"))
+    if (cmd.is(uiCmds::info))
         return applyInfo(cmd);
-    if (cmd.is(u"zav_message"))
+    if (cmd.is(uiCmds::zav_message))
         return applyMessage(cmd);
     if (!isType(u"zav_reviewtime"))
         return false;
-    if (cmd.is(u"zav_expert_review")) {
+    if (cmd.is(uiCmds::zav_expert_review)) {
         // 0 means no clock: a start at tick 0 counts from 1 ms later.
         const uint32_t t = now();
         _counter = t ? t : 1;
@@ -84,13 +96,13 @@ bool uiScoreInfo::apply(uiCmd& cmd)
         _running = true;
         return true;
     }
-    if (cmd.is(u"zav_expert_endreview")) {
+    if (cmd.is(uiCmds::zav_expert_endreview)) {
         _counter = 0;
         _text.clear();
         _running = false;
         return true;
     }
-    if (cmd.is(u"anim")) {
+    if (cmd.is(uiCmds::anim)) {
         if (_counter && _running) {
             // Unsigned: the tick count wraps after 49 days.
             const uint32_t seconds = (now() - _counter) / 1000;

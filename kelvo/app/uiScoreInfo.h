@@ -23,7 +23,7 @@ public:
     ~uiScoreInfo() override;
 
     bool command(uiCmd* cmd) override;
-    const char16_t* const* commandsTaken() const override;
+    const uiCmdList* commandsTaken() const override;
     // At "completed" a deduction field shows its label and a value of 0.
     void update(const uiUpdate& u) override;
     int paint(vwin::vPainter& painter) override;

@@ -1,6 +1,7 @@
 #include "kelvo/app/uiScoreTextBox.h"
 
 #include "kelvo/app/uiCmd.h"
+#include "kelvo/app/uiCmdNames.h"
 
 namespace {
 
@@ -26,13 +27,13 @@ bool uiScoreTextBox::command(uiCmd* cmd)
         return false;
     if (handedOff(cmd))
         return true;
-    if (cmd->is(u"zav_message")) {
+    if (cmd->is(uiCmds::zav_message)) {
         // The message codes are compared exactly.
         if (cmd->arg(0).compare(u"YH") == 0)
             addText(kHurry);
         else if (cmd->arg(0).compare(u"YM") == 0)
             addText(cmd->arg(1).getWCStr());
-    } else if (cmd->is(u"info")) {
+    } else if (cmd->is(uiCmds::info)) {
         const vcore::str& what = cmd->arg(0);
         if (what.compareI(u"zav_expert_authorize") == 0) {
             if (cmd->argInt(1) != 0)
@@ -51,8 +52,13 @@ bool uiScoreTextBox::command(uiCmd* cmd)
     return uiTextBox::command(cmd);
 }
 
-const char16_t* const* uiScoreTextBox::commandsTaken() const
+const uiCmdList* uiScoreTextBox::commandsTaken() const
 {
-    static constexpr const char16_t* names[] = {u"zav_message", u"info", u"activate", u"deactivate", nullptr};
-    return ownNames<uiScoreTextBox>(names);
+    static const uiCmdList taken{{&uiTextBox::boxCommands()},
+                                 {{uiCmds::zav_message, u"YH"},
+                                  {uiCmds::zav_message, u"YM"},
+                                  {uiCmds::info, u"zav_expert_authorize"},
+                                  {uiCmds::info, u"zav_send_marks"},
+                                  {uiCmds::info, u"zav_participant"}}};
+    return ownNames<uiScoreTextBox>(taken);
 }

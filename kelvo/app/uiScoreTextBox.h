@@ -11,7 +11,7 @@ public:
     ~uiScoreTextBox() override;
 
     bool command(uiCmd* cmd) override;
-    const char16_t* const* commandsTaken() const override;
+    const uiCmdList* commandsTaken() const override;
     const char16_t* className() const override { return u"uiScoreTextBox"; }
     // Not a "uiTextBox" for look-ups by class.
     bool isA(const char16_t* name) const override;

@@ -20,7 +20,7 @@ public:
     // colour when the text is next shown.
     void resized(bool sizeChanged) override;
     const char16_t* className() const override { return u"uiText"; }
-    const char16_t* const* commandsTaken() const override { return ownNames<uiText>(noCommands()); }
+    const uiCmdList* commandsTaken() const override { return ownNames<uiText>(noCommands()); }
     bool isA(const char16_t* name) const override;
 
     // A picture on a colour is drawn when first asked for after a new size.

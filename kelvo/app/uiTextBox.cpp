@@ -4,6 +4,7 @@
 #include "kelvo/app/internal/objectText.h"
 #include "kelvo/app/internal/windowHandles.h"
 #include "kelvo/app/uiCmd.h"
+#include "kelvo/app/uiCmdNames.h"
 #include "kelvo/app/uiFonts.h"
 #include "kelvo/app/uiUpdate.h"
 
@@ -39,20 +40,25 @@ bool uiTextBox::command(uiCmd* cmd)
         return false;
     if (handedOff(cmd))
         return true;
-    if (cmd->is(u"activate")) {
+    if (cmd->is(uiCmds::activate)) {
         _panelActive = true;
         showIfHolding();
-    } else if (cmd->is(u"deactivate")) {
+    } else if (cmd->is(uiCmds::deactivate)) {
         _panelActive = false;
         hide();
     }
     return uiObject::command(cmd);
 }
 
-const char16_t* const* uiTextBox::commandsTaken() const
+const uiCmdList* uiTextBox::commandsTaken() const
 {
-    static constexpr const char16_t* names[] = {u"activate", u"deactivate", nullptr};
-    return ownNames<uiTextBox>(names);
+    return ownNames<uiTextBox>(boxCommands());
+}
+
+const uiCmdList& uiTextBox::boxCommands()
+{
+    static const uiCmdList list{{uiCmds::activate}, {uiCmds::deactivate}};
+    return list;
 }
 
 void uiTextBox::showIfHolding()

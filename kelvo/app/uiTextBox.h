@@ -25,7 +25,9 @@ public:
 
     // "activate" shows the messages, "deactivate" hides them.
     bool command(uiCmd* cmd) override;
-    const char16_t* const* commandsTaken() const override;
+    const uiCmdList* commandsTaken() const override;
+    // What a text box's command() acts on, for the boxes that act on more.
+    static const uiCmdList& boxCommands();
     // At "completed" the window moves into the layout's window.
     void update(const uiUpdate& u) override;
     // A new size draws the messages again and places the window.

@@ -5,6 +5,7 @@
 #include "kelvo/app/internal/numbers.h"
 #include "kelvo/app/internal/windowHandles.h"
 #include "kelvo/app/uiCmd.h"
+#include "kelvo/app/uiCmdNames.h"
 #include "kelvo/app/uiUpdate.h"
 #include "platform/user/messages.h"
 #include "platform/user/paint.h"
@@ -43,7 +44,7 @@ bool uiWidget::command(uiCmd* cmd)
         return false;
     if (handedOff(cmd))
         return true;
-    if (cmd->is(u"panel")) {
+    if (cmd->is(uiCmds::panel)) {
         uiObject* panel = find(cmd->arg(0).getWCStr(), u"");
         if (!panel)
             return false;
@@ -51,14 +52,14 @@ bool uiWidget::command(uiCmd* cmd)
         activate(panel);
         return true;
     }
-    if (cmd->is(u"mouse")) {
+    if (cmd->is(uiCmds::mouse)) {
         POINT p{cmd->argInt(0), cmd->argInt(1)};
         ScreenToClient(winId(), &p);
         if (_active)
             _active->mouse(p.x, p.y, cmd->argInt(2), cmd->argInt(3));
         return true;
     }
-    if (cmd->is(u"key")) {
+    if (cmd->is(uiCmds::key)) {
         if (cmd->argInt(0) == vwin::vKeyEvent::actionKeyDown && _active) {
             vcore::str name;
             vwin::vKeyEvent::toString(cmd->argInt(1), name);
@@ -70,10 +71,10 @@ bool uiWidget::command(uiCmd* cmd)
     return uiObject::command(cmd);
 }
 
-const char16_t* const* uiWidget::commandsTaken() const
+const uiCmdList* uiWidget::commandsTaken() const
 {
-    static constexpr const char16_t* names[] = {u"panel", u"mouse", u"key", nullptr};
-    return ownNames<uiWidget>(names);
+    static const uiCmdList taken{{uiCmds::panel}, {uiCmds::mouse}, {uiCmds::key}};
+    return ownNames<uiWidget>(taken);
 }
 
 void uiWidget::activate(uiObject* panel)

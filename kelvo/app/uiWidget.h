@@ -33,7 +33,7 @@ public:
     using vwin::vWidget::update;
 
     bool command(uiCmd* cmd) override;
-    const char16_t* const* commandsTaken() const override;
+    const uiCmdList* commandsTaken() const override;
     // Closes the framework window that holds this one, if any; a layout widget has none.
     void close() override;
     void resized(bool sizeChanged) override;

@@ -1,6 +1,7 @@
 #include "kelvo/replay/Oxbel.h"
 
 #include "kelvo/app/uiCmd.h"
+#include "kelvo/app/uiCmdNames.h"
 #include "kelvo/app/uiUpdate.h"
 
 #include <initializer_list>
@@ -22,19 +23,28 @@ bool Oxbel::command(uiCmd* cmd)
         return false;
     if (handedOff(cmd))
         return true;
-    if (cmd->is(u"activate")) {
+    if (cmd->is(uiCmds::activate)) {
         activate();
         return false;
     }
-    if (cmd->is(u"deactivate")) {
+    if (cmd->is(uiCmds::deactivate)) {
         deactivate();
         return false;
     }
     if (!_active)
         return uiObject::command(cmd);
-    if (cmd->is(u"keydown") && _target)
+    if (cmd->is(uiCmds::keydown) && _target)
         return _target->command(cmd);
     return false;
+}
+
+const uiCmdList* Oxbel::commandsTaken() const
+{
+    for (uint32_t i = 0; i < children.count(); ++i)
+        if (children[i] && children[i]->asObject())
+            return nullptr;
+    static const uiCmdList taken{{uiCmds::activate}, {uiCmds::deactivate}, {uiCmds::keydown}};
+    return ownNames<Oxbel>(taken);
 }
 
 void Oxbel::update(const uiUpdate& u)

@@ -18,6 +18,8 @@ public:
     // "activate" lends the box, "deactivate" takes it back at the target's next update; while
     // active "keydown" goes to the target and nothing else is handled or passed on.
     bool command(uiCmd* cmd) override;
+    // Any while it has objects below it: when active it keeps every command from them.
+    const uiCmdList* commandsTaken() const override;
     void update(const uiUpdate& u) override;
     // While active the target is painted after the box's own children.
     int paint(vwin::vPainter& painter) override;

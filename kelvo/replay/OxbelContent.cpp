@@ -4,6 +4,7 @@
 
 #include "framework/core/file.h"
 #include "kelvo/app/uiCmd.h"
+#include "kelvo/app/uiCmdNames.h"
 #include "kelvo/app/uiUpdate.h"
 #include "kelvo/replay/replayClock.h"
 
@@ -53,21 +54,42 @@ bool OxbelContent::command(uiCmd* cmd)
         return false;
     if (handedOff(cmd))
         return true;
-    if (cmd->is(u"info")) {
+    if (cmd->is(uiCmds::info)) {
         if (cmd->arg(0).compareI(u"zav_participant") == 0)
             participant(*cmd);
-    } else if (cmd->is(u"zav_message")) {
+    } else if (cmd->is(uiCmds::zav_message)) {
         message(*cmd);
-    } else if (cmd->is(u"video_startrecord")) {
+    } else if (cmd->is(uiCmds::video_startrecord)) {
         say("recording started\n");
-    } else if (cmd->is(u"video_stoprecord")) {
+    } else if (cmd->is(uiCmds::video_stoprecord)) {
         say("recording stopped\n");
-    } else if (cmd->is(u"video_play")) {
+    } else if (cmd->is(uiCmds::video_play)) {
         say("replay started\n");
-    } else if (cmd->is(u"video_stop")) {
+    } else if (cmd->is(uiCmds::video_stop)) {
         say("replay stopped\n");
     }
     return uiObject::command(cmd);
+}
+
+// The codes are those message() looks at: by their first letter or their first two.
+const uiCmdList* OxbelContent::commandsTaken() const
+{
+    static const uiCmdList taken{{uiCmds::info, u"zav_participant"},
+                                 {uiCmds::zav_message, u"N"},
+                                 {uiCmds::zav_message, u"C"},
+                                 {uiCmds::zav_message, u"T"},
+                                 {uiCmds::zav_message, u"E"},
+                                 {uiCmds::zav_message, u"PC"},
+                                 {uiCmds::zav_message, u"XN"},
+                                 {uiCmds::zav_message, u"XI"},
+                                 {uiCmds::zav_message, u"XO"},
+                                 {uiCmds::zav_message, u"XR"},
+                                 {uiCmds::zav_message, u"XS"},
+                                 {uiCmds::video_startrecord},
+                                 {uiCmds::video_stoprecord},
+                                 {uiCmds::video_play},
+                                 {uiCmds::video_stop}};
+    return ownNames<OxbelContent>(taken);
 }
 
 void OxbelContent::participant(uiCmd& cmd)

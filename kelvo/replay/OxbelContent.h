@@ -31,6 +31,7 @@ public:
     ~OxbelContent() override;
 
     bool command(uiCmd* cmd) override;
+    const uiCmdList* commandsTaken() const override;
     void update(const uiUpdate& u) override;
     // Closes open content, writing its file.
     void close() override;

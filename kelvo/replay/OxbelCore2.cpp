@@ -4,6 +4,7 @@
 
 #include "framework/core/wtext.h"
 #include "kelvo/app/uiCmd.h"
+#include "kelvo/app/uiCmdNames.h"
 #include "kelvo/app/uiUpdate.h"
 #include "kelvo/replay/internal/numbers.h"
 #include "platform/sys/kernel.h"
@@ -181,15 +182,46 @@ bool OxbelCore2::command(uiCmd* cmd)
         return false;
     if (handedOff(cmd))
         return true;
-    if (cmd->is(u"info"))
+    if (cmd->is(uiCmds::info))
         info(*cmd);
-    else if (cmd->is(u"zav_message"))
+    else if (cmd->is(uiCmds::zav_message))
         message(*cmd);
-    else if (cmd->is(u"anim"))
+    else if (cmd->is(uiCmds::anim))
         _manager.watchdog();
     else
         video(*cmd);
     return uiObject::command(cmd);
+}
+
+const uiCmdList* OxbelCore2::commandsTaken() const
+{
+    static const uiCmdList taken{{uiCmds::info, u"zav_participant_path"},
+                                 {uiCmds::info, u"zav_expert_authorize"},
+                                 {uiCmds::info, u"zav_send_marks"},
+                                 {uiCmds::info, u"zav_participant"},
+                                 {uiCmds::zav_message, u"XR"},
+                                 {uiCmds::zav_message, u"XS"},
+                                 {uiCmds::zav_message, u"XN"},
+                                 {uiCmds::zav_message, u"XI"},
+                                 {uiCmds::zav_message, u"XO"},
+                                 {uiCmds::zav_message, u"XD"},
+                                 {uiCmds::zav_message, u"QR"},
+                                 {uiCmds::zav_message, u"YH"},
+                                 {uiCmds::zav_message, u"YM"},
+                                 {uiCmds::anim},
+                                 {uiCmds::video_play},
+                                 {uiCmds::video_seek},
+                                 {uiCmds::video_to_start},
+                                 {uiCmds::video_startrecord},
+                                 {uiCmds::video_stoprecord},
+                                 {uiCmds::video_pause},
+                                 {uiCmds::video_stop},
+                                 {uiCmds::video_set_speed},
+                                 {uiCmds::focus},
+                                 {uiCmds::keydown},
+                                 {uiCmds::video_reinit},
+                                 {uiCmds::video_time_zero}};
+    return ownNames<OxbelCore2>(taken);
 }
 
 void OxbelCore2::info(uiCmd& cmd)
@@ -278,7 +310,7 @@ void OxbelCore2::storePoint(uiCmd& cmd, bool out)
 
 bool OxbelCore2::video(uiCmd& cmd)
 {
-    if (cmd.is(u"video_play")) {
+    if (cmd.is(uiCmds::video_play)) {
         const int n = cmd.argInt(0);
         if (n >= 1 && n <= elements)
             _currentElement = n;
@@ -287,26 +319,26 @@ bool OxbelCore2::video(uiCmd& cmd)
         _manager.play(inPoint(_currentElement), outPoint(_currentElement));
         uiCmd replay{vcore::str(u"video_replay")};
         giveRoot(replay);
-    } else if (cmd.is(u"video_seek")) {
+    } else if (cmd.is(uiCmds::video_seek)) {
         _manager.step(cmd.argInt(0) * 0.04);
-    } else if (cmd.is(u"video_to_start")) {
+    } else if (cmd.is(uiCmds::video_to_start)) {
         _manager.seek(inPoint(_currentElement));
-    } else if (cmd.is(u"video_startrecord")) {
+    } else if (cmd.is(uiCmds::video_startrecord)) {
         _manager.record(_recordFile);
-    } else if (cmd.is(u"video_stoprecord")) {
+    } else if (cmd.is(uiCmds::video_stoprecord)) {
         uiCmd stop(u"zav_message_send", u"!calc", u"", u"XS");
         giveRoot(stop);
         _manager.stopRecord();
-    } else if (cmd.is(u"video_pause")) {
+    } else if (cmd.is(uiCmds::video_pause)) {
         _manager.pause();
-    } else if (cmd.is(u"video_stop")) {
+    } else if (cmd.is(uiCmds::video_stop)) {
         _manager.stopRecord();
         _manager.live();
-    } else if (cmd.is(u"video_set_speed")) {
+    } else if (cmd.is(uiCmds::video_set_speed)) {
         _manager.speed(cmd.argDouble(0));
-    } else if (cmd.is(u"focus")) {
+    } else if (cmd.is(uiCmds::focus)) {
         _manager.windowFocus(cmd.argInt(0) != 0);
-    } else if (cmd.is(u"keydown")) {
+    } else if (cmd.is(uiCmds::keydown)) {
         if (same(cmd.arg(0), u"F7")) {
             cancelStart();
             _manager.stopProcess();
@@ -315,12 +347,12 @@ bool OxbelCore2::video(uiCmd& cmd)
             cancelStart();
             tellPellam(_manager.startProcess(attrText(u"param")) ? u"started" : u"failed");
         }
-    } else if (cmd.is(u"video_reinit")) {
+    } else if (cmd.is(uiCmds::video_reinit)) {
         cancelStart();
         _manager.stopProcess();
         Sleep(100);
         tellPellam(_manager.startProcess(attrText(u"param")) ? u"started" : u"failed");
-    } else if (cmd.is(u"video_time_zero")) {
+    } else if (cmd.is(uiCmds::video_time_zero)) {
         _timeZero = _lastPosition.load();
     } else {
         return false;

@@ -43,6 +43,7 @@ public:
     using vwin::vWidget::update;
 
     bool command(uiCmd* cmd) override;
+    const uiCmdList* commandsTaken() const override;
     // Applies the window's attributes and the control state; "completed" starts the host in
     // the layout's window, "moved" tells it the window's place again.
     void update(const uiUpdate& u) override;

@@ -3,6 +3,7 @@
 #include "kelvo/replay/OxbelDirect.h"
 
 #include "kelvo/app/uiCmd.h"
+#include "kelvo/app/uiCmdNames.h"
 #include "kelvo/app/uiUpdate.h"
 #include "kelvo/replay/internal/numbers.h"
 #include "kelvo/scoring/uiScoreBase.h"
@@ -118,13 +119,38 @@ bool OxbelDirect::command(uiCmd* cmd)
         return false;
     if (handedOff(cmd))
         return true;
-    if (cmd->is(u"info"))
+    if (cmd->is(uiCmds::info))
         info(*cmd);
-    else if (cmd->is(u"zav_message"))
+    else if (cmd->is(uiCmds::zav_message))
         message(*cmd);
     else
         video(*cmd);
     return uiObject::command(cmd);
+}
+
+// Every code that begins with "X" is the cutter's: an unknown one is logged.
+const uiCmdList* OxbelDirect::commandsTaken() const
+{
+    static const uiCmdList taken{{uiCmds::info, u"zav_participant"},
+                                 {uiCmds::info, u"zav_participant_path"},
+                                 {uiCmds::info, u"zav_expert_authorize"},
+                                 {uiCmds::info, u"zav_send_marks"},
+                                 {uiCmds::zav_message, u"X"},
+                                 {uiCmds::zav_message, u"PC"},
+                                 {uiCmds::zav_message, u"YH"},
+                                 {uiCmds::zav_message, u"YM"},
+                                 {uiCmds::video_play},
+                                 {uiCmds::video_seek},
+                                 {uiCmds::video_setpos},
+                                 {uiCmds::video_startrecord},
+                                 {uiCmds::video_stoprecord},
+                                 {uiCmds::video_pause},
+                                 {uiCmds::video_stop},
+                                 {uiCmds::video_set_speed},
+                                 {uiCmds::video_reinit},
+                                 {uiCmds::video_resync},
+                                 {uiCmds::video_time_zero}};
+    return ownNames<OxbelDirect>(taken);
 }
 
 bool OxbelDirect::info(uiCmd& cmd)
@@ -213,41 +239,41 @@ void OxbelDirect::storePoint(uiCmd& cmd, bool out)
 
 bool OxbelDirect::video(uiCmd& cmd)
 {
-    if (cmd.is(u"video_play")) {
+    if (cmd.is(uiCmds::video_play)) {
         playElement(cmd.argInt(0));
-    } else if (cmd.is(u"video_seek")) {
+    } else if (cmd.is(uiCmds::video_seek)) {
         if (_replayActive) {
             if (_entries.step)
                 _entries.step(cmd.argInt(0) * 0.04);
             _speed = 0.0;
         }
-    } else if (cmd.is(u"video_setpos")) {
+    } else if (cmd.is(uiCmds::video_setpos)) {
         const double fraction = cmd.argDouble(0);
         std::printf("++++++++++++++++++++++++++++++++++++++GOTO: %.2f\r\n", fraction);
         std::fflush(stdout);
         if (_entries.setpos)
             _entries.setpos(fraction);
-    } else if (cmd.is(u"video_startrecord")) {
+    } else if (cmd.is(uiCmds::video_startrecord)) {
         startRecording();
-    } else if (cmd.is(u"video_stoprecord")) {
+    } else if (cmd.is(uiCmds::video_stoprecord)) {
         stopRecording();
-    } else if (cmd.is(u"video_pause")) {
+    } else if (cmd.is(uiCmds::video_pause)) {
         togglePause();
-    } else if (cmd.is(u"video_stop")) {
+    } else if (cmd.is(uiCmds::video_stop)) {
         if (_entries.setcontrol)
             _entries.setcontrol(0);
         stopAll();
-    } else if (cmd.is(u"video_set_speed")) {
+    } else if (cmd.is(uiCmds::video_set_speed)) {
         if (_replayActive) {
             _speed = cmd.argDouble(0);
             if (_entries.speed)
                 _entries.speed(_speed);
         }
-    } else if (cmd.is(u"video_reinit")) {
+    } else if (cmd.is(uiCmds::video_reinit)) {
         restart();
-    } else if (cmd.is(u"video_resync")) {
+    } else if (cmd.is(uiCmds::video_resync)) {
         resynchronise();
-    } else if (cmd.is(u"video_time_zero")) {
+    } else if (cmd.is(uiCmds::video_time_zero)) {
         _marks[0] = position();
     } else {
         return false;

@@ -44,6 +44,7 @@ public:
     using vwin::vWidget::update;
 
     bool command(uiCmd* cmd) override;
+    const uiCmdList* commandsTaken() const override;
     // Every update applies the window's attributes; "builded" also chooses and starts the plug-in
     // and the time display.
     void update(const uiUpdate& u) override;

@@ -4,6 +4,7 @@
 
 #include "framework/win/vMouseEvent.h"
 #include "kelvo/app/uiCmd.h"
+#include "kelvo/app/uiCmdNames.h"
 #include "kelvo/app/uiUpdate.h"
 #include "platform/user/input.h"
 #include "platform/user/window.h"
@@ -152,9 +153,9 @@ bool uiVideoCore::command(uiCmd* cmd)
         return false;
     if (handedOff(cmd))
         return true;
-    if (cmd->is(u"zav_message")) {
+    if (cmd->is(uiCmds::zav_message)) {
         message(*cmd);
-    } else if (cmd->is(u"info")) {
+    } else if (cmd->is(uiCmds::info)) {
         if (same(cmd->arg(0), u"zav_participant")) {
             std::printf("no playback\n");
             std::fflush(stdout);
@@ -163,6 +164,15 @@ bool uiVideoCore::command(uiCmd* cmd)
         video(*cmd);
     }
     return uiObject::command(cmd);
+}
+
+const uiCmdList* uiVideoCore::commandsTaken() const
+{
+    static const uiCmdList taken{{uiCmds::zav_message},       {uiCmds::info, u"zav_participant"},
+                                 {uiCmds::video_play},        {uiCmds::video_set_speed},
+                                 {uiCmds::video_stop},        {uiCmds::video_pause},
+                                 {uiCmds::video_seek}};
+    return ownNames<uiVideoCore>(taken);
 }
 
 void uiVideoCore::message(uiCmd& cmd)
@@ -183,7 +193,7 @@ void uiVideoCore::message(uiCmd& cmd)
 
 void uiVideoCore::video(uiCmd& cmd)
 {
-    if (cmd.is(u"video_play")) {
+    if (cmd.is(uiCmds::video_play)) {
         if (cmd.argCount() > 0) {
             _lastElement = cmd.argInt(0);
             if (_playElement && _playElement(_lastElement) != 0)
@@ -191,13 +201,13 @@ void uiVideoCore::video(uiCmd& cmd)
         } else if (_playElement) {
             _playElement(_lastElement);
         }
-    } else if (cmd.is(u"video_set_speed")) {
+    } else if (cmd.is(uiCmds::video_set_speed)) {
         setSpeed(cmd.argCount() > 0 ? cmd.argDouble(0) : 0.0);
-    } else if (cmd.is(u"video_stop")) {
+    } else if (cmd.is(uiCmds::video_stop)) {
         live();
-    } else if (cmd.is(u"video_pause")) {
+    } else if (cmd.is(uiCmds::video_pause)) {
         togglePause();
-    } else if (cmd.is(u"video_seek")) {
+    } else if (cmd.is(uiCmds::video_seek)) {
         if (running())
             togglePause();
         seekRelative(cmd.argInt(0));

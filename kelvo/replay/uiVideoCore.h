@@ -43,6 +43,8 @@ public:
     using vwin::vWidget::update;
 
     bool command(uiCmd* cmd) override;
+    // Every received message goes on to the library.
+    const uiCmdList* commandsTaken() const override;
     // "builded" loads and starts the library; every update applies the window's attributes.
     void update(const uiUpdate& u) override;
     // Forgets the library's entry points; the library stays loaded.

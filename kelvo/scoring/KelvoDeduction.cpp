@@ -2,6 +2,7 @@
 
 #include "framework/core/strtokens.h"
 #include "kelvo/app/uiCmd.h"
+#include "kelvo/app/uiCmdNames.h"
 #include "kelvo/app/uiUpdate.h"
 #include "kelvo/scoring/internal/integers.h"
 
@@ -65,7 +66,7 @@ bool KelvoDeduction::command(uiCmd* cmd)
 {
     if (handedOff(cmd))
         return true;
-    if (cmd && cmd->is(u"info")) {
+    if (cmd && cmd->is(uiCmds::info)) {
         const str& word = cmd->arg(0);
         // A second argument that is no number, such as the falls summary "falls", reads as 0 and
         // so reaches the deductions without a number.
@@ -77,10 +78,11 @@ bool KelvoDeduction::command(uiCmd* cmd)
     return uiObject::command(cmd);
 }
 
-const char16_t* const* KelvoDeduction::commandsTaken() const
+const uiCmdList* KelvoDeduction::commandsTaken() const
 {
-    static constexpr const char16_t* names[] = {u"info", nullptr};
-    return ownNames<KelvoDeduction>(names);
+    static const uiCmdList taken{{uiCmds::info, u"zav_deduction"},
+                                 {uiCmds::info, u"zav_participant"}};
+    return ownNames<KelvoDeduction>(taken);
 }
 
 void KelvoDeduction::update(const uiUpdate& u)

@@ -25,7 +25,7 @@ public:
     // Observes the infos "zav_deduction" and "zav_participant"; answers what the base offering
     // answers, so it never consumes a command.
     bool command(uiCmd* cmd) override;
-    const char16_t* const* commandsTaken() const override;
+    const uiCmdList* commandsTaken() const override;
     // At "builded", reads the rights entries and the values offered again.
     void update(const uiUpdate& u) override;
     const char16_t* className() const override { return u"KelvoDeduction"; }

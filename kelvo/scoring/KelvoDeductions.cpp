@@ -1,6 +1,7 @@
 #include "kelvo/scoring/KelvoDeductions.h"
 
 #include "kelvo/app/uiCmd.h"
+#include "kelvo/app/uiCmdNames.h"
 #include "kelvo/scoring/KelvoDeduction.h"
 #include "kelvo/scoring/internal/integers.h"
 
@@ -142,7 +143,7 @@ bool KelvoDeductions::command(uiCmd* cmd)
 {
     if (handedOff(cmd))
         return true;
-    const bool redraw = cmd && cmd->is(u"info") && follow(*cmd);
+    const bool redraw = cmd && cmd->is(uiCmds::info) && follow(*cmd);
     const bool handled = uiObject::command(cmd);
     if (redraw) {
         // Posted, so that the panel redraws on the main thread after the command that caused it
@@ -154,10 +155,14 @@ bool KelvoDeductions::command(uiCmd* cmd)
     return handled;
 }
 
-const char16_t* const* KelvoDeductions::commandsTaken() const
+const uiCmdList* KelvoDeductions::commandsTaken() const
 {
-    static constexpr const char16_t* names[] = {u"info", nullptr};
-    return ownNames<KelvoDeductions>(names);
+    static const uiCmdList taken{{uiCmds::info, u"zav_deduction"},
+                                 {uiCmds::info, u"zav_participant"},
+                                 {uiCmds::info, u"zav_type"},
+                                 {uiCmds::info, u"zav_category"},
+                                 {uiCmds::info, u"zav_segment"}};
+    return ownNames<KelvoDeductions>(taken);
 }
 
 bool KelvoDeductions::change(int index, const char16_t* command)

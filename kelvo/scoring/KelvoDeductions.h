@@ -21,7 +21,7 @@ public:
     // Follows the infos "zav_type", "zav_category" and "zav_segment"; offers every command to the
     // children and answers what that offering answers.
     bool command(uiCmd* cmd) override;
-    const char16_t* const* commandsTaken() const override;
+    const uiCmdList* commandsTaken() const override;
     const char16_t* className() const override { return u"KelvoDeductions"; }
     bool isA(const char16_t* name) const override;
 

@@ -30,6 +30,8 @@ public:
     // The dispatcher: logs the command, acts on it and, unless it stops here, passes it on to
     // the widget and the objects below.
     bool command(uiCmd* cmd) override;
+    // Any: the dispatcher writes every command it is given to the command log.
+    const uiCmdList* commandsTaken() const override { return nullptr; }
     using uiWidget::update;
     // The base first; "builded" starts the controller, "closing" closes the command log.
     void update(const uiUpdate& u) override;

@@ -6,6 +6,7 @@
 
 #include "kelvo/app/ZAVMessage.h"
 #include "kelvo/app/uiCmd.h"
+#include "kelvo/app/uiCmdNames.h"
 #include "platform/user/messages.h"
 
 namespace {
@@ -44,12 +45,12 @@ bool uiScoreBase::command(uiCmd* cmd)
     // A received line, the commonest command by far, goes to the receive handler and then on to
     // the objects below: no other row of the dispatcher takes it. Nor does any row take the
     // second's tick, which only the objects below act on.
-    if (cmd->is(u"zav_message_raw") || cmd->is(u"zav_message_backup")) {
+    if (cmd->is(uiCmds::zav_message_raw) || cmd->is(uiCmds::zav_message_backup)) {
         if (const ZAVMessage* message = cmd->message())
             receive(cmd->arg(0).getWCStr(), number(cmd->arg(1)), *message);
         return uiWidget::command(cmd);
     }
-    if (cmd->is(u"anim"))
+    if (cmd->is(uiCmds::anim))
         return uiWidget::command(cmd);
     bool orResult = false;
     if (std::optional<bool> stopped = stationCommand(*cmd, orResult))
@@ -62,9 +63,9 @@ bool uiScoreBase::command(uiCmd* cmd)
 std::optional<bool> uiScoreBase::stationCommand(uiCmd& cmd, bool& orResult)
 {
     ZAVCompetition& c = competition;
-    if (cmd.is(u"zav_init")) {
+    if (cmd.is(uiCmds::zav_init)) {
         init(cmd);
-    } else if (cmd.is(u"zav_judge") || cmd.is(u"zav_referee") || cmd.is(u"zav_exam")) {
+    } else if (cmd.is(uiCmds::zav_judge) || cmd.is(uiCmds::zav_referee) || cmd.is(uiCmds::zav_exam)) {
         vcore::str role;
         role.sprintf(u"judge%d", cmd.argInt(0));
         c.resetParticipant();
@@ -77,7 +78,7 @@ std::optional<bool> uiScoreBase::stationCommand(uiCmd& cmd, bool& orResult)
         setRole(role.getWCStr(), kind.getWCStr(), service.getWCStr());
         give(u"info", {u"zav_operator_full", chargeText.getWCStr()});
         give(u"info", {u"zav_participant", c.participantName(c.currentParticipant).getWCStr()});
-    } else if (cmd.is(u"zav_check_type")) {
+    } else if (cmd.is(uiCmds::zav_check_type)) {
         const vcore::str& what = cmd.arg(0);
         if (what == u"referee")
             orResult = c.isReferee;
@@ -87,9 +88,9 @@ std::optional<bool> uiScoreBase::stationCommand(uiCmd& cmd, bool& orResult)
             orResult = !c.isReferee && c.judgeIndex > 0;
         else
             orResult = what.compareI(c.stationType.getWCStr()) == 0;
-    } else if (cmd.is(u"zav_check_dance")) {
+    } else if (cmd.is(uiCmds::zav_check_dance)) {
         orResult = c.disciplineCode == 'd';
-    } else if (cmd.is(u"zav_back")) {
+    } else if (cmd.is(uiCmds::zav_back)) {
         c.loadBackup(*this, true);
         // An exam station is a judge's station too: it gets its role back as the judges do.
         const bool judgeSeat = judgeStation() || c.stationType.compareI(u"Exam") == 0;
@@ -103,9 +104,9 @@ std::optional<bool> uiScoreBase::stationCommand(uiCmd& cmd, bool& orResult)
         }
         c.participantChanged = true;
         showMainPanel();
-    } else if (cmd.is(u"zav_expert_comm")) {
+    } else if (cmd.is(uiCmds::zav_expert_comm)) {
         c.charge = cmd.arg(0);
-    } else if (cmd.is(u"zav_message_send") || cmd.is(u"zav_message_from_calc_send")) {
+    } else if (cmd.is(uiCmds::zav_message_send) || cmd.is(uiCmds::zav_message_from_calc_send)) {
         // The links write it first; a send to "calc" that none of them took, or that asks for
         // it, is then handled here as if the calculation server had sent it.
         const bool handled = uiWidget::command(&cmd);
@@ -115,7 +116,7 @@ std::optional<bool> uiScoreBase::stationCommand(uiCmd& cmd, bool& orResult)
                 receive(u"calc", 0, message);
         }
         return true;
-    } else if (cmd.is(u"info")) {
+    } else if (cmd.is(uiCmds::info)) {
         const vcore::str& key = cmd.arg(0);
         if (key == u"current_element") {
             c.currentCode = cmd.arg(1).getWCStr();
@@ -133,23 +134,23 @@ std::optional<bool> uiScoreBase::stationCommand(uiCmd& cmd, bool& orResult)
                     sendTo(u"expert", vcore::str(u"YJ13"));
             }
         }
-    } else if (cmd.is(u"zav_blindscreen")) {
+    } else if (cmd.is(uiCmds::zav_blindscreen)) {
         c.blindScreen = !c.blindScreen;
         showMainPanel();
         invalidate();
-    } else if (cmd.is(u"log_clear")) {
+    } else if (cmd.is(uiCmds::log_clear)) {
         cleanLogs();
-    } else if (cmd.is(u"close")) {
+    } else if (cmd.is(uiCmds::close)) {
         return closeCommand();
-    } else if (cmd.is(u"show_panel")) {
+    } else if (cmd.is(uiCmds::show_panel)) {
         activateNamed(cmd.arg(0).getWCStr());
         invalidate();
-    } else if (cmd.is(u"panel_group")) {
+    } else if (cmd.is(uiCmds::panel_group)) {
         keepPanelGroup = cmd.argInt(1) != 0;
         const vcore::str family(cmd.arg(0));
         showPanelGroup(family.getWCStr());
         return true;
-    } else if (cmd.is(u"zav_panel_element") || cmd.is(u"zav_panel_group")) {
+    } else if (cmd.is(uiCmds::zav_panel_element) || cmd.is(uiCmds::zav_panel_group)) {
         const vcore::str a0(cmd.arg(0));
         const vcore::str a1(cmd.arg(1));
         c.currentCode.clearTransitions();
@@ -157,14 +158,14 @@ std::optional<bool> uiScoreBase::stationCommand(uiCmd& cmd, bool& orResult)
             verify();
             nextElement();
         }
-        if (cmd.is(u"zav_panel_element")) {
+        if (cmd.is(uiCmds::zav_panel_element)) {
             applyElementKey(a0.getWCStr(), a1.getWCStr(), false);
         } else {
             keepPanelGroup = number(a1) != 0;
         }
         showPanelGroup(a0.getWCStr());
         return true;
-    } else if (cmd.is(u"panel_return")) {
+    } else if (cmd.is(uiCmds::panel_return)) {
         showPanelGroup(u"");
         verify();
         nextElement();

@@ -13,6 +13,7 @@
 #include "kelvo/app/lease.h"
 #include "kelvo/app/textAppend.h"
 #include "kelvo/app/uiCmd.h"
+#include "kelvo/app/uiCmdNames.h"
 #include "kelvo/app/uiOutputBatch.h"
 #include "kelvo/scoring/internal/openFiles.h"
 #include "kelvo/scoring/internal/warningDialog.h"
@@ -134,7 +135,7 @@ void uiScoreBase::closeLog()
 
 void uiScoreBase::logCommand(const uiCmd& cmd)
 {
-    if (!logOpen() || cmd.is(u"anim") || cmd.is(u"info"))
+    if (!logOpen() || cmd.is(uiCmds::anim) || cmd.is(uiCmds::info))
         return;
     // Made in a leased text: every relayed line passes here twice.
     kelvo::app::lease<vcore::str> line;

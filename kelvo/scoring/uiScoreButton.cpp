@@ -2,6 +2,7 @@
 
 #include "framework/win/vPainter.h"
 #include "kelvo/app/uiCmd.h"
+#include "kelvo/app/uiCmdNames.h"
 #include "kelvo/app/uiFonts.h"
 #include "kelvo/scoring/internal/widgets.h"
 #include "platform/gdi/text.h"
@@ -34,12 +35,12 @@ bool uiScoreButton::command(uiCmd* cmd)
 {
     if (handedOff(cmd))
         return true;
-    if (cmd && cmd->is(u"anim")) {
+    if (cmd && cmd->is(uiCmds::anim)) {
         if (_blinking) {
             _blinkPhase ^= 1;
             invalidate();
         }
-    } else if (cmd && cmd->is(u"info")) {
+    } else if (cmd && cmd->is(uiCmds::info)) {
         if (sameText(cmd->arg(0), attrText(u"type")))
             updateText(*cmd);
         else if (_followsParticipant && sameText(cmd->arg(0), u"zav_participant"))
@@ -48,10 +49,12 @@ bool uiScoreButton::command(uiCmd* cmd)
     return uiObject::command(cmd);
 }
 
-const char16_t* const* uiScoreButton::commandsTaken() const
+// An "info" whose key is the button's type is its own, whatever the type: it hears every "info".
+const uiCmdList* uiScoreButton::commandsTaken() const
 {
-    static constexpr const char16_t* names[] = {u"anim", u"info", nullptr};
-    return ownNames<uiScoreButton>(names);
+    static const uiCmdList taken{{uiCmds::anim},
+                                 {uiCmds::info}};
+    return ownNames<uiScoreButton>(taken);
 }
 
 void uiScoreButton::initialState()

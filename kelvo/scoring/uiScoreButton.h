@@ -25,7 +25,7 @@ public:
     // new participant restores the initial state of a button that follows participants. Every
     // command then goes on to the children.
     bool command(uiCmd* cmd) override;
-    const char16_t* const* commandsTaken() const override;
+    const uiCmdList* commandsTaken() const override;
     int paint(vwin::vPainter& painter) override;
     // Takes every event: a release after a press sends the command, unless the connection the
     // button shows is up.

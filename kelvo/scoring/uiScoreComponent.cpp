@@ -3,6 +3,7 @@
 #include "framework/core/strtokens.h"
 #include "framework/win/vPainter.h"
 #include "kelvo/app/uiCmd.h"
+#include "kelvo/app/uiCmdNames.h"
 #include "kelvo/app/uiFonts.h"
 #include "kelvo/scoring/internal/widgets.h"
 #include "platform/gdi/text.h"
@@ -36,26 +37,28 @@ bool uiScoreComponent::command(uiCmd* cmd)
         return true;
     if (!cmd)
         return uiObject::command(cmd);
-    if (cmd->is(u"zav_message")) {
+    if (cmd->is(uiCmds::zav_message)) {
         // The mark the expert station holds wins, also over a value being entered.
         if (cmd->arg(0) == u"M" && cmd->argInt(1) == attrInt(u"mark")) {
             str value(cmd->arg(2));
             value.trimStr(u" ");
             setValue(value);
         }
-    } else if (cmd->is(u"info")) {
+    } else if (cmd->is(uiCmds::info)) {
         if (sameText(cmd->arg(0), u"zav_participant"))
             setValue(str());
-    } else if (cmd->is(u"zav_mark_clear")) {
+    } else if (cmd->is(uiCmds::zav_mark_clear)) {
         setValue(str());
     }
     return uiObject::command(cmd);
 }
 
-const char16_t* const* uiScoreComponent::commandsTaken() const
+const uiCmdList* uiScoreComponent::commandsTaken() const
 {
-    static constexpr const char16_t* names[] = {u"zav_message", u"info", u"zav_mark_clear", nullptr};
-    return ownNames<uiScoreComponent>(names);
+    static const uiCmdList taken{{uiCmds::zav_message, u"M"},
+                                 {uiCmds::info, u"zav_participant"},
+                                 {uiCmds::zav_mark_clear}};
+    return ownNames<uiScoreComponent>(taken);
 }
 
 void uiScoreComponent::setValue(const str& value)

@@ -2,6 +2,7 @@
 
 #include "framework/win/vPainter.h"
 #include "kelvo/app/uiCmd.h"
+#include "kelvo/app/uiCmdNames.h"
 #include "kelvo/app/uiFonts.h"
 #include "kelvo/app/uiUpdate.h"
 #include "kelvo/scoring/internal/widgets.h"
@@ -37,28 +38,31 @@ bool uiScoreComponentButton::command(uiCmd* cmd)
         return true;
     if (!cmd)
         return uiObject::command(cmd);
-    if (cmd->is(u"zav_message")) {
+    if (cmd->is(uiCmds::zav_message)) {
         if (cmd->arg(0) == u"M" && cmd->argInt(1) == attrInt(u"mark")) {
             // A mark of 0 means none was given.
             str value(cmd->arg(2));
             value.trimStr(u" ");
             setValue(value.toDouble() == 0 ? str() : value);
         }
-    } else if (cmd->is(u"info")) {
+    } else if (cmd->is(uiCmds::info)) {
         if (sameText(cmd->arg(0), u"zav_participant"))
             setValue(str());
         else if (sameText(cmd->arg(0), u"zav_segment"))
             filterSegment(cmd->arg(1));
-    } else if (cmd->is(u"zav_mark_clear")) {
+    } else if (cmd->is(uiCmds::zav_mark_clear)) {
         setValue(str());
     }
     return uiObject::command(cmd);
 }
 
-const char16_t* const* uiScoreComponentButton::commandsTaken() const
+const uiCmdList* uiScoreComponentButton::commandsTaken() const
 {
-    static constexpr const char16_t* names[] = {u"zav_message", u"info", u"zav_mark_clear", nullptr};
-    return ownNames<uiScoreComponentButton>(names);
+    static const uiCmdList taken{{uiCmds::zav_message, u"M"},
+                                 {uiCmds::info, u"zav_participant"},
+                                 {uiCmds::info, u"zav_segment"},
+                                 {uiCmds::zav_mark_clear}};
+    return ownNames<uiScoreComponentButton>(taken);
 }
 
 void uiScoreComponentButton::setValue(const str& value)

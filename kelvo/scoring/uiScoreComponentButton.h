@@ -24,7 +24,7 @@ public:
     // Follows the marks for its index, new participants, segments and "zav_mark_clear"; every
     // command then goes on to the children.
     bool command(uiCmd* cmd) override;
-    const char16_t* const* commandsTaken() const override;
+    const uiCmdList* commandsTaken() const override;
     int paint(vwin::vPainter& painter) override;
     // Takes every event; a release after a press sends "cmd".
     bool onMouse(float fx, float fy, int type, int buttons) override;

@@ -4,6 +4,7 @@
 #include "framework/core/strtokens.h"
 #include "framework/win/vPainter.h"
 #include "kelvo/app/uiCmd.h"
+#include "kelvo/app/uiCmdNames.h"
 #include "kelvo/app/uiFonts.h"
 #include "kelvo/app/uiUpdate.h"
 #include "kelvo/scoring/internal/widgets.h"
@@ -69,7 +70,7 @@ bool uiScoreDance::command(uiCmd* cmd)
 {
     if (handedOff(cmd))
         return true;
-    if (cmd && cmd->is(u"info")) {
+    if (cmd && cmd->is(uiCmds::info)) {
         const str& key = cmd->arg(0);
         if (sameText(key, u"zav_segment")) {
             setAttr(u"type", cmd->arg(2).getWCStr());
@@ -90,10 +91,11 @@ bool uiScoreDance::command(uiCmd* cmd)
     return uiObject::command(cmd);
 }
 
-const char16_t* const* uiScoreDance::commandsTaken() const
+const uiCmdList* uiScoreDance::commandsTaken() const
 {
-    static constexpr const char16_t* names[] = {u"info", nullptr};
-    return ownNames<uiScoreDance>(names);
+    static const uiCmdList taken{{uiCmds::info, u"zav_segment"},
+                                 {uiCmds::info, u"zav_dance"}};
+    return ownNames<uiScoreDance>(taken);
 }
 
 void uiScoreDance::resized(bool sizeChanged)

@@ -42,7 +42,7 @@ public:
     // Takes a new segment or dance from the controller's infos and refreshes; every command then
     // goes on to the children.
     bool command(uiCmd* cmd) override;
-    const char16_t* const* commandsTaken() const override;
+    const uiCmdList* commandsTaken() const override;
     int paint(vwin::vPainter& painter) override;
     // A press on a button sends its command at once; the button shows held until the next event
     // other than a move. Moves are not handled.

@@ -1,6 +1,7 @@
 #include "kelvo/scoring/uiScoreDeductions.h"
 
 #include "kelvo/app/uiCmd.h"
+#include "kelvo/app/uiCmdNames.h"
 #include "kelvo/app/uiUpdate.h"
 #include "kelvo/scoring/KelvoDeduction.h"
 #include "kelvo/scoring/KelvoDeductions.h"
@@ -75,7 +76,7 @@ bool uiScoreDeductions::command(uiCmd* cmd)
 {
     if (handedOff(cmd))
         return true;
-    if (cmd && cmd->is(u"info")) {
+    if (cmd && cmd->is(uiCmds::info)) {
         const str& key = cmd->arg(0);
         for (const char16_t* word :
              {u"zav_participant", u"zav_type", u"zav_category", u"zav_segment", u"deductions_updated"}) {
@@ -90,10 +91,14 @@ bool uiScoreDeductions::command(uiCmd* cmd)
     return uiObject::command(cmd);
 }
 
-const char16_t* const* uiScoreDeductions::commandsTaken() const
+const uiCmdList* uiScoreDeductions::commandsTaken() const
 {
-    static constexpr const char16_t* names[] = {u"info", nullptr};
-    return ownNames<uiScoreDeductions>(names);
+    static const uiCmdList taken{{uiCmds::info, u"zav_participant"},
+                                 {uiCmds::info, u"zav_type"},
+                                 {uiCmds::info, u"zav_category"},
+                                 {uiCmds::info, u"zav_segment"},
+                                 {uiCmds::info, u"deductions_updated"}};
+    return ownNames<uiScoreDeductions>(taken);
 }
 
 void uiScoreDeductions::resized(bool sizeChanged)

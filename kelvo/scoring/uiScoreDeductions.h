@@ -47,7 +47,7 @@ public:
     // Redraws on the infos that change which deductions there are or what they hold; every
     // command then goes on to the children.
     bool command(uiCmd* cmd) override;
-    const char16_t* const* commandsTaken() const override;
+    const uiCmdList* commandsTaken() const override;
     int paint(vwin::vPainter& painter) override;
     // Presses and double clicks: a list row selects its deduction, a value key sets it, "OK"
     // ends the selection; "EXIT" sends "cmd" and is the only touch reported handled.

@@ -12,7 +12,7 @@ public:
 
     const char16_t* className() const override { return u"uiScoreElement"; }
     // Its keys send commands; it takes none.
-    const char16_t* const* commandsTaken() const override { return ownNames<uiScoreElement>(noCommands()); }
+    const uiCmdList* commandsTaken() const override { return ownNames<uiScoreElement>(noCommands()); }
     bool isA(const char16_t* name) const override;
 
 protected:

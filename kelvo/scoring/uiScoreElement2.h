@@ -11,7 +11,7 @@ public:
 
     const char16_t* className() const override { return u"uiScoreElement2"; }
     // Its keys send commands; it takes none.
-    const char16_t* const* commandsTaken() const override { return ownNames<uiScoreElement2>(noCommands()); }
+    const uiCmdList* commandsTaken() const override { return ownNames<uiScoreElement2>(noCommands()); }
     bool isA(const char16_t* name) const override;
 
 protected:

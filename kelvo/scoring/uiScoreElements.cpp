@@ -1,6 +1,7 @@
 #include "kelvo/scoring/uiScoreElements.h"
 
 #include "kelvo/app/uiCmd.h"
+#include "kelvo/app/uiCmdNames.h"
 #include "kelvo/scoring/internal/widgets.h"
 
 #include <algorithm>
@@ -81,19 +82,30 @@ bool uiScoreElements::command(uiCmd* cmd)
 {
     if (handedOff(cmd))
         return true;
-    if (cmd && cmd->is(u"zav_element_selected"))
+    if (cmd && cmd->is(uiCmds::zav_element_selected))
         select(cmd->argInt(0));
-    else if (cmd && cmd->is(u"zav_message"))
+    else if (cmd && cmd->is(uiCmds::zav_message))
         message(*cmd);
-    else if (cmd && cmd->is(u"info"))
+    else if (cmd && cmd->is(uiCmds::info))
         info(*cmd);
     return uiObject::command(cmd);
 }
 
-const char16_t* const* uiScoreElements::commandsTaken() const
+const uiCmdList* uiScoreElements::commandsTaken() const
 {
-    static constexpr const char16_t* names[] = {u"zav_element_selected", u"zav_message", u"info", nullptr};
-    return ownNames<uiScoreElements>(names);
+    static const uiCmdList taken{{uiCmds::zav_element_selected},
+                                 {uiCmds::zav_message, u"ZR"},
+                                 {uiCmds::zav_message, u"YN"},
+                                 {uiCmds::zav_message, u"QX"},
+                                 {uiCmds::zav_message, u"E"},
+                                 {uiCmds::zav_message, u"G"},
+                                 {uiCmds::zav_message, u"I"},
+                                 {uiCmds::zav_message, u"R"},
+                                 {uiCmds::zav_message, u"D"},
+                                 {uiCmds::info, u"zav_type"},
+                                 {uiCmds::info, u"zav_participant"},
+                                 {uiCmds::info, u"zav_element"}};
+    return ownNames<uiScoreElements>(taken);
 }
 
 void uiScoreElements::select(int number)

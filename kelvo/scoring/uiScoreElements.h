@@ -32,7 +32,7 @@ public:
     // Follows the element messages, the selection, the role and new participants; every command
     // then goes on to the children.
     bool command(uiCmd* cmd) override;
-    const char16_t* const* commandsTaken() const override;
+    const uiCmdList* commandsTaken() const override;
     int paint(vwin::vPainter& painter) override;
     // A press on the grid sends "zav_element_clicked"; in the last column it also marks a lift
     // for a deduction.

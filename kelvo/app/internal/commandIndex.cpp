@@ -1,52 +1,72 @@
 #include "kelvo/app/internal/commandIndex.h"
 
 #include "kelvo/app/uiCmd.h"
+#include "kelvo/app/uiCmdName.h"
+#include "kelvo/app/uiCmdNames.h"
 #include "kelvo/app/uiObject.h"
 
+#include <algorithm>
 #include <atomic>
 
 namespace kelvo::app {
 
 namespace {
 
-std::atomic<uint64_t> builds{0};
+std::atomic<bool> indexUsed{true};
+
+// A mask has a bit for each of this many subjects of a name; the subjects past them count as
+// taking the name whole, so their objects are asked more often, never less.
+constexpr size_t kMaskedSubjects = 64;
 
 char16_t folded(char16_t c)
 {
     return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c;
 }
 
-// FNV-1a over the folded characters.
-uint64_t hashOf(const char16_t* name)
+// `text` begins with the folded `subject`, without regard to case.
+bool beginsWith(const char16_t* text, const std::u16string& subject)
 {
-    uint64_t h = 14695981039346656037ull;
-    for (const char16_t* p = name; *p; ++p) {
-        h ^= folded(*p);
-        h *= 1099511628211ull;
-    }
-    return h;
-}
-
-bool sameFolded(const std::u16string& foldedName, const char16_t* name)
-{
-    size_t i = 0;
-    for (; name[i]; ++i)
-        if (i >= foldedName.size() || foldedName[i] != folded(name[i]))
+    for (const char16_t s : subject) {
+        if (folded(*text) != s)
             return false;
-    return i == foldedName.size();
+        ++text;
+    }
+    return true;
 }
 
 // What every object does with these itself, whatever its class.
-bool everyObjectTakes(const uiCmd& cmd)
+bool everyObjectTakes(uint32_t id)
 {
-    return cmd.is(u"raise") || cmd.is(u"hide") || cmd.is(u"show") || cmd.is(u"showgroup") || cmd.is(u"uiupdate");
+    return id && (id == uiCmds::raise.id() || id == uiCmds::hide.id() || id == uiCmds::show.id() ||
+                  id == uiCmds::showgroup.id() || id == uiCmds::uiupdate.id());
+}
+
+void addSorted(std::vector<uint32_t>& to, const std::vector<uint32_t>& from)
+{
+    to.insert(to.end(), from.begin(), from.end());
+    std::sort(to.begin(), to.end());
+    to.erase(std::unique(to.begin(), to.end()), to.end());
 }
 
 } // namespace
 
-commandIndex::commandIndex(uiObject* root) : _shape(xmlNode::shapeVersion()), _build(++builds)
+void commandIndex::use(bool on)
+{
+    indexUsed = on;
+}
+
+bool commandIndex::used()
+{
+    return indexUsed.load(std::memory_order_relaxed);
+}
+
+commandIndex::commandIndex(uiObject* root) : _shape(xmlNode::shapeVersion())
 {
     visit(root, 0);
+    // The root is where offerings start, never one of the objects offered to.
+    for (uint32_t position = 1; position < _order.size(); ++position)
+        if (!_taken[position])
+            _anyTakers.push_back(position);
 }
 
 bool commandIndex::current() const
@@ -70,35 +90,77 @@ void commandIndex::visit(uiObject* object, uint32_t slot)
 
 const std::vector<uint32_t>* commandIndex::takers(const uiCmd& cmd)
 {
-    uiCmd::indexRoute& kept = cmd.route;
-    if (kept.build == _build)
-        return kept.takers;
-    const std::vector<uint32_t>* found = everyObjectTakes(cmd) ? nullptr : &listFor(cmd.getWCStr());
-    kept.build = _build;
-    kept.takers = found;
-    return found;
+    const uint32_t id = cmd.nameId();
+    if (everyObjectTakes(id))
+        return nullptr;
+    if (!id)
+        return &_anyTakers;
+    byName& entry = entryFor(id);
+    if (entry.subjects.empty())
+        return &entry.whole;
+    return &bySubject(entry, cmd);
 }
 
-const std::vector<uint32_t>& commandIndex::listFor(const char16_t* name)
+commandIndex::byName& commandIndex::entryFor(uint32_t nameId)
 {
-    std::vector<std::unique_ptr<byName>>& bucket = _names[hashOf(name)];
-    for (const auto& entry : bucket)
-        if (sameFolded(entry->name, name))
-            return entry->takers;
+    if (nameId >= _names.size())
+        _names.resize(nameId + 1);
+    if (_names[nameId])
+        return *_names[nameId];
     auto entry = std::make_unique<byName>();
-    for (const char16_t* p = name; *p; ++p)
-        entry->name.push_back(folded(*p));
-    // The root is where offerings start, never one of the objects offered to.
     for (uint32_t position = 1; position < _order.size(); ++position) {
-        const char16_t* const* names = _taken[position];
-        bool takes = !names;
-        for (; !takes && *names; ++names)
-            takes = sameFolded(entry->name, *names);
-        if (takes)
-            entry->takers.push_back(position);
+        const uiCmdList* list = _taken[position];
+        if (!list) {
+            entry->whole.push_back(position);
+            continue;
+        }
+        for (const uiCmdTaken& row : list->rows()) {
+            if (!row.name || row.name->id() != nameId)
+                continue;
+            if (!row.subject) {
+                entry->whole.push_back(position);
+                continue;
+            }
+            std::u16string subject;
+            for (const char16_t* p = row.subject; *p; ++p)
+                subject.push_back(folded(*p));
+            auto same = std::find_if(entry->subjects.begin(), entry->subjects.end(),
+                                     [&](const subjectTakers& s) { return s.subject == subject; });
+            if (same == entry->subjects.end()) {
+                entry->subjects.push_back(subjectTakers{std::move(subject), {}});
+                same = entry->subjects.end() - 1;
+            }
+            same->positions.push_back(position);
+        }
     }
-    bucket.push_back(std::move(entry));
-    return bucket.back()->takers;
+    // An object may name the name whole and by subject, or a subject twice: each is asked once.
+    addSorted(entry->whole, {});
+    for (size_t i = kMaskedSubjects; i < entry->subjects.size(); ++i)
+        addSorted(entry->whole, entry->subjects[i].positions);
+    if (entry->subjects.size() > kMaskedSubjects)
+        entry->subjects.resize(kMaskedSubjects);
+    _names[nameId] = std::move(entry);
+    return *_names[nameId];
+}
+
+const std::vector<uint32_t>& commandIndex::bySubject(byName& entry, const uiCmd& cmd)
+{
+    const char16_t* first = cmd.argCount() ? cmd.arg(0).getWCStr() : u"";
+    uint64_t mask = 0;
+    for (size_t i = 0; i < entry.subjects.size(); ++i)
+        if (beginsWith(first, entry.subjects[i].subject))
+            mask |= uint64_t{1} << i;
+    if (!mask)
+        return entry.whole;
+    for (const auto& [seen, list] : entry.merged)
+        if (seen == mask)
+            return *list;
+    auto list = std::make_unique<std::vector<uint32_t>>(entry.whole);
+    for (size_t i = 0; i < entry.subjects.size(); ++i)
+        if (mask & (uint64_t{1} << i))
+            addSorted(*list, entry.subjects[i].positions);
+    entry.merged.emplace_back(mask, std::move(list));
+    return *entry.merged.back().second;
 }
 
 } // namespace kelvo::app

@@ -1,27 +1,47 @@
 // The offering of a command to the objects that name it: the same objects act on it in the same
 // order as when every object is asked, also while handlers change the tree.
 
+#include "kelvo/app/internal/commandIndex.h"
 #include "kelvo/app/uiCmd.h"
+#include "kelvo/app/uiCmdName.h"
 #include "kelvo/app/uiObject.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <list>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace {
 
+// A name of the tests, made once for the process as names are.
+const uiCmdName& testName(const char16_t* literal)
+{
+    static std::list<uiCmdName> made;
+    return made.emplace_back(literal);
+}
+
+// A command an object takes: by name, or by name and the subject its first argument begins with.
+struct takenRow {
+    takenRow(const char16_t* n, const char16_t* s = nullptr) : name(n), subject(s) {}
+    const char16_t* name;
+    const char16_t* subject;
+};
+
 // An object that takes the commands it names (all of them without names) and records each one
 // that reaches it; `passes` records the calls it only passes on, which the offering may spare it.
 class Taker : public uiObject {
 public:
-    Taker(uiObject* parent, std::u16string name, std::vector<const char16_t*> takes, std::vector<std::u16string>* log,
+    Taker(uiObject* parent, std::u16string name, std::vector<takenRow> takes, std::vector<std::u16string>* log,
           bool takesEvery = false)
-        : uiObject(parent, u""), _name(std::move(name)), _takes(std::move(takes)), _log(log), _every(takesEvery)
+        : uiObject(parent, u""), _name(std::move(name)), _rows(std::move(takes)), _log(log), _every(takesEvery)
     {
-        _takes.push_back(nullptr);
+        std::vector<uiCmdTaken> rows;
+        for (const takenRow& r : _rows)
+            rows.emplace_back(testName(r.name), r.subject);
+        _list = std::make_unique<uiCmdList>(std::move(rows));
     }
 
     bool command(uiCmd* cmd) override
@@ -40,15 +60,23 @@ public:
         return uiObject::command(cmd);
     }
 
-    const char16_t* const* commandsTaken() const override { return _every ? nullptr : ownNames<Taker>(_takes.data()); }
+    const uiCmdList* commandsTaken() const override { return _every ? nullptr : ownNames<Taker>(*_list); }
 
+    // The name matches, and the first argument begins with the subject (any case) when there is one.
     bool takes(const uiCmd& cmd) const
     {
         if (_every)
             return true;
-        for (const char16_t* n : _takes)
-            if (n && cmd.is(n))
+        for (const takenRow& r : _rows) {
+            if (!cmd.is(r.name))
+                continue;
+            if (!r.subject)
                 return true;
+            const vcore::str& first = cmd.arg(0);
+            const uint32_t n = static_cast<uint32_t>(std::char_traits<char16_t>::length(r.subject));
+            if (first.len() >= n && first.compareI(r.subject, n) == 0)
+                return true;
+        }
         return false;
     }
 
@@ -58,7 +86,8 @@ public:
 
 private:
     std::u16string _name;
-    std::vector<const char16_t*> _takes;
+    std::vector<takenRow> _rows;
+    std::unique_ptr<uiCmdList> _list;
     std::vector<std::u16string>* _log;
     bool _every;
 };
@@ -80,7 +109,7 @@ class TakerTree : public testing::Test {
 public:
     void SetUp() override
     {
-        root = std::make_unique<Taker>(nullptr, u"root", std::vector<const char16_t*>{}, &log, true);
+        root = std::make_unique<Taker>(nullptr, u"root", std::vector<takenRow>{}, &log, true);
         p1 = new Taker(root.get(), u"p1", {}, &log);
         t1 = new Taker(p1, u"t1", {u"x"}, &log);
         p2 = new Taker(p1, u"p2", {}, &log);
@@ -201,4 +230,95 @@ TEST_F(TakerTree, ACommandUsedAgainUnderAnotherNameReachesTheTakersOfThatName)
     log.clear();
     root->command(&cmd);
     EXPECT_EQ(log, (names{u"root", u"t3", u"e1"}));
+}
+
+namespace {
+
+// root > [a (m "XR"), b (m), p > [c (m "X"), d (m "XS")], e (n "XR")]
+class SubjectTree : public testing::Test {
+public:
+    void SetUp() override
+    {
+        root = std::make_unique<Taker>(nullptr, u"root", std::vector<takenRow>{}, &log);
+        new Taker(root.get(), u"a", {{u"m", u"XR"}}, &log);
+        new Taker(root.get(), u"b", {u"m"}, &log);
+        auto* p = new Taker(root.get(), u"p", {}, &log);
+        new Taker(p, u"c", {{u"m", u"X"}}, &log);
+        new Taker(p, u"d", {{u"m", u"XS"}}, &log);
+        new Taker(root.get(), u"e", {{u"n", u"XR"}}, &log);
+    }
+
+    std::vector<std::u16string> offer(uiCmd& cmd)
+    {
+        log.clear();
+        root->command(&cmd);
+        return log;
+    }
+
+    std::vector<std::u16string> log;
+    std::unique_ptr<Taker> root;
+};
+
+uiCmd command(const char16_t* name, std::initializer_list<const char16_t*> args)
+{
+    uiCmd cmd{vcore::str(name)};
+    for (const char16_t* a : args)
+        cmd.addArg(a);
+    return cmd;
+}
+
+// Turns the index off for one scope.
+struct plainOffering {
+    plainOffering() { kelvo::app::commandIndex::use(false); }
+    ~plainOffering() { kelvo::app::commandIndex::use(true); }
+};
+
+} // namespace
+
+TEST_F(SubjectTree, ACommandReachesTheObjectsOfTheSubjectItsFirstArgumentBeginsWith)
+{
+    struct {
+        const char* name;
+        const char16_t* first; // null: no argument
+        names asked;
+    } const rows[] = {
+        {"one subject and its prefix", u"XR", {u"a", u"b", u"c"}},
+        {"an argument longer than the subject", u"XS25", {u"b", u"c", u"d"}},
+        {"any case", u"xr", {u"a", u"b", u"c"}},
+        {"no subject of it", u"PC", {u"b"}},
+        {"an empty argument", u"", {u"b"}},
+        {"no argument", nullptr, {u"b"}},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        uiCmd cmd = r.first ? command(u"m", {r.first, u"1"}) : command(u"m", {});
+        EXPECT_EQ(offer(cmd), r.asked);
+    }
+}
+
+TEST_F(SubjectTree, TheIndexAsksTheObjectsThePlainOfferingFindsActing)
+{
+    const char16_t* const firsts[] = {u"XR", u"XS", u"X", u"x", u"XI", u"PC", u""};
+    for (const char16_t* name : {u"m", u"n", u"o"}) {
+        for (const char16_t* first : firsts) {
+            SCOPED_TRACE(std::string(vcore::str(name).getStr()) + " " + vcore::str(first).getStr());
+            uiCmd indexed = command(name, {first});
+            const names viaIndex = offer(indexed);
+            plainOffering plain;
+            uiCmd asked = command(name, {first});
+            EXPECT_EQ(offer(asked), viaIndex);
+        }
+    }
+}
+
+TEST_F(TakerTree, TheIndexAsksTheObjectsThePlainOfferingFindsActing)
+{
+    for (const char16_t* name : {u"x", u"X", u"y", u"z", u"raise"}) {
+        SCOPED_TRACE(vcore::str(name).getStr());
+        const names viaIndex = offer(name);
+        const int spared = p1->passes;
+        plainOffering plain;
+        EXPECT_EQ(offer(name), viaIndex);
+        EXPECT_GT(p1->passes, spared) << "without the index every object is asked";
+    }
 }
