@@ -5,6 +5,7 @@
 #include "framework/core/pendingBytes.h"
 #include "kelvo/app/lease.h"
 #include "kelvo/app/uiCmd.h"
+#include "kelvo/app/uiCmdNames.h"
 #include "kelvo/app/uiMainThread.h"
 
 #include <cstdio>
@@ -106,7 +107,7 @@ void ZAVCommClient::_onMainData(vcore::ioport* port)
         if (!handOn)
             continue;
         _log.entry(u"cmd", *line, *entries);
-        uiCmd* raw = uiCmd::take(u"zav_message_raw");
+        uiCmd* raw = uiCmd::take(uiCmds::zav_message_raw);
         raw->addArg(s.type.getWCStr());
         raw->addArg(s.index.getWCStr());
         raw->addArg(line->getWCStr());

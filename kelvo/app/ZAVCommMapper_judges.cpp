@@ -7,6 +7,7 @@
 #include "kelvo/app/internal/numbers.h"
 #include "kelvo/app/lease.h"
 #include "kelvo/app/uiCmd.h"
+#include "kelvo/app/uiCmdNames.h"
 #include "kelvo/app/uiMainThread.h"
 #include "kelvo/app/uiOutputBatch.h"
 
@@ -73,7 +74,7 @@ void ZAVCommMapper::onJudgeData(vcore::ioport* connection)
             _announcement(connection, announced);
             continue;
         }
-        uiCmd* raw = uiCmd::take(u"zav_message_raw");
+        uiCmd* raw = uiCmd::take(uiCmds::zav_message_raw);
         raw->addArg(s.type.getWCStr());
         raw->addArg(s.index.getWCStr());
         raw->addArg(line->getWCStr());

@@ -3,7 +3,6 @@
 #include "framework/core/strtokens.h"
 #include "kelvo/app/ZAVMessage.h"
 #include "kelvo/app/internal/numbers.h"
-#include "kelvo/app/uiCmdName.h"
 
 #include <initializer_list>
 #include <mutex>
@@ -90,6 +89,12 @@ void uiCmd::reset(const char16_t* name)
     _message.reset();
 }
 
+void uiCmd::reset(const uiCmdName& name)
+{
+    reset(name.text());
+    _nameId = name.id();
+}
+
 void uiCmd::addArg(const char16_t* text)
 {
     vcore::str* a = _spare.pop();
@@ -99,6 +104,13 @@ void uiCmd::addArg(const char16_t* text)
         a = new vcore::str(text ? text : u"");
     if (!args.add(a))
         delete a;
+}
+
+uiCmd* uiCmd::take(const uiCmdName& name)
+{
+    uiCmd* cmd = take(name.text());
+    cmd->_nameId = name.id();
+    return cmd;
 }
 
 uiCmd* uiCmd::take(const char16_t* name)
@@ -189,15 +201,8 @@ bool uiCmd::is(const char16_t* name) const
     }
 }
 
-bool uiCmd::is(const uiCmdName& name) const
+uint32_t uiCmd::lookUpName() const
 {
-    return nameId() == name.id();
-}
-
-uint32_t uiCmd::nameId() const
-{
-    if (_nameId)
-        return _nameId;
     // A name once found keeps its number; only a name found by none may be made later.
     const uint32_t made = uiCmdName::made();
     if (_namesSeen != made) {

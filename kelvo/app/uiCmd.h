@@ -3,11 +3,10 @@
 #include "framework/core/alist.h"
 #include "framework/core/str.h"
 #include "kelvo/app/forward.h"
+#include "kelvo/app/uiCmdName.h"
 
 #include <cstdint>
 #include <memory>
-
-class uiCmdName;
 
 // A command offered down the layout tree: its text is the name, compared without regard to case
 // by every handler, followed by text arguments counted from 0.
@@ -31,6 +30,8 @@ public:
     // The command becomes `name` without arguments. The argument texts are kept for the next
     // addArg, so a command used again for every line makes nothing new.
     void reset(const char16_t* name);
+    // The same with a name whose number the command then knows without looking it up.
+    void reset(const uiCmdName& name);
     void addArg(const char16_t* text);
     // "%d".
     void addArg(int value);
@@ -49,15 +50,16 @@ public:
     // The name is this one, without regard to case.
     bool is(const char16_t* name) const;
     // The name is this one: a comparison of numbers once the name was looked up.
-    bool is(const uiCmdName& name) const;
+    bool is(const uiCmdName& name) const { return nameId() == name.id(); }
     // The number of the command's name (uiCmdName), 0 when no name was made of it; looked up at
     // the first call and kept. The name must not change after that but through reset().
-    uint32_t nameId() const;
+    uint32_t nameId() const { return _nameId ? _nameId : lookUpName(); }
 
     // A command for handing to another thread, which frees it with release(): from a pool that
     // the relay's lines go round, so that handing a line on makes nothing new. It is reset to
     // `name`.
     static uiCmd* take(const char16_t* name);
+    static uiCmd* take(const uiCmdName& name);
     // Frees a command made with new or take(); null is ignored.
     static void release(uiCmd* cmd);
 
@@ -69,6 +71,8 @@ public:
     vcore::alist<vcore::str> args;
 
 private:
+    uint32_t lookUpName() const;
+
     // The name's number and how many names existed when it was looked up: a name found by none
     // is looked up again once more names exist.
     mutable uint32_t _nameId = 0;

@@ -4,6 +4,7 @@
 #include "kelvo/app/ZAVMessage.h"
 #include "kelvo/app/lease.h"
 #include "kelvo/app/uiCmd.h"
+#include "kelvo/app/uiCmdNames.h"
 #include "kelvo/app/uiObject.h"
 #include "kelvo/app/uiOutputBatch.h"
 #include "platform/sys/kernel.h"
@@ -91,7 +92,7 @@ bool uiRunPosted(uiObject* root, UINT n, WPARAM wParam, LPARAM lParam)
         return true;
     // What the command writes to the logs and standard output goes out once, when it is done.
     uiOutputBatch batch;
-    if (!cmd->is(u"zav_message_raw")) {
+    if (!cmd->is(uiCmds::zav_message_raw)) {
         target->command(cmd.get());
         return true;
     }

@@ -6,6 +6,7 @@
 #include "framework/core/file.h"
 #include "kelvo/app/lease.h"
 #include "kelvo/app/uiCmd.h"
+#include "kelvo/app/uiCmdNames.h"
 #include "kelvo/app/uiFonts.h"
 #include "kelvo/app/uiUpdate.h"
 #include "kelvo/scoring/internal/warningDialog.h"
@@ -118,6 +119,13 @@ void uiScoreBase::make(uiCmd& cmd, const char16_t* name, std::initializer_list<c
         cmd.addArg(a ? a : u"");
 }
 
+void uiScoreBase::make(uiCmd& cmd, const uiCmdName& name, std::initializer_list<const char16_t*> args)
+{
+    cmd.reset(name);
+    for (const char16_t* a : args)
+        cmd.addArg(a ? a : u"");
+}
+
 bool uiScoreBase::give(const char16_t* name, std::initializer_list<const char16_t*> args)
 {
     kelvo::app::lease<uiCmd> cmd;
@@ -135,7 +143,7 @@ bool uiScoreBase::offer(const char16_t* name, std::initializer_list<const char16
 void uiScoreBase::sendTo(const char16_t* target, const vcore::str& text, bool loopBack)
 {
     kelvo::app::lease<uiCmd> cmd;
-    make(*cmd, u"zav_message_send", {target, u"", text.getWCStr()});
+    make(*cmd, uiCmds::zav_message_send, {target, u"", text.getWCStr()});
     if (loopBack)
         cmd->addArg(u"1");
     command(cmd.get());

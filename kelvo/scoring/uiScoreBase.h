@@ -95,6 +95,7 @@ public:
 private:
     // Makes `cmd` the command of that name and arguments (a null argument is empty).
     static void make(uiCmd& cmd, const char16_t* name, std::initializer_list<const char16_t*> args);
+    static void make(uiCmd& cmd, const uiCmdName& name, std::initializer_list<const char16_t*> args);
     // To the dispatcher itself.
     bool give(const char16_t* name, std::initializer_list<const char16_t*> args);
     // To the objects below, past the dispatcher.

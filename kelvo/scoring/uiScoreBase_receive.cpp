@@ -9,6 +9,7 @@
 #include "kelvo/app/lease.h"
 #include "kelvo/app/textAppend.h"
 #include "kelvo/app/uiCmd.h"
+#include "kelvo/app/uiCmdNames.h"
 #include "kelvo/app/uiOutputBatch.h"
 #include "kelvo/scoring/internal/integers.h"
 
@@ -245,7 +246,7 @@ void uiScoreBase::receive(const char16_t* senderType, int index, const ZAVMessag
             if (c)
                 code->appendChar(static_cast<char16_t>(static_cast<unsigned char>(c)));
         kelvo::app::lease<uiCmd> fan;
-        make(*fan, u"zav_message", {code->getWCStr()});
+        make(*fan, uiCmds::zav_message, {code->getWCStr()});
         for (uint32_t i = 0; i < m.arguments.count(); ++i)
             fan->addArg(m.arguments[i] ? m.arguments[i]->getWCStr() : u"");
         uiObject::command(fan.get());
@@ -401,7 +402,8 @@ void uiScoreBase::relay(const ZAVMessage& m, bool fromCalc)
         index->clear();
         kelvo::app::appendNumber(*index, out->index);
         kelvo::app::lease<uiCmd> cmd;
-        make(*cmd, u"zav_message_from_calc_send", {out->senderType.getWCStr(), index->getWCStr(), out->getWCStr()});
+        make(*cmd, uiCmds::zav_message_from_calc_send,
+             {out->senderType.getWCStr(), index->getWCStr(), out->getWCStr()});
         logCommand(*cmd);
         uiObject::command(cmd.get());
         return;

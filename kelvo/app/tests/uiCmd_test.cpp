@@ -161,6 +161,10 @@ TEST(UiCmd, ResetCommandStartsOverWithItsNewName)
     cmd.addArg(u"x");
     cmd.addArg(u"");
     EXPECT_EQ(argsOf(cmd), (std::vector<std::u16string>{u"x", u""})) << "no text of the first use is left";
+    cmd.reset(uiCmds::zav_message);
+    EXPECT_TRUE(cmd.is(u"zav_message")) << "a name given as a name is the text too";
+    EXPECT_TRUE(cmd.is(uiCmds::zav_message));
+    EXPECT_EQ(cmd.argCount(), 0u);
 }
 
 TEST(UiCmd, CommandsFromThePoolAreFreshEveryTime)
