@@ -5,6 +5,8 @@
 // those of a bitmap. Each pixel is 0xAARRGGBB. A window's rows run top-down; a bitmap's may run
 // bottom-up, so rows are reached through row().
 
+#include "platform/internal/pixelMemory.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
@@ -21,7 +23,7 @@ struct Surface {
     std::mutex lock; // held while pixels are written, read or resized
     int width = 0;
     int height = 0;
-    std::vector<uint32_t> pixels;
+    PixelVector pixels;
     bool bottomUp = false;   // the last row of the picture is stored first
     bool monochrome = false; // every pixel is 0 (black) or 0x00FFFFFF (white)
     // Counts drawing into the pixels, for those who show them without being told of each change.
@@ -41,7 +43,7 @@ struct Surface {
         h = std::clamp(h, 0, kMaxSide);
         if (w == width && h == height)
             return;
-        std::vector<uint32_t> next(static_cast<size_t>(w) * static_cast<size_t>(h), 0);
+        PixelVector next(static_cast<size_t>(w) * static_cast<size_t>(h), 0);
         const int rows = std::min(h, height);
         const int cols = std::min(w, width);
         for (int y = 0; y < rows; ++y)

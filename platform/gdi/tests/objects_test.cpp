@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 using vtest::Dib;
@@ -158,6 +160,55 @@ TEST(Bitmaps, DibSectionDescribesItsMemory)
     EXPECT_EQ(GetObjectW(bitmap, sizeof(bm), &bm), static_cast<int>(sizeof(bm)));
     EXPECT_EQ(GetObjectType(bitmap), OBJ_BITMAP);
     DeleteObject(bitmap);
+}
+
+TEST(Bitmaps, SectionsOfEverySizeStartBlackAndKeepEveryPixel)
+{
+    // Sizes on either side of where pixel memory changes its kind: plain heap memory, pages
+    // mapped in one call, a large page for a little less, whole large pages, large pages with a
+    // plain end, and a station's window.
+    struct Row {
+        const char* name;
+        int width;
+        int height;
+    };
+    const Row rows[] = {
+        {"one pixel", 1, 1},
+        {"a few pages", 127, 128},
+        {"pages mapped at once", 128, 128},
+        {"most of a large page", 600, 600},
+        {"a large page for a little less", 700, 700},
+        {"one large page", 512, 1024},
+        {"a large page and a plain end", 740, 740},
+        {"a station's window", 1280, 751},
+    };
+    // The second round may be given the memory of the first, written all over.
+    for (int round = 0; round < 2; ++round) {
+        for (const Row& row : rows) {
+            SCOPED_TRACE(std::string(row.name) + (round ? ", again" : ""));
+            Dib dib(row.width, row.height, 0);
+            BITMAPINFO info = header32(row.width, -row.height);
+            void* bits = nullptr;
+            HBITMAP bitmap = CreateDIBSection(dib.dc(), &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+            ASSERT_NE(bitmap, nullptr);
+            auto* pixels = static_cast<uint32_t*>(bits);
+            const size_t count = static_cast<size_t>(row.width) * static_cast<size_t>(row.height);
+            EXPECT_EQ(std::count(pixels, pixels + count, 0u), static_cast<ptrdiff_t>(count));
+            for (size_t i = 0; i < count; ++i)
+                pixels[i] = static_cast<uint32_t>(i) & 0x00FFFFFF;
+            HDC dc = CreateCompatibleDC(nullptr);
+            HGDIOBJ old = SelectObject(dc, bitmap);
+            ASSERT_TRUE(BitBlt(dib.dc(), 0, 0, row.width, row.height, dc, 0, 0, SRCCOPY));
+            SelectObject(dc, old);
+            DeleteDC(dc);
+            DeleteObject(bitmap);
+            EXPECT_EQ(dib.at(0, 0), 0u);
+            EXPECT_EQ(dib.at(row.width - 1, row.height - 1), static_cast<uint32_t>(count - 1) & 0x00FFFFFF);
+            EXPECT_EQ(dib.at(row.width / 2, row.height / 2),
+                      static_cast<uint32_t>(static_cast<size_t>(row.height / 2) * row.width + row.width / 2) &
+                          0x00FFFFFF);
+        }
+    }
 }
 
 TEST(Bitmaps, BadHeadersAreRefused)
