@@ -10,6 +10,8 @@
 #include <QPainterPath>
 #include <QRawFont>
 
+#include <fontconfig/fontconfig.h>
+
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -131,6 +133,12 @@ bool validFace(int id)
 }
 
 } // namespace
+
+void loadFontConfiguration()
+{
+    // Qt's font database starts from the same configuration, loaded once per process.
+    FcInit();
+}
 
 int findFace(const std::u16string& family, int weight, bool italic, FaceDesign& design)
 {

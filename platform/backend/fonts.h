@@ -27,6 +27,10 @@ struct FaceDesign {
     bool italic = false;
 };
 
+// Loads the font configuration (the installed faces and how names resolve), which the first face
+// asked for would load otherwise. Any thread; it may run while the backend starts.
+void loadFontConfiguration();
+
 // The installed face nearest to the family, weight (100 to 900) and slant asked for; the same
 // request always gives the same face number. 0 when no face can be loaded.
 int findFace(const std::u16string& family, int weight, bool italic, FaceDesign& design);

@@ -3,6 +3,7 @@
 #include "platform/backend/backend.h"
 
 #include "platform/backend/displayWindow.h"
+#include "platform/backend/fonts.h"
 #include "platform/backend/surfaceWindow.h"
 #include "platform/sys/debugLog.h"
 #include "platform/user/inbound.h"
@@ -101,6 +102,9 @@ public:
         }
         std::promise<void> ready;
         thread_ = std::thread([this, &ready] { run(ready); });
+        // The windowing system takes a while to start, and text is what a program asks for next:
+        // the font configuration loads here meanwhile.
+        loadFontConfiguration();
         ready.get_future().wait();
         return context_ != nullptr;
     }
