@@ -2,6 +2,7 @@
 
 #include "platform/backend/composer.h"
 #include "platform/backend/keyMap.h"
+#include "platform/internal/pixelMemory.h"
 #include "platform/sys/debugLog.h"
 #include "platform/user/inbound.h"
 #include "platform/user/input.h"
@@ -137,7 +138,35 @@ void SurfaceWindow::apply(const SurfaceState& s)
         awaitEcho(); // desktops activate what they map; that is no user's doing
         showNormal();
     }
+    if (!painted_) {
+        prepareStore();
+        return;
+    }
     present(QRect(QPoint(0, 0), geometry.size()));
+}
+
+void SurfaceWindow::prepareStore()
+{
+    // The backing store's memory is mapped as it is first written, which costs about as much as
+    // the window's painting: it is written here, while the window system paints, rather than
+    // when the first picture is copied in. Nothing of it shows: a picture is flushed only once
+    // the painting is done, and it covers the whole store.
+    if (!pixels_)
+        return;
+    QSize size;
+    {
+        std::lock_guard<std::mutex> lock(pixels_->lock);
+        size = QSize(std::max(pixels_->width, 1), std::max(pixels_->height, 1));
+    }
+    if (store_.size() == size)
+        return;
+    store_.resize(size);
+    store_.beginPaint(QRegion(QRect(QPoint(0, 0), size)));
+    if (auto* image = dynamic_cast<QImage*>(store_.paintDevice())) {
+        internal::mapAtOnce(image->bits(), static_cast<size_t>(image->sizeInBytes()));
+        image->fill(0xFF000000u);
+    }
+    store_.endPaint();
 }
 
 void SurfaceWindow::present(const QRect& dirty)

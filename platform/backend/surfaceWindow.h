@@ -47,6 +47,8 @@ protected:
 
 private:
     void reportGeometry();
+    // Makes the backing store at the size of the pixels and writes it once, without showing it.
+    void prepareStore();
 
     HWND handle_;
     bool managed_;
