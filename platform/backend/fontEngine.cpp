@@ -126,6 +126,21 @@ QRawFont& rawFace(int id)
     return mine.emplace(id, load(r)).first->second;
 }
 
+// This thread's outlines of the glyphs it has drawn, in font units: a glyph drawn at several
+// sizes is read from the face once. Dropped all at once when there are this many.
+const QPainterPath& outline(int face, uint32_t glyph)
+{
+    constexpr size_t kMaxOutlines = 4096;
+    thread_local std::map<std::pair<int, uint32_t>, QPainterPath> mine;
+    const auto key = std::make_pair(face, glyph);
+    auto it = mine.find(key);
+    if (it != mine.end())
+        return it->second;
+    if (mine.size() >= kMaxOutlines)
+        mine.clear();
+    return mine.emplace(key, rawFace(face).pathForGlyph(glyph)).first->second;
+}
+
 bool validFace(int id)
 {
     std::lock_guard<std::mutex> guard(faces().lock);
@@ -202,11 +217,10 @@ GlyphImage renderGlyph(int face, uint32_t glyph, double pixelsPerEm, double stre
     GlyphImage out;
     if (!validFace(face) || !(pixelsPerEm > 0) || !(stretch > 0))
         return out;
-    QRawFont& raw = rawFace(face);
-    const double scale = pixelsPerEm / raw.unitsPerEm();
+    const double scale = pixelsPerEm / rawFace(face).unitsPerEm();
     QTransform t;
     t.scale(scale * stretch, scale);
-    const QPainterPath path = t.map(raw.pathForGlyph(glyph));
+    const QPainterPath path = t.map(outline(face, glyph));
     const QRectF bounds = path.boundingRect();
     if (path.isEmpty() || bounds.isEmpty())
         return out;

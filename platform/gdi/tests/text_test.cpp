@@ -494,6 +494,38 @@ TEST(TextOut, SameTextOnTwoThreadsGivesTheSamePixels)
     EXPECT_NE(std::count(mine.begin(), mine.end(), kWhite), static_cast<ptrdiff_t>(mine.size()));
 }
 
+TEST(TextOut, AGlyphDrawnBeforeInAnotherFaceOrSizeIsDrawnAsItsOwn)
+{
+    // The same glyphs, drawn small in the regular face first, then large in bold and in the
+    // regular face: each drawing has its own face's strokes at its own size.
+    struct Ink {
+        RECT box;
+        size_t pixels;
+        std::vector<uint32_t> picture;
+    };
+    auto draw = [](int height, int weight) {
+        Dib dib(200, 60, kWhite);
+        Selected font(dib.dc(), arial(height, weight));
+        SetBkMode(dib.dc(), TRANSPARENT);
+        TextOutW(dib.dc(), 2, 2, u"Rag", 3);
+        Ink ink{inkOf(dib), 0, {}};
+        for (int y = 0; y < dib.height(); ++y)
+            for (int x = 0; x < dib.width(); ++x) {
+                ink.picture.push_back(dib.at(x, y));
+                ink.pixels += dib.at(x, y) != kWhite;
+            }
+        return ink;
+    };
+    const Ink small = draw(-13, FW_NORMAL);
+    const Ink bold = draw(-40, FW_BOLD);
+    const Ink regular = draw(-40, FW_NORMAL);
+    ASSERT_GT(small.pixels, 0u);
+    EXPECT_GT(regular.box.bottom - regular.box.top, 2 * (small.box.bottom - small.box.top));
+    EXPECT_GT(regular.box.right - regular.box.left, 2 * (small.box.right - small.box.left));
+    EXPECT_NE(bold.picture, regular.picture);
+    EXPECT_GT(bold.pixels, regular.pixels);
+}
+
 TEST(Fonts, DescribeThemselvesInBothTextForms)
 {
     // An 8-bit face name: each byte is one character.
