@@ -357,7 +357,7 @@ void netPort::_rearmRead()
 {
     // Reading lets the service thread report the next data; it is told unless it reads itself.
     _readArmed = true;
-    if (!ownThread())
+    if (_servingPort() != this)
         _waker->wake();
 }
 
@@ -457,7 +457,7 @@ bool netPort::write(const void* data, uint32_t n, uint32_t* done, const uint32_t
 {
     if (done)
         *done = 0;
-    if (!connected() && n == 0)
+    if (n == 0 && !connected())
         return false;
     if (_isRaw())
         return false;

@@ -200,6 +200,7 @@ private:
     bool _isDatagram() const { return _porttype == dgram || _isRaw(); }
 
     // Service loop parts (netPort_service.cpp).
+    void _serve();
     bool _servePass(const socketPtr& s);
     void _pause(uint32_t ms);
     void _waitForNextAttempt();
@@ -209,6 +210,8 @@ private:
     void _acceptEvent(const socketPtr& s);
     void _reportData();
     void _rearmRead();
+    // The port whose service loop runs on the calling thread; null on any other thread.
+    static netPort*& _servingPort();
 
     // Clients (netPort_clients.cpp).
     void _closeClients();

@@ -15,10 +15,25 @@ constexpr uint64_t kAttemptSpacing = 100;
 
 } // namespace
 
+netPort*& netPort::_servingPort()
+{
+    thread_local netPort* serving = nullptr;
+    return serving;
+}
+
 void netPort::run()
 {
     _closing = false;
-    while (!_closing && !finishing(0)) {
+    _servingPort() = this;
+    _serve();
+    _servingPort() = nullptr;
+}
+
+void netPort::_serve()
+{
+    // The stop request is looked at once per pass without a wait: the pass's wait is the
+    // socket's, which a close wakes.
+    while (!_closing && !stopRequested()) {
         socketPtr s = _sock();
         if (!s) {
             // The socket was closed (the peer went): only a reconnecting port carries on.

@@ -54,6 +54,7 @@ bool winthread::ownThread() const
 
 void winthread::_end(uint32_t grace)
 {
+    _stopRequested.store(true, std::memory_order_release);
     _stop.set();
     if (ownThread())
         return;
@@ -85,6 +86,7 @@ void winthread::start()
     if (_heldThread())
         _end(100);
     _stop.reset();
+    _stopRequested.store(false, std::memory_order_release);
     _finished.reset();
     std::lock_guard<std::mutex> guard(_lock);
     DWORD id = 0;
@@ -114,6 +116,7 @@ void winthread::stop(uint32_t ms)
     if (!_heldThread())
         return;
     if (ms == 0) {
+        _stopRequested.store(true, std::memory_order_release);
         _stop.set();
         return;
     }

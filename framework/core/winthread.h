@@ -3,6 +3,7 @@
 #include "framework/core/event.h"
 #include "framework/core/export.h"
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 
@@ -38,6 +39,9 @@ public:
     // For the loop in run(): waits up to `ms` for the stop request or, when `other` is given,
     // for that handle too. True when the stop request is there (it wins when both are).
     bool finishing(int ms = 0, void* other = nullptr) const;
+    // Whether the stop request is there, without waiting: for a loop that looks once per pass
+    // and waits elsewhere (a suspension is not held here).
+    bool stopRequested() const { return _stopRequested.load(std::memory_order_acquire); }
     // Whether the calling thread is a framework thread asked to stop. A wait the framework does
     // not make itself (one for room in a window's queue) looks here, so that it too ends when the
     // thread's owner closes it. False on any other thread.
@@ -78,6 +82,7 @@ private:
     void* _heldThread() const;
 
     vcore::event _stop;
+    std::atomic<bool> _stopRequested{false}; // set and cleared with _stop
     vcore::event _finished;
     mutable std::mutex _lock; // guards the two fields below
     void* _thread = nullptr;  // owned; signalled when the thread has really ended
