@@ -1,13 +1,10 @@
 #include "kelvo/app/KelvoLog.h"
 
-#include "kelvo/app/lease.h"
-#include "kelvo/app/textAppend.h"
+#include "kelvo/app/lineWriter.h"
 #include "kelvo/app/uiCmd.h"
 #include "kelvo/app/uiCmdNames.h"
 #include "kelvo/app/uiOutputBatch.h"
 #include "platform/sys/systemTime.h"
-
-#include <cstring>
 
 KelvoLog::KelvoLog(uiObject* parent, const char16_t* attributes)
     : uiObject(parent, attributes), _file(u"", vcore::file::openAlways)
@@ -66,54 +63,49 @@ void KelvoLog::writeHeader()
     write(line);
 }
 
+// A short or failed write is let go: the log must never hold up the lines it records. The lines
+// of one posted command go out in one write. The line is made straight into what is held, and
+// written at once when no batch holds it.
+template <typename Make>
+void KelvoLog::writeMade(Make&& make)
+{
+    const bool held = uiOutputBatch::hold(this, writeHeld);
+    {
+        kelvo::app::lineWriter line(_held, _file.unicode() ? kelvo::app::lineWriter::encoding::utf16
+                                                           : kelvo::app::lineWriter::encoding::bytes);
+        make(line);
+        line.endAtNul();
+    }
+    if (!held)
+        writeHeld(this);
+}
+
+void KelvoLog::write(const vcore::str& text)
+{
+    writeMade([&](kelvo::app::lineWriter& line) { line.text(text); });
+}
+
 // "%02d:%02d:%02d.%03d: %8s - %s\r\n" with the time, the sender ("%s%02d" with its index from
 // 1 on) and the line.
 void KelvoLog::writeLine(const uiCmd& raw)
 {
-    using kelvo::app::appendNumber;
-    kelvo::app::lease<vcore::str> sender;
-    *sender = raw.arg(0);
+    const vcore::str& type = raw.arg(0);
     const int index = raw.argInt(1);
-    if (index >= 1)
-        appendNumber(*sender, index, 2);
     SYSTEMTIME t{};
     GetLocalTime(&t);
-    kelvo::app::lease<vcore::str> line;
-    line->clear();
-    appendNumber(*line, t.wHour, 2);
-    line->appendChar(u':');
-    appendNumber(*line, t.wMinute, 2);
-    line->appendChar(u':');
-    appendNumber(*line, t.wSecond, 2);
-    line->appendChar(u'.');
-    appendNumber(*line, t.wMilliseconds, 3);
-    *line += u": ";
-    kelvo::app::appendPadded(*line, sender->getWCStr(), 8);
-    *line += u" - ";
-    line->Append(raw.arg(2));
-    *line += u"\r\n";
-    write(*line);
-}
-
-// A short or failed write is let go: the log must never hold up the lines it records. The lines
-// of one posted command go out in one write.
-void KelvoLog::write(vcore::str& text)
-{
-    const char* p;
-    size_t n;
-    if (_file.unicode()) {
-        p = reinterpret_cast<const char*>(text.getWCStr());
-        n = text.len() * sizeof(char16_t);
-    } else {
-        p = text.getStr();
-        n = std::strlen(p);
-    }
-    if (uiOutputBatch::hold(this, writeHeld)) {
-        _held.append(p, n);
-        return;
-    }
-    uint32_t done = 0;
-    _file.write(p, static_cast<uint32_t>(n), &done);
+    writeMade([&](kelvo::app::lineWriter& line) {
+        // The label is read as far as its terminator: a type cut short loses its number too.
+        size_t typeLength = 0;
+        while (typeLength < type.len() && type.getWCStr()[typeLength])
+            ++typeLength;
+        const bool numbered = index >= 1 && typeLength == type.len();
+        const size_t label = typeLength + (numbered ? kelvo::app::lineWriter::numberWidth(index, 2) : 0);
+        line.timeOfDay(t, kelvo::app::lineWriter::fraction::milliseconds).ascii(": ");
+        line.blanks(label < 8 ? 8 - label : 0).text(type.getWCStr(), typeLength);
+        if (numbered)
+            line.number(index, 2);
+        line.ascii(" - ").text(raw.arg(2)).ascii("\r\n");
+    });
 }
 
 void KelvoLog::writeHeld(void* log)

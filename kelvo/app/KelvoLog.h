@@ -30,8 +30,10 @@ public:
 private:
     void writeHeader();
     void writeLine(const uiCmd& raw);
-    // `text` is given its 8-bit form here.
-    void write(vcore::str& text);
+    // One line in the file's encoding, made by `make` (with a kelvo::app::lineWriter).
+    template <typename Make>
+    void writeMade(Make&& make);
+    void write(const vcore::str& text);
     // Writes the bytes held for the command being run (uiOutputBatch).
     static void writeHeld(void* log);
 

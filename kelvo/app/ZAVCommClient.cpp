@@ -14,7 +14,7 @@
 #include "kelvo/app/uiUpdate.h"
 
 #include <cstdio>
-#include <cstring>
+#include <string>
 
 namespace {
 
@@ -237,13 +237,12 @@ bool ZAVCommClient::send(const vcore::str& text, bool notCalc)
         uiFlushStdout();
         _log.entry(u"out", text);
     }
-    kelvo::app::lease<vcore::str> framed;
-    ZAVMessage::framedText(notCalc ? 1 : 2, text, *framed);
-    const char* p = framed->getStr();
-    const uint32_t n = static_cast<uint32_t>(std::strlen(p));
+    kelvo::app::lease<std::string> framed;
+    ZAVMessage::framedBytes(notCalc ? 1 : 2, text, *framed);
+    const uint32_t n = static_cast<uint32_t>(framed->size());
     uint32_t done = 0;
     portGuard guard(*this);
-    return _main.write(p, n, &done) && done == n;
+    return _main.write(framed->data(), n, &done) && done == n;
 }
 
 // The main port opened by name: a server on `port` without a host, else a client that

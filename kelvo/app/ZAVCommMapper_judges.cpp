@@ -12,7 +12,7 @@
 #include "kelvo/app/uiOutputBatch.h"
 
 #include <cstdio>
-#include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -166,10 +166,10 @@ bool ZAVCommMapper::_send(uiCmd* cmd)
     const std::shared_ptr<const settings> held = _settings();
     const settings& s = *held;
     const vcore::str& text = cmd->arg(2);
-    kelvo::app::lease<vcore::str> framed;
-    ZAVMessage::framedText(1, text, *framed);
-    const char* p = framed->getStr();
-    const uint32_t size = static_cast<uint32_t>(std::strlen(p));
+    kelvo::app::lease<std::string> framed;
+    ZAVMessage::framedBytes(1, text, *framed);
+    const char* p = framed->data();
+    const uint32_t size = static_cast<uint32_t>(framed->size());
     kelvo::app::lease<vcore::str> shown;
     if (s.log > 1)
         *shown = text;

@@ -3,6 +3,7 @@
 #include "framework/core/strtokens.h"
 #include "framework/core/wformat.h"
 #include "kelvo/app/internal/numbers.h"
+#include "kelvo/app/lineWriter.h"
 #include "platform/sys/kernel.h"
 
 #include <cstdarg>
@@ -91,20 +92,21 @@ ZAVMessage::ZAVMessage(int framing, const char16_t* format, ...) : arguments(16,
 
 ZAVMessage::~ZAVMessage() = default;
 
-void ZAVMessage::framedText(int mode, const vcore::str& text, vcore::str& out)
+void ZAVMessage::framedBytes(int mode, const vcore::str& text, std::string& out)
 {
     const char16_t* t = text.getWCStr();
     uint32_t n = 0;
     while (n < maxText && t[n])
         ++n;
     out.clear();
+    kelvo::app::lineWriter framed(out);
     if (mode == 0 || mode == 1)
-        out.appendChar(STX);
-    out.append(t, n);
+        framed.ascii("\x02");
+    framed.text(t, n);
     if (mode == 0 || mode == 1)
-        out.appendChar(ETX);
+        framed.ascii("\x03");
     if (mode != 1)
-        out += u"\r\n";
+        framed.ascii("\r\n");
 }
 
 bool ZAVMessage::frame(const char16_t* text)

@@ -4,6 +4,7 @@
 #include "framework/core/str.h"
 
 #include <cstdint>
+#include <string>
 
 // One line of the judging protocol, exchanged with the calculation server, between the expert
 // station and the judges, and with the video cutters. The string itself is the text. A received
@@ -29,9 +30,10 @@ public:
     using vcore::str::operator=;
     ~ZAVMessage() override;
 
-    // The text of ZAVMessage(mode, u"%s", text) written into `out`, without making a message:
-    // `text` up to its first null, cut at maxText characters, framed.
-    static void framedText(int mode, const vcore::str& text, vcore::str& out);
+    // The bytes of ZAVMessage(mode, u"%s", text) as a port writes them (its 8-bit form) in place
+    // of what `out` held, without making a message: `text` up to its first null, cut at maxText
+    // characters, framed.
+    static void framedBytes(int mode, const vcore::str& text, std::string& out);
     // Puts the framing of `mode` around `text`: 0 STX text ETX CR LF, 1 STX text ETX (everything
     // for a station or a cutter), 2 text CR LF (the calculation server and its relay). Always true.
     bool frame(const char16_t* text);

@@ -2,7 +2,7 @@
 
 #include "framework/core/handOver.h"
 #include "kelvo/app/ZAVMessage.h"
-#include "kelvo/app/lease.h"
+#include "kelvo/app/lineWriter.h"
 #include "kelvo/app/uiCmd.h"
 #include "kelvo/app/uiCmdNames.h"
 #include "kelvo/app/uiObject.h"
@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cstdio>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -108,12 +109,20 @@ bool uiRunPosted(uiObject* root, UINT n, WPARAM wParam, LPARAM lParam)
     cmd->setMessage(nullptr);
     if (n == uiPostedLoggedCommand) {
         const DWORD took = GetTickCount() - start;
-        kelvo::app::lease<vcore::str> sender;
-        kelvo::app::lease<vcore::str> text;
-        *sender = message->senderType;
-        *text = *message;
-        std::printf(">in [%6s %2d] %s (%d msec)\n", sender->getStr(), message->index, text->getStr(),
-                    static_cast<int>(took));
+        // ">in [%6s %2d] %s (%d msec)\n", made straight in its bytes.
+        thread_local std::string out;
+        out.clear();
+        kelvo::app::lineWriter(out)
+            .ascii(">in [")
+            .padded(message->senderType.getWCStr(), 6)
+            .ascii(" ")
+            .blankNumber(message->index, 2)
+            .ascii("] ")
+            .text(message->getWCStr())
+            .ascii(" (")
+            .number(static_cast<int>(took))
+            .ascii(" msec)\n");
+        std::fwrite(out.data(), 1, out.size(), stdout);
         uiFlushStdout();
     }
     return true;

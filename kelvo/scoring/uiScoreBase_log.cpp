@@ -10,8 +10,7 @@
 #include "framework/core/daytime.h"
 #include "framework/core/file.h"
 #include "framework/extras/dir.h"
-#include "kelvo/app/lease.h"
-#include "kelvo/app/textAppend.h"
+#include "kelvo/app/lineWriter.h"
 #include "kelvo/app/uiCmd.h"
 #include "kelvo/app/uiCmdNames.h"
 #include "kelvo/app/uiOutputBatch.h"
@@ -19,7 +18,6 @@
 #include "kelvo/scoring/internal/warningDialog.h"
 
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 namespace {
@@ -49,35 +47,34 @@ void writeHeld(void*)
     held.clear();
 }
 
-// `text` is given its 8-bit form here.
-void write(vcore::str& text)
+// A line made straight into the held lines, and written at once when no batch holds them.
+template <typename Make>
+void writeLine(Make&& make)
 {
-    vcore::file& log = logFile();
-    if (!log.opened())
+    if (!logFile().opened())
         return;
-    const char* p = text.getStr();
-    if (uiOutputBatch::hold(&heldLines(), writeHeld)) {
-        heldLines().append(p);
-        return;
+    const bool held = uiOutputBatch::hold(&heldLines(), writeHeld);
+    {
+        kelvo::app::lineWriter line(heldLines());
+        make(line);
+        line.endAtNul();
     }
-    uint32_t done = 0;
-    log.write(p, static_cast<uint32_t>(std::strlen(p)), &done);
+    if (!held)
+        writeHeld(nullptr);
 }
 
-// "%02d:%02d:%02d.%02d: " with the local time in hundredths, appended to `out`.
-void stamp(vcore::str& out)
+// "%02d:%02d:%02d.%02d: " with the local time in hundredths.
+void stamp(kelvo::app::lineWriter& line)
 {
-    using kelvo::app::appendNumber;
     SYSTEMTIME t{};
     GetLocalTime(&t);
-    appendNumber(out, t.wHour, 2);
-    out.appendChar(u':');
-    appendNumber(out, t.wMinute, 2);
-    out.appendChar(u':');
-    appendNumber(out, t.wSecond, 2);
-    out.appendChar(u'.');
-    appendNumber(out, t.wMilliseconds / 10, 2);
-    out += u": ";
+    line.timeOfDay(t, kelvo::app::lineWriter::fraction::hundredths).ascii(": ");
+}
+
+// The log's own start and end lines.
+void write(const vcore::str& text)
+{
+    writeLine([&](kelvo::app::lineWriter& line) { line.text(text); });
 }
 
 } // namespace
@@ -137,30 +134,27 @@ void uiScoreBase::logCommand(const uiCmd& cmd)
 {
     if (!logOpen() || cmd.is(uiCmds::anim) || cmd.is(uiCmds::info))
         return;
-    // Made in a leased text: every relayed line passes here twice.
-    kelvo::app::lease<vcore::str> line;
-    line->clear();
-    stamp(*line);
-    line->Append(cmd);
-    *line += u" (";
-    for (uint32_t i = 0; i < cmd.argCount(); ++i) {
-        if (i)
-            *line += u",";
-        line->Append(cmd.arg(i));
-    }
-    *line += u")\r\n";
-    write(*line);
+    // Every relayed line passes here twice.
+    writeLine([&](kelvo::app::lineWriter& line) {
+        stamp(line);
+        line.text(cmd).ascii(" (");
+        for (uint32_t i = 0; i < cmd.argCount(); ++i) {
+            if (i)
+                line.ascii(",");
+            line.text(cmd.arg(i));
+        }
+        line.ascii(")\r\n");
+    });
 }
 
 void uiScoreBase::logText(const vcore::str& text)
 {
     if (!logOpen())
         return;
-    vcore::str line;
-    stamp(line);
-    line.Append(text);
-    line += u" ()\r\n";
-    write(line);
+    writeLine([&](kelvo::app::lineWriter& line) {
+        stamp(line);
+        line.text(text).ascii(" ()\r\n");
+    });
 }
 
 void uiScoreBase::cleanLogs()

@@ -7,6 +7,7 @@
 #include "clockmessage/clockMessage.h"
 #include "kelvo/app/ZAVMessage.h"
 #include "kelvo/app/lease.h"
+#include "kelvo/app/lineWriter.h"
 #include "kelvo/app/textAppend.h"
 #include "kelvo/app/uiCmd.h"
 #include "kelvo/app/uiCmdNames.h"
@@ -14,6 +15,7 @@
 #include "kelvo/scoring/internal/integers.h"
 
 #include <cstdio>
+#include <string>
 
 namespace {
 
@@ -78,9 +80,18 @@ void uiScoreBase::receive(const char16_t* senderType, int index, const ZAVMessag
     vcore::str& sender = *senderText;
     sender = senderType ? senderType : u"";
     {
-        kelvo::app::lease<vcore::str> text;
-        *text = m;
-        std::printf("msg [%6s %2d] %s\n", sender.getStr(), index, text->getStr());
+        // "msg [%6s %2d] %s\n", made straight in its bytes: every relayed line prints it.
+        thread_local std::string out;
+        out.clear();
+        kelvo::app::lineWriter(out)
+            .ascii("msg [")
+            .padded(sender.getWCStr(), 6)
+            .ascii(" ")
+            .blankNumber(index, 2)
+            .ascii("] ")
+            .text(m.getWCStr())
+            .ascii("\n");
+        std::fwrite(out.data(), 1, out.size(), stdout);
         uiFlushStdout();
     }
     const bool expert = expertStation();

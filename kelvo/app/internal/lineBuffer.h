@@ -37,8 +37,6 @@ public:
     void clear();
 
 private:
-    void _lineEnd();
-
     rule _rule;
     uint32_t _cap;
     vcore::str _text;

@@ -333,7 +333,7 @@ TEST(ZAVMessage, AMessageReaddressedAgainHoldsWhatAFreshOneWould)
     }
 }
 
-TEST(ZAVMessage, FramedTextIsTheTextOfTheFramedMessage)
+TEST(ZAVMessage, FramedBytesAreTheBytesOfTheFramedMessage)
 {
     const std::u16string longLine(300, u'b');
     const char16_t* const texts[] = {u"", u"XR", u"NTEvent 100%", u"P05Ren\u00e9e", u"M01\u0141x", longLine.c_str()};
@@ -341,10 +341,9 @@ TEST(ZAVMessage, FramedTextIsTheTextOfTheFramedMessage)
         for (const char16_t* t : texts) {
             SCOPED_TRACE(narrow(t).substr(0, 20) + " mode " + std::to_string(mode));
             ZAVMessage message(mode, u"%s", t);
-            vcore::str framed(u"left over");
-            ZAVMessage::framedText(mode, vcore::str(t), framed);
-            EXPECT_EQ(text(framed), text(message));
-            EXPECT_EQ(std::string(framed.getStr()), std::string(message.getStr())) << "and so are its bytes";
+            std::string framed = "left over";
+            ZAVMessage::framedBytes(mode, vcore::str(t), framed);
+            EXPECT_EQ(framed, std::string(message.getStr()));
         }
     }
 }

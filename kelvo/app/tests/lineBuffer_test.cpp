@@ -82,3 +82,17 @@ TEST(LineBuffer, MonitorLinesEndOnlyAtLineFeedAndKeepEveryByte)
     EXPECT_FALSE(b.takeRest(rest));
     EXPECT_EQ(rest.len(), 0u);
 }
+
+TEST(LineBuffer, LongRunsAndNulsKeepEveryCharacterInPlace)
+{
+    lineBuffer b(lineBuffer::rule::protocol);
+    const std::string first(1000, 'x');
+    const std::string second(700, 'y');
+    add(b, "\x02" + first + "\x03\x02" + second + "\x03\x02z");
+    EXPECT_EQ(lines(b), (std::vector<std::u16string>{std::u16string(1000, u'x'), std::u16string(700, u'y')}));
+    EXPECT_EQ(b.text(), u"z");
+
+    lineBuffer monitor(lineBuffer::rule::monitor);
+    add(monitor, std::string("a\0b\n", 4));
+    EXPECT_EQ(std::u16string(monitor.text().getWCStr(), monitor.text().len()), std::u16string(u"a\0b\n", 4));
+}
