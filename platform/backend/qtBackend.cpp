@@ -100,12 +100,18 @@ public:
                 QMetaObject::invokeMethod(context_, [this] { watchScreens(); }, Qt::BlockingQueuedConnection);
             return true;
         }
+        // The environment is written only here, before and after the start: the font configuration
+        // loaded meanwhile reads it, and a read beside a write can meet a freed table.
+        const bool ownCompose = prepareEnvironment();
         std::promise<void> ready;
         thread_ = std::thread([this, &ready] { run(ready); });
         // The windowing system takes a while to start, and text is what a program asks for next:
         // the font configuration loads here meanwhile.
         loadFontConfiguration();
         ready.get_future().wait();
+        // Taken back at once: programs started later get the user's environment.
+        if (ownCompose)
+            qunsetenv("QT_IM_MODULE");
         return context_ != nullptr;
     }
 
@@ -227,22 +233,10 @@ private:
     void run(std::promise<void>& ready)
     {
         ownThread_.store(std::this_thread::get_id());
-        // Without a display (a service, a build machine) windows live on the offscreen platform.
-        if (!std::getenv("QT_QPA_PLATFORM") && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
         static int argc = 1;
         static char name[] = "station";
         static char* argv[] = {name, nullptr};
-        // Dead keys and compose sequences are worked out here in the order the keys come (see
-        // composer.h); Qt's own compose handling would hand its results on ahead of the keys
-        // typed before them. A desktop's input method, where one is set, still works. The
-        // setting is taken back at once: programs started later get the user's environment.
-        const bool ownCompose = !std::getenv("QT_IM_MODULE");
-        if (ownCompose)
-            qputenv("QT_IM_MODULE", "none");
         auto* app = new QGuiApplication(argc, argv);
-        if (ownCompose)
-            qunsetenv("QT_IM_MODULE");
         app->setQuitOnLastWindowClosed(false);
         // Should the process end from another thread than main: Qt's globals register their
         // clean-up as they are made, so this clean-up comes before theirs.
@@ -260,6 +254,22 @@ private:
         displays_.clear();
         delete context_;
         delete app;
+    }
+
+    // What the application reads as it starts; true when the compose setting was made here and is
+    // to be taken back once it has started.
+    static bool prepareEnvironment()
+    {
+        // Without a display (a service, a build machine) windows live on the offscreen platform.
+        if (!std::getenv("QT_QPA_PLATFORM") && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        // Dead keys and compose sequences are worked out here in the order the keys come (see
+        // composer.h); Qt's own compose handling would hand its results on ahead of the keys
+        // typed before them. A desktop's input method, where one is set, still works.
+        const bool ownCompose = !std::getenv("QT_IM_MODULE");
+        if (ownCompose)
+            qputenv("QT_IM_MODULE", "none");
+        return ownCompose;
     }
 
     // Backend thread.
