@@ -10,11 +10,6 @@
 
 namespace {
 
-char16_t foldedAscii(char16_t c)
-{
-    return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c;
-}
-
 vcore::str& emptyText()
 {
     thread_local vcore::str empty;
@@ -193,8 +188,8 @@ bool uiCmd::is(const char16_t* name) const
     const char16_t* own = getWCStr();
     const char16_t* wanted = name ? name : u"";
     for (;; ++own, ++wanted) {
-        const char16_t a = foldedAscii(*own);
-        if (a != foldedAscii(*wanted))
+        const char16_t a = uiCmdName::folded(*own);
+        if (a != uiCmdName::folded(*wanted))
             return false;
         if (!a)
             return true;

@@ -5,17 +5,12 @@
 
 namespace {
 
-char16_t folded(char16_t c)
-{
-    return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c;
-}
-
 // FNV-1a over the folded characters.
 uint64_t hashOf(const char16_t* text)
 {
     uint64_t h = 14695981039346656037ull;
     for (const char16_t* p = text; *p; ++p) {
-        h ^= folded(*p);
+        h ^= uiCmdName::folded(*p);
         h *= 1099511628211ull;
     }
     return h;
@@ -24,8 +19,8 @@ uint64_t hashOf(const char16_t* text)
 bool sameFolded(const char16_t* a, const char16_t* b)
 {
     for (;; ++a, ++b) {
-        const char16_t c = folded(*a);
-        if (c != folded(*b))
+        const char16_t c = uiCmdName::folded(*a);
+        if (c != uiCmdName::folded(*b))
             return false;
         if (!c)
             return true;

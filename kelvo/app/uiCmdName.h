@@ -30,6 +30,11 @@ public:
     static uint32_t made();
     // The text of the name with that number, as it was first made; null for no such name.
     static const char16_t* textOf(uint32_t id);
+    // A character as names compare it: ASCII letters in lower case, every other as it is.
+    static char16_t folded(char16_t c)
+    {
+        return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c;
+    }
 
 private:
     uint32_t _id;

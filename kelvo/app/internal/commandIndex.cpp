@@ -18,16 +18,11 @@ std::atomic<bool> indexUsed{true};
 // taking the name whole, so their objects are asked more often, never less.
 constexpr size_t kMaskedSubjects = 64;
 
-char16_t folded(char16_t c)
-{
-    return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c;
-}
-
 // `text` begins with the folded `subject`, without regard to case.
 bool beginsWith(const char16_t* text, const std::u16string& subject)
 {
     for (const char16_t s : subject) {
-        if (folded(*text) != s)
+        if (uiCmdName::folded(*text) != s)
             return false;
         ++text;
     }
@@ -41,11 +36,16 @@ bool everyObjectTakes(uint32_t id)
                   id == uiCmds::showgroup.id() || id == uiCmds::uiupdate.id());
 }
 
+void sortUnique(std::vector<uint32_t>& positions)
+{
+    std::sort(positions.begin(), positions.end());
+    positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
+}
+
 void addSorted(std::vector<uint32_t>& to, const std::vector<uint32_t>& from)
 {
     to.insert(to.end(), from.begin(), from.end());
-    std::sort(to.begin(), to.end());
-    to.erase(std::unique(to.begin(), to.end()), to.end());
+    sortUnique(to);
 }
 
 } // namespace
@@ -123,7 +123,7 @@ commandIndex::byName& commandIndex::entryFor(uint32_t nameId)
             }
             std::u16string subject;
             for (const char16_t* p = row.subject; *p; ++p)
-                subject.push_back(folded(*p));
+                subject.push_back(uiCmdName::folded(*p));
             auto same = std::find_if(entry->subjects.begin(), entry->subjects.end(),
                                      [&](const subjectTakers& s) { return s.subject == subject; });
             if (same == entry->subjects.end()) {
@@ -134,7 +134,7 @@ commandIndex::byName& commandIndex::entryFor(uint32_t nameId)
         }
     }
     // An object may name the name whole and by subject, or a subject twice: each is asked once.
-    addSorted(entry->whole, {});
+    sortUnique(entry->whole);
     for (size_t i = kMaskedSubjects; i < entry->subjects.size(); ++i)
         addSorted(entry->whole, entry->subjects[i].positions);
     if (entry->subjects.size() > kMaskedSubjects)
