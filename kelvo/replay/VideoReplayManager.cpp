@@ -348,11 +348,13 @@ bool VideoReplayManager::vClose(vcore::ioport& port)
         // Only the host's own connection ends the link.
         if (_hostPort != &port)
             return true;
+        // Cleared with the host, under the lock: a host that connects next sets it again, and
+        // whoever hears of the end finds the link down.
         _hostPort = nullptr;
+        _connected = false;
     }
     const vcore::str text(u"disconnected!");
     emitSignal(u"info", &text);
-    _connected = false;
     return true;
 }
 
