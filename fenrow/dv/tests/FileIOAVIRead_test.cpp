@@ -343,7 +343,16 @@ TEST(FileIOAVIRead, TheSuggestedBufferSizeOnlyBoundsTheFrames)
         }
         vvideo::dvFrameLoad loader;
         ASSERT_TRUE(loader.init(u"patched.avi", 0, 8, 10));
-        // Played forward from frame 0; the file's last frame is never loaded.
+        // Before any frame is asked for, the loader fills half its pool from the in point; the
+        // first frame asked for is the play position already, which holds the loading where it
+        // is. Then played forward; the file's last frame is never loaded.
+        const uint64_t lead = loader.poolSize() / 2;
+        ASSERT_TRUE(vtest::waitFor([&] {
+            for (uint64_t k = 0; k < lead; ++k)
+                if (!loader.loaded(k))
+                    return false;
+            return true;
+        }));
         for (uint64_t k = 0; k <= 8; ++k) {
             SCOPED_TRACE(k);
             ASSERT_TRUE(vtest::waitFor([&] { return loader.loaded(k); }));
