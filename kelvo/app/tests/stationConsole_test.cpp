@@ -117,8 +117,15 @@ TEST(StationConsole, AnExpertWhoseOutputNobodyReadsRelaysEveryLine)
     EXPECT_TRUE(heard == expected) << "the judge's lines differ from the server's";
     EXPECT_TRUE(expert.running());
 
-    // The message log lost nothing to the console.
-    const std::string log = expert.messageLog();
+    // The message log lost nothing to the console. The log writes a batch of lines once the
+    // batch is done, after the relay has sent them: the last one may reach the judge first.
+    std::string log;
+    EXPECT_TRUE(vtest::waitFor(
+        [&] {
+            log = expert.messageLog();
+            return log.find(numbered(kLines) + "\r\n") != std::string::npos;
+        },
+        kStationDeadline));
     for (int n : {1, kLines / 2, kLines})
         EXPECT_NE(log.find(numbered(n) + "\r\n"), std::string::npos) << numbered(n);
 }
