@@ -180,6 +180,10 @@ TEST(HostLinkConnection, AConnectingHostReceivesTheWindowTheControlAndTheMessage
     EXPECT_EQ(second.lines(), (Lines{"window_geometry;10;20;320;240", "window_show;0", "control;1",
                                      "window_message;Judges panel is locked."}));
     EXPECT_TRUE(vtest::waitFor([&] { return events.countInfo("connected") == 2 && manager.hostConnected(); }));
+    // Whoever hears of a connection or its end finds the link in that state already.
+    const std::vector<std::pair<std::string, bool>> heard = {
+        {"connected", true}, {"disconnected!", false}, {"connected", true}};
+    EXPECT_EQ(events.infosWithLinkState(), heard);
 }
 
 // The station serves one host: a second connection is closed at once and hears nothing, and the

@@ -13,6 +13,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vtest {
@@ -70,10 +71,11 @@ private:
     std::string _bytes;
 };
 
-// What the manager told through its signals "info" and "command", in order, from any thread.
+// What the manager told through its signals "info" and "command", in order, from any thread, and
+// whether it counted a host connected as each "info" was heard.
 class LinkEvents : public vcore::vObject {
 public:
-    explicit LinkEvents(VideoReplayManager& manager)
+    explicit LinkEvents(VideoReplayManager& manager) : _manager(manager)
     {
         manager.connect(u"info", this, this, &LinkEvents::onInfo);
         manager.connect(u"command", this, this, &LinkEvents::onCommand);
@@ -90,6 +92,14 @@ public:
         std::lock_guard<std::mutex> guard(_lock);
         return _commands;
     }
+    std::vector<std::pair<std::string, bool>> infosWithLinkState()
+    {
+        std::lock_guard<std::mutex> guard(_lock);
+        std::vector<std::pair<std::string, bool>> out;
+        for (size_t i = 0; i < _infos.size(); ++i)
+            out.emplace_back(_infos[i], _connectedAtInfo[i]);
+        return out;
+    }
     size_t countInfo(const std::string& text)
     {
         size_t n = 0;
@@ -98,21 +108,32 @@ public:
         return n;
     }
 
-    void onInfo(const vcore::str* text) { keep(_infos, text); }
-    void onCommand(const vcore::str* line) { keep(_commands, line); }
-
-private:
-    void keep(std::vector<std::string>& to, const vcore::str* text)
+    void onInfo(const vcore::str* text)
     {
-        std::string narrow;
-        for (uint32_t i = 0; text && i < text->len(); ++i)
-            narrow += static_cast<char>((*text)[i]);
+        const bool connected = _manager.hostConnected();
         std::lock_guard<std::mutex> guard(_lock);
-        to.push_back(narrow);
+        _infos.push_back(narrow(text));
+        _connectedAtInfo.push_back(connected);
+    }
+    void onCommand(const vcore::str* line)
+    {
+        std::lock_guard<std::mutex> guard(_lock);
+        _commands.push_back(narrow(line));
     }
 
+private:
+    static std::string narrow(const vcore::str* text)
+    {
+        std::string out;
+        for (uint32_t i = 0; text && i < text->len(); ++i)
+            out += static_cast<char>((*text)[i]);
+        return out;
+    }
+
+    VideoReplayManager& _manager;
     std::mutex _lock;
     std::vector<std::string> _infos;
+    std::vector<bool> _connectedAtInfo;
     std::vector<std::string> _commands;
 };
 
