@@ -84,8 +84,10 @@ public:
 
     std::vector<std::string> infos()
     {
-        std::lock_guard<std::mutex> guard(_lock);
-        return _infos;
+        std::vector<std::string> out;
+        for (const auto& [text, connected] : infosWithLinkState())
+            out.push_back(text);
+        return out;
     }
     std::vector<std::string> commands()
     {
@@ -95,10 +97,7 @@ public:
     std::vector<std::pair<std::string, bool>> infosWithLinkState()
     {
         std::lock_guard<std::mutex> guard(_lock);
-        std::vector<std::pair<std::string, bool>> out;
-        for (size_t i = 0; i < _infos.size(); ++i)
-            out.emplace_back(_infos[i], _connectedAtInfo[i]);
-        return out;
+        return _infos;
     }
     size_t countInfo(const std::string& text)
     {
@@ -112,8 +111,7 @@ public:
     {
         const bool connected = _manager.hostConnected();
         std::lock_guard<std::mutex> guard(_lock);
-        _infos.push_back(narrow(text));
-        _connectedAtInfo.push_back(connected);
+        _infos.emplace_back(narrow(text), connected);
     }
     void onCommand(const vcore::str* line)
     {
@@ -132,8 +130,7 @@ private:
 
     VideoReplayManager& _manager;
     std::mutex _lock;
-    std::vector<std::string> _infos;
-    std::vector<bool> _connectedAtInfo;
+    std::vector<std::pair<std::string, bool>> _infos; // with whether a host was counted then
     std::vector<std::string> _commands;
 };
 
