@@ -106,8 +106,7 @@ int CFfmpegFile::playFileOpen(const char* fileName)
     m_file = fileName ? std::fopen(recordingFileName::osPath(name).c_str(), "rb") : nullptr;
     if (!m_file)
         return RtspLib::RET_FILE_OPEN;
-    m_atEnd = false;
-    m_position = 0;
+    m_chunker.start(m_file, 0);
 
     // Without an index the player has nothing to seek with; the header read below says so.
     if (recordingFileName::hasH264Extension(name))

@@ -15,6 +15,7 @@
 #include "strelka/CPictureConverter.h"
 #include "strelka/CPictureRecord.h"
 #include "strelka/CPublisherClock.h"
+#include "strelka/CRecordingChunker.h"
 #include "strelka/RtspLibTypes.h"
 
 #include <atomic>
@@ -145,9 +146,8 @@ private:
     void threadReadFile();
     LoopPass loopPass(bool& reading);
     void readStep();
-    // Reads on from the recording and hands the decoder the chunk these bytes complete; true
-    // when it handed one over. The caller holds the decoder lock, and the recording is open and
-    // not at its end.
+    // Hands the decoder the next chunk of the recording; true when there was one. The caller
+    // holds the decoder lock.
     bool readChunk();
     void waitForSeek(uint64_t generation);
     void idle();
@@ -259,14 +259,12 @@ private:
 
     // Read and positioned under the decoder lock.
     FILE* m_file = nullptr;
-    // Where the next read of the recording begins.
-    uint64_t m_position = 0;
-    // The bytes read since the last chunk was handed over: the start of the next chunk.
-    std::vector<uint8_t> m_chunk;
+    // Cuts the recording into chunks for the read thread, the steps and the seek alike; under the
+    // decoder lock. Its end is reached once everything up to the end of the file was handed
+    // over; a seek starts it afresh.
+    CRecordingChunker m_chunker;
     // Where the latest seek's group of pictures ends in the recording; 0 after a failed seek.
     uint64_t m_groupEnd = 0;
-    // The last read of the recording came up short; cleared when a seek positions it.
-    bool m_atEnd = false;
 
     std::thread m_readThread;
     std::atomic<bool> m_stopReading{false};

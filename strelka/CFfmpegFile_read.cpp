@@ -6,14 +6,8 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <cstring>
 
 namespace {
-
-// The chunk buffer's first capacity: more than the largest pictures of the encoders in use.
-constexpr size_t kChunkCapacity = 4194304;
-
-const uint8_t kStartCode[4] = {0x00, 0x00, 0x00, 0x01};
 
 // How often the thread looks again while the queue is full or the player paused.
 constexpr std::chrono::milliseconds kPollPeriod{10};
@@ -31,7 +25,7 @@ void CFfmpegFile::threadReadFile()
         uint64_t seen;
         {
             std::lock_guard<std::recursive_mutex> guard(m_decoderLock);
-            atEnd = m_atEnd;
+            atEnd = m_chunker.atEnd();
             seen = m_seekGeneration;
         }
         // Nothing follows the end of the recording until a seek moves on; a forward loop
@@ -81,7 +75,7 @@ CFfmpegFile::LoopPass CFfmpegFile::loopPass(bool& reading)
     // decoded needs no removal here.
     const uint64_t last = m_lastDecodedFrame;
     if (speed > 0) {
-        if ((last != 0 && last >= stop) || m_atEnd) {
+        if ((last != 0 && last >= stop) || m_chunker.atEnd()) {
             if (playFileSeek(start, loopSeek) != RtspLib::RET_OK || decodedNothing())
                 return LoopPass::Idle;
         }
@@ -145,46 +139,20 @@ void CFfmpegFile::readStep()
     std::lock_guard<std::recursive_mutex> guard(m_decoderLock);
     // A transport call paused the player and may have rebuilt the queue since the thread
     // looked: nothing may be decoded into it now.
-    if (m_atEnd || !m_file || m_paused)
+    if (m_chunker.atEnd() || !m_file || m_paused)
         return;
     readChunk();
 }
 
 bool CFfmpegFile::readChunk()
 {
-    bool handedOver = false;
-    auto handOver = [&](size_t length) {
-        m_lastDecodedFrame = decode(m_chunk.data(), length, true);
-        m_chunk.erase(m_chunk.begin(), m_chunk.begin() + static_cast<std::ptrdiff_t>(length));
-        handedOver = true;
-    };
-
-    uint8_t bytes[4];
-    const size_t got = std::fread(bytes, 1, sizeof bytes, m_file);
-    m_position += got;
-    if (m_chunk.capacity() < kChunkCapacity)
-        m_chunk.reserve(kChunkCapacity);
-    // Grows by the vector's steps, not byte by byte: a chunk beyond the first capacity would
-    // otherwise be copied over again for every four bytes.
-    m_chunk.insert(m_chunk.end(), bytes, bytes + got);
-
-    // A start code completed by these bytes ends the chunk before it. It is looked for at every
-    // position, not only every fourth: so each chunk is one unit as the sink recorded it, one
-    // decode yields at most one picture, and the read-ahead stops where its limit is.
-    const size_t size = m_chunk.size();
-    for (size_t at = size > got + 4 ? size - got - 3 : 1; at + 4 <= size; ++at) {
-        if (std::memcmp(m_chunk.data() + at, kStartCode, sizeof kStartCode) == 0) {
-            handOver(at);
-            break;
-        }
-    }
-    if (got < sizeof bytes) {
-        m_atEnd = true;
-        // The last chunk has no start code behind it; it still ends the picture before it.
-        if (!m_chunk.empty())
-            handOver(m_chunk.size());
-    }
-    return handedOver;
+    // Each chunk is one unit as the sink recorded it, so one decode yields at most one picture
+    // and the read-ahead stops where its limit is.
+    CRecordingChunker::Chunk chunk;
+    if (m_chunker.next(chunk) != CRecordingChunker::Cut::Chunk)
+        return false;
+    m_lastDecodedFrame = decode(chunk.data, chunk.size, true);
+    return true;
 }
 
 bool CFfmpegFile::queueFull() const

@@ -37,10 +37,11 @@ int CFfmpegFile::seek(uint64_t frame, uint64_t through, unsigned options)
     // Cleared under the decoder lock, so no picture of a decode in progress slips in after.
     if (options & SEEK_CLEAR)
         cleanupDecodedPictures();
-    // Every seek starts with a fresh decoder. The part of a chunk the read thread gathered
-    // belongs elsewhere and would come out as a broken picture with a wrong number.
+    // Every seek starts with a fresh decoder. What the read thread read ahead belongs elsewhere:
+    // the chunker drops it, and reads on from the chunk it was cutting unless the seek finds a
+    // group.
     resetDecoder();
-    m_chunk.clear();
+    m_chunker.start(m_file, m_chunker.position());
     m_groupEnd = 0;
     seekHappened();
     if (!m_file && !m_indexFile.isOpen())
@@ -53,9 +54,6 @@ int CFfmpegFile::seek(uint64_t frame, uint64_t through, unsigned options)
     m_droppedEarly.clear();
     const int result = decodeGroup(frame, std::max(frame, through), options, groupStart);
     m_staging = false;
-    // Where the read thread and the steps go on reading, whatever the seek found.
-    const long position = m_file ? std::ftell(m_file) : -1;
-    m_position = position < 0 ? 0 : static_cast<uint64_t>(position);
     if (result != RtspLib::RET_OK) {
         std::lock_guard<std::recursive_mutex> pictures(m_pictureLock);
         mergeStaged();
@@ -197,7 +195,6 @@ int CFfmpegFile::decodeGroup(uint64_t frame, uint64_t through, unsigned options,
             static_cast<unsigned long long>(header.length));
         return RtspLib::RET_NOT_SINGLE_FRAME;
     }
-    m_atEnd = false;
 
     if (readFrom > static_cast<uint64_t>(LONG_MAX) ||
         std::fseek(m_file, static_cast<long>(readFrom), SEEK_SET) != 0) {
@@ -249,64 +246,26 @@ int CFfmpegFile::decodeGroup(uint64_t frame, uint64_t through, unsigned options,
 CFfmpegFile::Feed CFfmpegFile::feedGroup(uint64_t from, uint64_t end, uint64_t through, bool timing,
                                          uint64_t keyPictureBy)
 {
-    // The recording is read a block at a time; the decoder is handed one chunk at a time, so
-    // the seek stops at the chunk that brings out its picture.
-    constexpr size_t kBlock = size_t{1} << 20;
-    static const uint8_t kStartCode[4] = {0x00, 0x00, 0x00, 0x01};
-
-    m_chunk.clear();
-    m_atEnd = false;
-    if (from > end || from > static_cast<uint64_t>(LONG_MAX) ||
-        std::fseek(m_file, static_cast<long>(from), SEEK_SET) != 0)
+    // The decoder is handed one chunk at a time, cut as the read thread cuts them, so the seek
+    // stops at the chunk that brings out its picture and the read thread goes on from the next.
+    if (from > end)
         return Feed::ReadFailed;
-
-    // The bytes read and not yet handed over begin at `head`, at the recording's `fed`.
-    std::vector<uint8_t> bytes;
-    size_t head = 0;
-    uint64_t fed = from;
-    uint64_t readTo = from;
-    // Where the search for the next start code goes on.
-    size_t searched = 1;
+    m_chunker.start(m_file, from);
     uint64_t lastDecoded = 0;
-    const auto finish = [&](Feed result) {
-        m_lastDecodedFrame = lastDecoded;
-        return result;
-    };
     Feed result = Feed::GroupEnd;
     for (;;) {
-        size_t at = std::max(searched, head + 1);
-        while (at + 4 <= bytes.size() && std::memcmp(bytes.data() + at, kStartCode, sizeof kStartCode) != 0)
-            ++at;
-        if (at + 4 > bytes.size()) {
-            if (readTo < end) {
-                // What was handed over goes before the next block comes in.
-                bytes.erase(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(head));
-                at -= head;
-                head = 0;
-                const size_t block = static_cast<size_t>(std::min<uint64_t>(kBlock, end - readTo));
-                const size_t before = bytes.size();
-                try {
-                    bytes.resize(before + block);
-                } catch (const std::bad_alloc&) {
-                    return finish(Feed::ReadFailed);
-                }
-                if (std::fread(bytes.data() + before, 1, block, m_file) != block)
-                    return finish(Feed::ReadFailed);
-                readTo += block;
-                searched = at;
-                continue;
-            }
-            // The group's last chunk ends where the group does.
-            if (head == bytes.size())
-                break;
-            at = bytes.size();
+        CRecordingChunker::Chunk chunk;
+        const CRecordingChunker::Cut cut = m_chunker.next(chunk, end);
+        if (cut == CRecordingChunker::Cut::ReadFailed) {
+            result = Feed::ReadFailed;
+            break;
         }
-        const uint64_t decoded = decode(bytes.data() + head, at - head, timing);
+        if (cut == CRecordingChunker::Cut::End)
+            break;
+        const uint64_t decoded = decode(chunk.data, chunk.size, timing);
         if (decoded)
             lastDecoded = decoded;
-        fed += at - head;
-        head = at;
-        searched = at + 1;
+        const uint64_t fed = chunk.position + chunk.size;
         if (m_firstPicture == FirstPicture::Misplaced ||
             (keyPictureBy && m_firstPicture == FirstPicture::MustBeKey && fed >= keyPictureBy)) {
             result = Feed::Misplaced;
@@ -317,10 +276,8 @@ CFfmpegFile::Feed CFfmpegFile::feedGroup(uint64_t from, uint64_t end, uint64_t t
             break;
         }
     }
-    // The read thread and the steps go on from the first byte not handed over.
-    if (fed != readTo && std::fseek(m_file, static_cast<long>(fed), SEEK_SET) != 0)
-        return finish(Feed::ReadFailed);
-    return finish(result);
+    m_lastDecodedFrame = lastDecoded;
+    return result;
 }
 
 bool CFfmpegFile::opensAccessUnit(uint64_t position)
@@ -340,7 +297,7 @@ bool CFfmpegFile::opensAccessUnit(uint64_t position)
 
 bool CFfmpegFile::owesPictures() const
 {
-    return m_file && !m_atEnd && m_position - m_chunk.size() < m_groupEnd;
+    return m_file && !m_chunker.atEnd() && m_chunker.position() < m_groupEnd;
 }
 
 void CFfmpegFile::decodeOwed(const std::function<bool()>& enough)
