@@ -17,6 +17,8 @@ vrLink::vrLink(vwin::vWidget& window, uint16_t port)
 vrLink::~vrLink()
 {
     close();
+    // A service thread that the close let go may still be in this class's handlers.
+    awaitReleased();
 }
 
 void vrLink::start()

@@ -25,6 +25,9 @@ constexpr int kWriteStall = 5000;
 // What was written before a close still goes out while the peer takes it, at most this long
 // without progress.
 constexpr std::chrono::milliseconds kCloseFlush{200};
+// A service thread asked to stop ends at its next wake-up, at once; one still running after this
+// is busy in a handler, and the close goes on without it.
+constexpr uint32_t kServiceGrace = 500;
 // The largest datagram the port sends; longer blocks become several.
 constexpr uint32_t kDatagramMax = 32768;
 
@@ -34,11 +37,10 @@ constexpr uint32_t kAllOnes = 0xFFFFFFFF;
 } // namespace
 
 netPort::netPort(const char16_t* name, uint32_t port, uint32_t conntype, uint32_t porttype, uint32_t protocol)
-    : ioport(name, port, true), _waker(std::make_unique<internal::netWaker>()), _conntype(conntype),
-      _porttype(porttype), _protocol(protocol)
+    : ioport(name, port, true), _conntype(conntype), _porttype(porttype), _protocol(protocol)
 {
     // A new listener may want the time-outs the service thread stopped waiting for.
-    _onListenersChanged = [](vcore::ioport& self) { static_cast<netPort&>(self)._waker->wake(); };
+    _onListenersChanged = [](vcore::ioport& self) { static_cast<netPort&>(self)._wakeService(); };
     if (_conntype & connDatagram) {
         _porttype = dgram;
         _protocol = udp;
@@ -48,7 +50,41 @@ netPort::netPort(const char16_t* name, uint32_t port, uint32_t conntype, uint32_
 netPort::~netPort()
 {
     close();
+    // A service thread let go still runs this object's code until its handler returns.
+    awaitReleased();
     _reap(true);
+}
+
+void netPort::stopAsked(void* context)
+{
+    if (context)
+        static_cast<internal::netWaker*>(context)->wake();
+}
+
+internal::netWaker& netPort::_ownWaker() const
+{
+    return *static_cast<internal::netWaker*>(runContext());
+}
+
+void netPort::_wakeService()
+{
+    wakerPtr waker;
+    {
+        std::lock_guard<std::mutex> guard(_socketLock);
+        waker = _service;
+    }
+    if (waker)
+        waker->wake();
+}
+
+void netPort::_startService()
+{
+    auto waker = std::make_shared<internal::netWaker>();
+    {
+        std::lock_guard<std::mutex> guard(_socketLock);
+        _service = waker;
+    }
+    start(std::move(waker));
 }
 
 netPort::socketPtr netPort::_sock()
@@ -63,6 +99,10 @@ void netPort::_setSocket(socketPtr s)
     queuePtr queue;
     {
         std::lock_guard<std::mutex> guard(_socketLock);
+        // A service thread asked to stop installs nothing: the close that asked clears the port,
+        // and may have started another run on it already.
+        if (s && ownThread() && _stopping())
+            return;
         old = std::move(_socket);
         _socket = std::move(s);
         queue = std::move(_sendQueue);
@@ -113,6 +153,14 @@ bool netPort::open(int ip, bool udp, bool server, int port, bool fifth)
 
 bool netPort::open(const char16_t* address, bool udpPort, bool serverPort, int port, bool fifth, bool again)
 {
+    if (ownThread()) {
+        _closeFromOwnThread();
+        platform::debugLog("net", "a port cannot be opened again from its own handler");
+        return false;
+    }
+    std::lock_guard<std::mutex> control(_controlLock);
+    // The old service thread reads the fields below: they change only once it is gone.
+    _closeLocked();
     if (udpPort) {
         _porttype = dgram;
         _protocol = udp;
@@ -126,18 +174,25 @@ bool netPort::open(const char16_t* address, bool udpPort, bool serverPort, int p
     }
     // A negative number becomes one above 65535, which open() refuses.
     _port = static_cast<uint32_t>(port);
-    return open(address);
+    return _openLocked(address);
 }
 
 bool netPort::open(const char16_t* address)
 {
     if (ownThread()) {
         // The service thread cannot wait for itself to end and start again.
-        close();
+        _closeFromOwnThread();
         platform::debugLog("net", "a port cannot be opened again from its own handler");
         return false;
     }
-    close();
+    std::lock_guard<std::mutex> control(_controlLock);
+    _closeLocked();
+    return _openLocked(address);
+}
+
+bool netPort::_openLocked(const char16_t* address)
+{
+    _closing = false;
     if (address)
         _name = address;
 
@@ -174,7 +229,7 @@ bool netPort::open(const char16_t* address)
         _connected = bound;
         return bound;
     }
-    start();
+    _startService();
     return true;
 }
 
@@ -307,30 +362,71 @@ bool netPort::_bind(internal::netSocket& s, uint32_t ip, uint32_t port)
 
 void netPort::close()
 {
+    if (ownThread()) {
+        _closeFromOwnThread();
+        return;
+    }
+    std::lock_guard<std::mutex> control(_controlLock);
+    _closeLocked();
+}
+
+void netPort::_closeLocked()
+{
     _closing = true;
     _wake.set();
-    _waker->wake();
-    if (running())
-        stop(200);
-    _closing = true;
-    _wake.set();
-    _waker->wake();
+    release(kServiceGrace);
     _closeSocket();
-    if (_async && running())
-        stop(200);
+    {
+        std::lock_guard<std::mutex> guard(_socketLock);
+        _service.reset();
+    }
+    _ip = 0;
+}
+
+void netPort::_closeFromOwnThread()
+{
+    _closing = true;
+    _wake.set();
+    stop(0);
+    {
+        // A run that was let go no longer owns the port: another may have opened it since.
+        std::lock_guard<std::mutex> guard(_socketLock);
+        if (_service.get() != runContext())
+            return;
+    }
+    _closeSocket();
     _ip = 0;
 }
 
 void netPort::_closeSocket()
 {
-    if (socketPtr s = _sock()) {
+    socketPtr s;
+    {
+        std::lock_guard<std::mutex> guard(_socketLock);
+        // One close reports a socket's end: a service thread let go may still be closing it.
+        if (!_socketClosing) {
+            s = _socket;
+            _socketClosing = s != nullptr;
+        }
+    }
+    if (s) {
         _closeClients();
         // What was written before the close goes out first, as long as the peer takes it.
         if (queuePtr queue = _takeQueue())
             queue->finish(kCloseFlush);
         s->shutdownSend();
         onClose(*this);
-        _setSocket(nullptr);
+        queuePtr queue;
+        {
+            std::lock_guard<std::mutex> guard(_socketLock);
+            if (_socket == s) {
+                _socket.reset();
+                queue = std::move(_sendQueue);
+            }
+            _socketClosing = false;
+        }
+        if (queue)
+            queue->finish(std::chrono::milliseconds(0));
     }
     {
         std::lock_guard<std::mutex> guard(_readLock);
@@ -358,7 +454,7 @@ void netPort::_rearmRead()
     // Reading lets the service thread report the next data; it is told unless it reads itself.
     _readArmed = true;
     if (_servingPort() != this)
-        _waker->wake();
+        _wakeService();
 }
 
 uint64_t netPort::remain()

@@ -51,6 +51,12 @@ using netPorts = vcore::alist<netPort>;
 // A client port whose peer closed leaves its server's list and is deleted by its server once its
 // thread has ended; a client closed by its user stays listed, unconnected, until the server
 // closes, which deletes it too. Users drop their pointers to a client in its "onClose".
+//
+// Any thread may open, close and write a port at any time. Opens and closes made on other threads
+// than the service thread take turns. A close asks the service thread to stop, which it sees at
+// its next wake-up (every wait of the loop wakes at the request), and waits a short while for its
+// end; a thread still busy in a handler after that is let go with a line in the log and ends by
+// itself once the handler returns, touching nothing of the port from then on.
 class V_EXPORT netPort : public vcore::ioport {
 public:
     // The bits of conntype().
@@ -176,12 +182,29 @@ public:
 
 protected:
     void run() override;
+    // Wakes the service thread of the run asked to stop (its context is that run's waker).
+    void stopAsked(void* context) override;
     // True when a socket call answered 0 or would only have had to wait.
     static bool _noerr(int result);
 
 private:
     using socketPtr = std::shared_ptr<internal::netSocket>;
     using queuePtr = std::shared_ptr<internal::sendQueue>;
+    using wakerPtr = std::shared_ptr<internal::netWaker>;
+
+    // Opening and closing under _controlLock.
+    bool _openLocked(const char16_t* address);
+    void _closeLocked();
+    // A close made by a handler on the service thread: only its own run ends.
+    void _closeFromOwnThread();
+    // Starts a service thread with a waker of its own.
+    void _startService();
+    // The calling service thread's own waker.
+    internal::netWaker& _ownWaker() const;
+    // Wakes the service thread running now, if any.
+    void _wakeService();
+    // The calling service thread's run was asked to stop (on other threads: the current run's).
+    bool _stopping() const { return stopRequested(); }
 
     socketPtr _sock();
     void _setSocket(socketPtr s);
@@ -228,10 +251,15 @@ private:
     bool _writeStream(const void* data, uint32_t n, uint32_t* done);
     std::optional<std::vector<uint32_t>> _ownAddresses();
 
-    std::mutex _socketLock; // guards _socket and _sendQueue
+    // Opens and closes made on other threads than the service thread, one at a time.
+    std::mutex _controlLock;
+    std::mutex _socketLock; // guards _socket, _socketClosing, _sendQueue and _service
     socketPtr _socket;
+    bool _socketClosing = false; // a close is reporting the socket's end
     queuePtr _sendQueue; // the connected socket's, while an asynchronous stream port has one
-    std::unique_ptr<internal::netWaker> _waker;
+    // The waker of the service thread started last: each run has its own, so that a wake-up meant
+    // for one run never goes to another (a thread let go still running beside a new one).
+    wakerPtr _service;
     std::atomic<uint32_t> _ip{0};
     std::atomic<uint32_t> _opponentIP{0};
     std::atomic<uint32_t> _portOpponent{0};

@@ -66,7 +66,7 @@ void netPort::_acceptEvent(const socketPtr& s)
     // The client's thread starts only now, so whoever took the report has connected its signals
     // before the client reports its first data.
     if (c->_sock()) {
-        c->start();
+        c->_startService();
     } else if (c->_server.exchange(nullptr)) {
         _retire(c); // closed by the report's handler
     }

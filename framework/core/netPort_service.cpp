@@ -23,7 +23,6 @@ netPort*& netPort::_servingPort()
 
 void netPort::run()
 {
-    _closing = false;
     _servingPort() = this;
     _serve();
     _servingPort() = nullptr;
@@ -31,9 +30,10 @@ void netPort::run()
 
 void netPort::_serve()
 {
-    // The stop request is looked at once per pass without a wait: the pass's wait is the
-    // socket's, which a close wakes.
-    while (!_closing && !stopRequested()) {
+    // The stop request is this run's own, set before its waker is woken, and looked at before
+    // every wait and after every wake-up and report: a stop is never missed, and nothing that a
+    // later start does undoes it.
+    while (!_stopping()) {
         socketPtr s = _sock();
         if (!s) {
             // The socket was closed (the peer went): only a reconnecting port carries on.
@@ -50,10 +50,11 @@ void netPort::_serve()
 
 void netPort::_pause(uint32_t ms)
 {
+    internal::netWaker& waker = _ownWaker();
     const uint64_t until = GetTickCount64() + ms;
-    for (uint64_t now = GetTickCount64(); now < until && !_closing; now = GetTickCount64()) {
+    for (uint64_t now = GetTickCount64(); now < until && !_stopping(); now = GetTickCount64()) {
         bool woken = false;
-        if (!_waker->wait(nullptr, {}, static_cast<int>(until - now), woken))
+        if (!waker.wait(nullptr, {}, static_cast<int>(until - now), woken))
             return;
     }
 }
@@ -77,7 +78,7 @@ bool netPort::_servePass(const socketPtr& s)
         if (streamClient) {
             if (!_attemptPending) {
                 _waitForNextAttempt();
-                if (_closing)
+                if (_stopping())
                     return true;
                 if (!_bindOrConnect()) {
                     _freshSocket();
@@ -94,7 +95,10 @@ bool netPort::_servePass(const socketPtr& s)
     std::optional<uint64_t> deadline;
     internal::socketEvents wanted;
     std::optional<internal::socketEvents> found;
+    internal::netWaker& waker = _ownWaker();
     for (;;) {
+        if (_stopping())
+            return true;
         wanted = internal::socketEvents{};
         if (streamClient && !_connected) {
             wanted.connect = _attemptPending;
@@ -110,10 +114,10 @@ bool netPort::_servePass(const socketPtr& s)
             deadline = now + _timeout;
         const int left = !deadline ? -1 : now < *deadline ? static_cast<int>(*deadline - now) : 0;
         bool woken = false;
-        found = _waker->wait(s.get(), wanted, left, woken);
+        found = waker.wait(s.get(), wanted, left, woken);
         if (!found)
             return false;
-        if (_closing)
+        if (_stopping())
             return true;
         const bool any = found->read || found->connect || found->hangup || found->error;
         if (any)
@@ -146,7 +150,7 @@ bool netPort::_servePass(const socketPtr& s)
         if (peerClosed)
             _closeEvent();
     }
-    if (_closing || _sock() != s)
+    if (_stopping() || _sock() != s)
         return true;
 
     if (found->read && wanted.read) {
@@ -196,7 +200,8 @@ void netPort::_closeEvent()
             owner->vClose(*this);
         onClose(*this);
     }
-    if (_conntype & connKeep)
+    // Asked to stop meanwhile: whoever asked closes the port.
+    if ((_conntype & connKeep) || _stopping())
         return;
     _closeSocket();
     if (netPort* retiringTo = _server.exchange(nullptr))

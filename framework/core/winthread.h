@@ -3,9 +3,10 @@
 #include "framework/core/event.h"
 #include "framework/core/export.h"
 
-#include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
+#include <vector>
 
 namespace vwin {
 
@@ -19,6 +20,9 @@ namespace vwin {
 // taken and its data half changed. A thread never waits for itself: called on the thread
 // itself these only ask. Every framework wait made on the thread also ends, as on a time-out,
 // once the thread is asked to stop, so a worker blocked in a wait notices the request at once.
+//
+// Every start makes a run of its own, with its own stop request: a request made to one run is
+// never undone by a later start, and a thread that was let go (release) still sees its own.
 //
 // A derived class stops its thread in its own destructor: run() is gone once the derived part
 // is destroyed.
@@ -40,8 +44,9 @@ public:
     // for that handle too. True when the stop request is there (it wins when both are).
     bool finishing(int ms = 0, void* other = nullptr) const;
     // Whether the stop request is there, without waiting: for a loop that looks once per pass
-    // and waits elsewhere (a suspension is not held here).
-    bool stopRequested() const { return _stopRequested.load(std::memory_order_acquire); }
+    // and waits elsewhere (a suspension is not held here). On a thread of this object, its own
+    // run's request; elsewhere the request of the run started last.
+    bool stopRequested() const;
     // Whether the calling thread is a framework thread asked to stop. A wait the framework does
     // not make itself (one for room in a window's queue) looks here, so that it too ends when the
     // thread's owner closes it. False on any other thread.
@@ -71,22 +76,47 @@ protected:
     virtual void run() = 0;
     // Marks the work as finished while the thread still runs.
     void finish();
-    // The calling thread is this object's thread.
+    // The calling thread is a thread of this object (the one running now, or one let go).
     bool ownThread() const;
 
-private:
-    static uint32_t _entry(void* self);
-    // Asks the thread to stop and, unless it is the calling thread, waits for its end: `grace`
-    // ms, then as long as it takes. Then the object holds no thread.
-    void _end(uint32_t grace);
-    void* _heldThread() const;
+    // Starts as start() does; run() on the new thread finds `context` through runContext().
+    void start(std::shared_ptr<void> context);
+    // The context given to the start of the calling thread's run; null on any other thread.
+    void* runContext() const;
+    // Called on the asking thread right after a run's stop request is set, with that run's
+    // context: a run() that waits on something the framework's waits do not watch (a socket)
+    // wakes there, so the request is never missed. Nothing by default.
+    virtual void stopAsked(void* context);
+    // Asks the thread to stop and waits up to `ms` for its end. A thread that has not ended by
+    // then is let go: it keeps its stop request and ends by itself later, and the object holds
+    // no thread meanwhile, so it may start another. True when the thread ended (or there was
+    // none, or it is the calling thread, which is only asked).
+    bool release(uint32_t ms);
+    // Waits for every thread let go to end, as long as it takes. A derived class whose run()
+    // uses its own members calls this in its destructor, after its own stop.
+    void awaitReleased();
 
-    vcore::event _stop;
-    std::atomic<bool> _stopRequested{false}; // set and cleared with _stop
-    vcore::event _finished;
+private:
+    struct runRecord;
+    using runPtr = std::shared_ptr<runRecord>;
+
+    static uint32_t _entry(void* record);
+    // Sets the run's stop request and tells stopAsked().
+    void _ask(runRecord& r);
+    // The calling thread's own run, when it is a thread of this object; else null.
+    runRecord* _ownRun() const;
+    // Asks the run to stop and, unless it is the calling thread's, waits for its end: `grace`
+    // ms, then as long as it takes or, with `letGo`, not at all (the run joins the released).
+    // True when it ended.
+    bool _end(const runPtr& r, uint32_t grace, bool letGo);
+    runPtr _current() const;
+    void* _heldThread() const;
+    // Closes the handles of released threads that have ended.
+    void _reapReleased();
+
     mutable std::mutex _lock; // guards the two fields below
-    void* _thread = nullptr;  // owned; signalled when the thread has really ended
-    uint32_t _threadId = 0;
+    runPtr _run;              // the run started last (before any start: one without a thread)
+    std::vector<runPtr> _released;
 };
 
 } // namespace vwin

@@ -53,8 +53,10 @@ Q7Comm::Q7Comm() : vnet::netPort(nullptr, defaultPort, connDatagram | connServer
 
 Q7Comm::~Q7Comm()
 {
-    // The service thread calls vData: it must end while this part of the object still exists.
+    // The service thread calls vData: it must end while this part of the object still exists,
+    // also when the close let it go.
     close();
+    awaitReleased();
 }
 
 void Q7Comm::configure(uint32_t port, std::vector<uint32_t> targets, uint32_t source)

@@ -23,7 +23,25 @@ bool sameText(const vcore::str& a, const char16_t* b)
     return a.compareI(b ? b : u"") == 0;
 }
 
+// The link whose main port the calling thread opens or closes now.
+thread_local const ZAVCommClient* reopeningLink = nullptr;
+
 } // namespace
+
+ZAVCommClient::reopening::reopening(const ZAVCommClient& link) : _previous(reopeningLink)
+{
+    reopeningLink = &link;
+}
+
+ZAVCommClient::reopening::~reopening()
+{
+    reopeningLink = _previous;
+}
+
+bool ZAVCommClient::reopening::here(const ZAVCommClient& link)
+{
+    return reopeningLink == &link;
+}
 
 ZAVCommClient::ZAVCommClient(uiObject* parent, const char16_t* attributes) : uiObject(parent, attributes)
 {
@@ -241,7 +259,6 @@ bool ZAVCommClient::send(const vcore::str& text, bool notCalc)
     ZAVMessage::framedBytes(notCalc ? 1 : 2, text, *framed);
     const uint32_t n = static_cast<uint32_t>(framed->size());
     uint32_t done = 0;
-    portGuard guard(*this);
     return _main.write(framed->data(), n, &done) && done == n;
 }
 
@@ -251,7 +268,7 @@ bool ZAVCommClient::_openMain(int32_t port, const vcore::str& host)
 {
     if (port == 0)
         return false;
-    portGuard guard(*this);
+    reopening marked(*this);
     if (_main.opened() && _main.connected() && static_cast<int32_t>(_main.port()) == port &&
         _main.addr().compareI(host.getWCStr()) == 0)
         return true;
@@ -265,7 +282,7 @@ bool ZAVCommClient::_openMain(int32_t port, const vcore::str& host)
 
 void ZAVCommClient::_closeMain()
 {
-    portGuard guard(*this);
+    reopening marked(*this);
     _main.close();
 }
 
@@ -274,10 +291,11 @@ void ZAVCommClient::_postConnection(bool up)
     const std::shared_ptr<const settings> held = _settings();
     const settings& s = *held;
     auto* report = new uiCmd(u"info", u"zav_connection", up ? u"1" : u"0", s.type.getWCStr(), s.index.getWCStr());
-    // Under the port lock (a broker report reopening the port) the report does not wait for room:
-    // the main thread may be waiting for that lock to send. A full queue drops it then.
-    if (_portHolder.load() == std::this_thread::get_id())
-        uiPostToMainNow(uiPostedCommand, nullptr, report);
+    // Made by an open or close of the port (a broker report reopening it) the report does not
+    // wait for room: the main thread may be waiting to open or close the port itself. A full
+    // queue drops it then.
+    if (reopening::here(*this))
+        uiPostToMainWithoutWaiting(uiPostedCommand, nullptr, report);
     else
         uiPostToMain(uiPostedCommand, nullptr, report, &_going);
 }

@@ -14,7 +14,6 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <thread>
 
 // One link of a station to a peer of the judging protocol: the calculation server, the expert
 // station, a video cutter, or a mirror of another link. The main TCP port carries the protocol,
@@ -31,9 +30,11 @@
 // Threads: connection events and received data arrive on the ports' service threads and touch
 // only the line buffers, the connected address, the port log and the main thread (through posted
 // commands, waiting for room while its queue is full: a burst slows the peer, no line is lost).
-// Opening, closing and writing the main port are serialised by one lock, so a broker
-// report that reconnects never meets a send of the main thread halfway. Links outlive their
-// parent (noAutoDelete): their ports close when the process ends.
+// The main port is opened, closed and written from any thread without a lock of the link's: a
+// broker report reconnects on the broker's thread while the main thread sends, and a send then
+// goes out on the old connection before it closes, or on the new one, or fails. No thread waits
+// on another for longer than a port's close takes (bounded). Links outlive their parent
+// (noAutoDelete): their ports close when the process ends.
 class ZAVCommClient : public uiObject {
 public:
     ZAVCommClient(uiObject* parent, const char16_t* attributes);
@@ -144,25 +145,20 @@ private:
     int32_t _logFiles = 0;
     kelvo::app::portLog _log;
 
-    std::mutex _portLock; // opening, closing and writing the main port
-    // The thread holding _portLock, while one does. A reopen closes the port under the lock and
-    // reports the connection's end right there; that report must not wait for room in the main
-    // thread's queue, since the main thread may be waiting for the lock to send.
-    std::atomic<std::thread::id> _portHolder{};
-    // Takes _portLock and notes its holder for as long as it is held.
-    class portGuard {
+    // Marks the calling thread for as long as it opens or closes the main port: the end of a
+    // connection reported there does not wait for room in the main thread's queue, since the
+    // main thread may be waiting to open or close the same port meanwhile.
+    class reopening {
     public:
-        explicit portGuard(ZAVCommClient& link) : _link(link), _held(link._portLock)
-        {
-            _link._portHolder = std::this_thread::get_id();
-        }
-        ~portGuard() { _link._portHolder = std::thread::id(); }
-        portGuard(const portGuard&) = delete;
-        portGuard& operator=(const portGuard&) = delete;
+        explicit reopening(const ZAVCommClient& link);
+        ~reopening();
+        reopening(const reopening&) = delete;
+        reopening& operator=(const reopening&) = delete;
+        // Whether the calling thread opens or closes the link's main port now.
+        static bool here(const ZAVCommClient& link);
 
     private:
-        ZAVCommClient& _link;
-        std::lock_guard<std::mutex> _held;
+        const ZAVCommClient* _previous;
     };
     std::mutex _settingsLock;
     std::shared_ptr<const settings> _copied;

@@ -47,7 +47,7 @@ void ZAVCommClient::_connectThroughBroker()
         _connectedPort = 0;
         bool opened;
         {
-            portGuard guard(*this);
+            reopening marked(*this);
             opened = _main.open(static_cast<int>(s.address), false, false, s.port, true);
         }
         if (opened) {

@@ -72,7 +72,7 @@ bool uiPostToMain(UINT n, uiObject* target, uiCmd* cmd, const std::atomic<bool>*
     return true;
 }
 
-bool uiPostToMainNow(UINT n, uiObject* target, uiCmd* cmd)
+bool uiPostToMainWithoutWaiting(UINT n, uiObject* target, uiCmd* cmd)
 {
     ownedCommand owned(cmd);
     const HWND window = mainWindow.load();

@@ -30,9 +30,9 @@ bool uiOnMainThread();
 // is known, or when `abandon` (borrowed; may be null) is set: a link sets it before the main thread
 // waits for its handlers. On the main thread nothing waits: a full queue drops the command.
 bool uiPostToMain(UINT n, uiObject* target, uiCmd* cmd, const std::atomic<bool>* abandon = nullptr);
-// The same without any wait, for a thread that holds a lock the main thread may be waiting for:
-// a full queue drops the command (deleted here, false).
-bool uiPostToMainNow(UINT n, uiObject* target, uiCmd* cmd);
+// The same, never waiting for room, for a thread the main thread may be waiting for: a full queue
+// drops the command (deleted here, false).
+bool uiPostToMainWithoutWaiting(UINT n, uiObject* target, uiCmd* cmd);
 // The main window's side of the hand-off, on its own thread: runs what was posted with
 // WM_USER + n (2 or 3) on the target, or on `root` for a null target, and deletes the command.
 // A "zav_message_raw" [sender type, index, line] is offered only when its line parses, with the

@@ -42,8 +42,9 @@ VideoReplayManager::VideoReplayManager(deferred, const char16_t* programFolder)
 
 VideoReplayManager::~VideoReplayManager()
 {
-    // No handler of the port may run on an object that is going.
+    // No handler of the port may run on an object that is going, not even one the close let go.
     close();
+    awaitReleased();
     forgetConnection();
     if (_host.hProcess)
         CloseHandle(_host.hProcess);

@@ -12,6 +12,8 @@ videoDelayProbe::videoDelayProbe(videoStopwatch& stopwatch)
 videoDelayProbe::~videoDelayProbe()
 {
     close();
+    // A service thread that the close let go may still be in this class's handlers.
+    awaitReleased();
 }
 
 bool videoDelayProbe::start(int port)

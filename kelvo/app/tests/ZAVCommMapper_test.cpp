@@ -8,6 +8,7 @@
 #include "kelvo/app/uiCmd.h"
 #include "kelvo/app/uiUpdate.h"
 #include "tests/support/fakeNetResolver.h"
+#include "tests/support/hangGuard.h"
 #include "tests/support/loopbackPeer.h"
 #include "tests/support/standardError.h"
 #include "tests/support/waitFor.h"
@@ -15,8 +16,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -142,6 +145,66 @@ TEST_F(Hub, JudgeLinksFindTheHubThroughTheBrokerAndGetTheirOwnMessages)
     ASSERT_TRUE(waitCount(u"info", {u"zav_connection", u"0", u"judge", u"5"}, 1));
     uiCmd toGone = sendCommand(u"judge", u"5", u"M0502 5.00");
     EXPECT_FALSE(hub->command(&toGone));
+}
+
+// A station that starts asks the broker for services again and again; the hub answers each
+// question, and every seated judge's link reopens its port on its broker's thread at each answer,
+// while the station's main thread sends as touches do. No main thread ever waits on a reopen: the
+// loop below runs through, and afterwards every judge is seated again and both ways carry lines.
+TEST_F(Hub, JudgesKeepAnsweringWhileBrokerAnswersReopenTheirLinks)
+{
+    constexpr int kJudges = 3;
+    constexpr int kQueries = 40;
+    auto hub = makeHub();
+    Queries queries(hub->broker());
+    std::vector<std::unique_ptr<ZAVCommClient>> judges;
+    for (int j = 1; j <= kJudges; ++j)
+        judges.push_back(makeJudge(*hub, j, "127.0.0." + std::to_string(2 + j)));
+    ASSERT_TRUE(vtest::waitFor([&] { return queries.count() == kJudges; }));
+    uiCmd select = oneArg(u"zav_expert_comm", u"panelA");
+    hub->command(&select);
+    const auto allSeated = [&] {
+        for (const auto& judge : judges) {
+            if (!judge->mainPort().connected())
+                return false;
+        }
+        return hub->serverPort().clientCount() == kJudges;
+    };
+    ASSERT_TRUE(pumpUntil(allSeated));
+
+    Q7Comm newcomer;
+    newcomer.configure(hub->broker().port(), {0x7FFFFFFF}, 0x7F000009);
+    ASSERT_TRUE(newcomer.start());
+    const auto reconnects = [&] { return count(u"info", {u"zav_connection", u"1", u"expert"}); };
+    const int before = reconnects();
+    {
+        vtest::HangGuard guard(std::chrono::seconds(120), "a main thread waiting on a link that reopens");
+        for (int q = 1; q <= kQueries; ++q) {
+            newcomer.query();
+            // Every judge connects again; meanwhile its main thread sends as touches do. A send
+            // meets the old connection, the new one or none, and never waits for the reopen.
+            ASSERT_TRUE(pumpUntil([&] {
+                for (int j = 1; j <= kJudges; ++j)
+                    judges[static_cast<size_t>(j - 1)]->send(vcore::str(wide("YJ0" + std::to_string(j)).c_str()), true);
+                return reconnects() >= before + kJudges * q;
+            })) << "query " << q;
+        }
+    }
+
+    ASSERT_TRUE(pumpUntil(allSeated)) << "a judge's link did not connect again";
+    for (int j = 1; j <= kJudges; ++j) {
+        const std::u16string number = wide(std::to_string(j));
+        const int up = count(u"info", {u"zav_connection", u"1", u"judge", number});
+        ASSERT_TRUE(judges[static_cast<size_t>(j - 1)]->send(vcore::str(wide("YJ0" + std::to_string(j)).c_str()), true));
+        ASSERT_TRUE(waitCount(u"info", {u"zav_connection", u"1", u"judge", number}, up + 1));
+        const std::u16string mark = u"M0" + number + u"01 5.25";
+        uiCmd toJudge = sendCommand(u"judge", number.c_str(), mark.c_str());
+        EXPECT_TRUE(hub->command(&toJudge));
+        EXPECT_TRUE(waitCount(u"zav_message_raw", {u"expert", number, mark}, 1)) << "judge " << j;
+        const std::u16string answer = u"M0" + number + u"02 4.50";
+        EXPECT_TRUE(judges[static_cast<size_t>(j - 1)]->send(vcore::str(answer.c_str()), true));
+        EXPECT_TRUE(waitCount(u"zav_message_raw", {u"judge", u"0", answer}, 1)) << "judge " << j;
+    }
 }
 
 TEST_F(Hub, SameNumberTwiceReachesBothAndStaysConnectedUntilBothLeave)
