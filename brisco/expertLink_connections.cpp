@@ -4,8 +4,8 @@
 #include "brisco/expertLink.h"
 
 #include "brisco/cutterLineReader.h"
-#include "framework/core/handOver.h"
 #include "framework/core/pendingBytes.h"
+#include "framework/core/postMessageWaitingForRoom.h"
 #include "platform/sys/kernel.h"
 #include "platform/user/messages.h"
 
@@ -30,8 +30,8 @@ void expertLink::postConnectionChange()
 bool expertLink::postToWindow(HWND window, UINT message, LPARAM lParam)
 {
     // Holds nothing the main thread takes. On the main thread itself nothing waits.
-    return vcore::handOver(window, message, 0, lParam,
-                           [this, window] { return _releasing.load() || _window.load() != window; });
+    return vcore::postMessageWaitingForRoom(window, message, 0, lParam,
+                                            [this, window] { return _releasing.load() || _window.load() != window; });
 }
 
 std::shared_ptr<cutterLineReader> expertLink::readerOf(vcore::ioport* port)

@@ -1,7 +1,7 @@
 #include "pellam/vrLink.h"
 
-#include "framework/core/handOver.h"
 #include "framework/core/pendingBytes.h"
+#include "framework/core/postMessageWaitingForRoom.h"
 #include "framework/win/vWidget.h"
 #include "platform/user/messages.h"
 
@@ -33,13 +33,14 @@ void vrLink::send(const vcore::str& text)
     write(bytes.getStr(), bytes.len(), &done);
 }
 
-bool vrLink::handOver(entry e)
+bool vrLink::queueForWindow(entry e)
 {
     {
         std::lock_guard<std::mutex> guard(m_lock);
         m_entries.push_back(std::move(e));
     }
-    return vcore::handOver(m_window.winId(), WM_USER + entriesWaiting, 0, 0, [this] { return _closing.load(); });
+    return vcore::postMessageWaitingForRoom(m_window.winId(), WM_USER + entriesWaiting, 0, 0,
+                                            [this] { return _closing.load(); });
 }
 
 std::deque<vrLink::entry> vrLink::take(size_t most)
@@ -56,13 +57,13 @@ bool vrLink::vOpen(vcore::ioport&)
 {
     // A new connection starts with a new line.
     m_reader.clear();
-    handOver({event::opened, {}});
+    queueForWindow({event::opened, {}});
     return true;
 }
 
 bool vrLink::vClose(vcore::ioport&)
 {
-    handOver({event::lost, {}});
+    queueForWindow({event::lost, {}});
     return true;
 }
 
@@ -70,6 +71,6 @@ bool vrLink::vData(vcore::ioport& port)
 {
     // Everything there now is read, or no further data report comes.
     const vcore::pendingBytes bytes = vcore::readPending(port);
-    m_reader.add(bytes.data, bytes.size, [this](const vcore::str& line) { handOver({event::line, line}); });
+    m_reader.add(bytes.data, bytes.size, [this](const vcore::str& line) { queueForWindow({event::line, line}); });
     return true;
 }

@@ -54,9 +54,9 @@ public:
     bool vData(vcore::ioport& port) override;
 
 private:
-    // The service thread: queues the entry and tells the window, waiting while the window's
-    // queue is full (false when the link is closing meanwhile: no event goes out for it).
-    bool handOver(entry e);
+    // The service thread: queues the entry and posts the window its event, waiting while the
+    // window's queue is full (false when the link is closing meanwhile: no event goes out for it).
+    bool queueForWindow(entry e);
 
     vwin::vWidget& m_window;
     hostLinkReader m_reader;

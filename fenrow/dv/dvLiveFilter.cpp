@@ -84,7 +84,7 @@ void dvLiveFilter::run()
     _starting.begun();
     IMediaSample* prepared = nullptr;
     while (!_stop && !finishing()) {
-        internal::handOver(_output, prepared);
+        internal::deliverPrepared(_output, prepared);
         if (finishing(kPassPause))
             break;
         LONGLONG start = 0;

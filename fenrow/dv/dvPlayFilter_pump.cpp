@@ -31,7 +31,7 @@ void dvPlayFilter::run()
     _starting.begun();
     IMediaSample* prepared = nullptr;
     while (!_stop && !finishing()) {
-        internal::handOver(_output, prepared);
+        internal::deliverPrepared(_output, prepared);
         if (finishing(kPassPause))
             break;
 

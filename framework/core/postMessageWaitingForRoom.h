@@ -1,7 +1,7 @@
 #pragma once
 
-// How a link's service thread hands what it received to a window's thread: the one wait for room
-// that every link uses.
+// How a link's service thread hands what it received to a window's thread: a posted message, and
+// the one wait for room in the window's queue that every link uses.
 
 #include "platform/types.h"
 
@@ -15,6 +15,6 @@ namespace vcore {
 // gone, when the calling thread is asked to stop (its port is being closed), or when `giveUp`
 // answers true; both are asked before every wait. On the window's own thread nothing waits: a
 // full queue fails the post.
-bool handOver(HWND window, UINT message, WPARAM wParam, LPARAM lParam, const std::function<bool()>& giveUp = {});
+bool postMessageWaitingForRoom(HWND window, UINT message, WPARAM wParam, LPARAM lParam, const std::function<bool()>& giveUp = {});
 
 } // namespace vcore

@@ -1,6 +1,6 @@
 #include "kelvo/app/uiMainThread.h"
 
-#include "framework/core/handOver.h"
+#include "framework/core/postMessageWaitingForRoom.h"
 #include "kelvo/app/ZAVMessage.h"
 #include "kelvo/app/lineWriter.h"
 #include "kelvo/app/uiCmd.h"
@@ -65,8 +65,8 @@ bool uiPostToMain(UINT n, uiObject* target, uiCmd* cmd, const std::atomic<bool>*
     if (!owned || !window)
         return false;
     const auto giveUp = [&] { return mainWindow.load() != window || (abandon && abandon->load()); };
-    if (!vcore::handOver(window, WM_USER + n, reinterpret_cast<WPARAM>(target), reinterpret_cast<LPARAM>(owned.get()),
-                         giveUp))
+    if (!vcore::postMessageWaitingForRoom(window, WM_USER + n, reinterpret_cast<WPARAM>(target),
+                                          reinterpret_cast<LPARAM>(owned.get()), giveUp))
         return false;
     owned.release();
     return true;

@@ -7,7 +7,7 @@
 
 namespace vvideo::internal {
 
-void handOver(dvOutputPin* pin, IMediaSample*& prepared)
+void deliverPrepared(dvOutputPin* pin, IMediaSample*& prepared)
 {
     if (!prepared)
         return;

@@ -1,7 +1,7 @@
 #pragma once
 
-// What the library's two sources share in their pumps: the hand-over of the sample filled on
-// the previous pass, the marks of a sample shown as it arrives, and the end of a pump thread.
+// What the library's two sources share in their pumps: the delivery of the sample filled on the
+// previous pass, the marks of a sample shown as it arrives, and the end of a pump thread.
 
 #include "platform/dshow/samples.h"
 
@@ -21,8 +21,9 @@ namespace vvideo::internal {
 
 class periodicTick;
 
-// Delivers `prepared` (when there is one) through `pin` and releases it.
-void handOver(dvOutputPin* pin, IMediaSample*& prepared);
+// Delivers `prepared` (when there is one) through `pin` and releases it; `prepared` is null
+// afterwards.
+void deliverPrepared(dvOutputPin* pin, IMediaSample*& prepared);
 // No presentation time, so the renderer shows it on arrival; the media times, a sync point,
 // not preroll.
 void stampForShowing(IMediaSample* sample, LONGLONG start, LONGLONG end, bool discontinuity);
