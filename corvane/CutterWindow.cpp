@@ -10,7 +10,7 @@
 #include "corvane/QuestionWidget.h"
 #include "corvane/RtspWidget.h"
 #include "corvane/TimeLineWidget.h"
-#include "corvane/settingsFile.h"
+#include "corvane/SettingsFile.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -33,7 +33,7 @@ constexpr int kTimeLineShare = 6;
 
 CutterWindow::CutterWindow(QWidget* parent)
     : QMainWindow(parent), ui(std::make_unique<CutterWindowForm>()),
-      settings("dvcutter.ini", settingsFormat("dvcutter.ini"))
+      settings("dvcutter.ini")
 {
     registerFrameCount();
     registerClip();

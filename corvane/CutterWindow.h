@@ -17,9 +17,9 @@
 #include "corvane/ExpertConnection.h"
 #include "corvane/FrameCount.h"
 #include "corvane/RtspClient.h"
+#include "corvane/SettingsFile.h"
 
 #include <QMainWindow>
-#include <QSettings>
 #include <QString>
 #include <QUrl>
 
@@ -116,6 +116,6 @@ private:
     ClipList clipList;
     ExpertConnection expert;
     EventData eventData;
-    QSettings settings;
+    SettingsFile settings;
     CommandLog log;
 };

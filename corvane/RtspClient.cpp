@@ -1,11 +1,10 @@
 #include "corvane/RtspClient.h"
 
 #include "corvane/RecordingFiles.h"
-#include "corvane/settingsFile.h"
+#include "corvane/SettingsFile.h"
 #include "strelka/CZuzozizOubeLib.h"
 
 #include <QDate>
-#include <QSettings>
 #include <QThread>
 #include <QTime>
 
@@ -30,7 +29,7 @@ RtspClient::RtspClient(QObject* parent, const MonotonicClock* clock)
 {
     registerFrameCount();
 
-    const QSettings settings("rtsp.ini", settingsFormat("rtsp.ini"));
+    const SettingsFile settings("rtsp.ini");
     url = settings.value("rtsp/stream1", QString()).toString();
     useVLC = settings.value("rtsp/useVLC", false).toBool();
     transcodeBitrate = settings.value("rtsp/transcodeBitrate", 0).toInt();

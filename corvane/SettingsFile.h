@@ -6,8 +6,20 @@
 #include <QSettings>
 #include <QString>
 
-// The format to open the settings file `path` with: Qt's INI format when the file is within the
-// bounds of a settings file or is not there; for a file beyond them, which is then named in one
-// line on standard error, a format that reads nothing and writes nothing, so that every key takes
-// its default and the file is never replaced.
-QSettings::Format settingsFormat(const QString& path);
+// A settings file within the bounds of a settings file, or none at all, is read as Qt reads it. A
+// file beyond them is named in one line on standard error; it, and a path that is no regular file
+// (a named pipe, a device: Qt would wait as it opens one), are read as no file at all: every key
+// takes its default, and the file is never replaced.
+class SettingsFile : public QSettings {
+public:
+    explicit SettingsFile(const QString& path);
+
+private:
+    struct Source {
+        QString path;
+        QSettings::Format format;
+    };
+    // Where Qt reads the settings of `path` from, and how.
+    static Source sourceOf(const QString& path);
+    explicit SettingsFile(const Source& source);
+};

@@ -1,11 +1,10 @@
 #include "corvane/VLCClient.h"
 
-#include "corvane/settingsFile.h"
+#include "corvane/SettingsFile.h"
 
 #include <QDebug>
 #include <QFileInfo>
 #include <QHostAddress>
-#include <QSettings>
 #include <QStringList>
 
 namespace {
@@ -45,7 +44,7 @@ bool hasControlCharacter(const QString& text)
 
 VLCClient::VLCClient(QObject* parent) : QObject(parent)
 {
-    const QSettings settings("rtsp.ini", settingsFormat("rtsp.ini"));
+    const SettingsFile settings("rtsp.ini");
     vlcPath = findVlc(settings.value("rtsp/vlcPath", kDefaultPath).toString());
     rcPort = rcPortOf(settings.value("rtsp/vlcRcPort", kDefaultRcPort));
 

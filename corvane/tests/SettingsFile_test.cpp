@@ -1,9 +1,8 @@
-#include "corvane/settingsFile.h"
+#include "corvane/SettingsFile.h"
 
+#include "tests/support/namedPipe.h"
 #include "tests/support/standardError.h"
 #include "tests/support/tempDir.h"
-
-#include <QSettings>
 
 #include <gtest/gtest.h>
 
@@ -40,7 +39,7 @@ TEST(SettingsFile, AFileBeyondTheBoundsOfASettingsFileGivesTheDefaultsAndStaysAs
         ASSERT_TRUE(vtest::writeFile(row.file, row.bytes));
         vtest::StandardError captured;
         {
-            QSettings settings(row.file, settingsFormat(row.file));
+            SettingsFile settings(row.file);
             const QString stream = settings.value("rtsp/stream1", "none").toString();
             if (*row.why) {
                 EXPECT_EQ(stream, "none");
@@ -59,6 +58,27 @@ TEST(SettingsFile, AFileBeyondTheBoundsOfASettingsFileGivesTheDefaultsAndStaysAs
 TEST(SettingsFile, AMissingFileIsReadAsQtReadsIt)
 {
     vtest::StandardError captured;
-    EXPECT_EQ(settingsFormat("missing.ini"), QSettings::IniFormat);
+    const SettingsFile settings("missing.ini");
+    EXPECT_EQ(settings.format(), QSettings::IniFormat);
+    EXPECT_EQ(settings.value("rtsp/stream1", "none").toString(), "none");
     EXPECT_EQ(captured.text(), "");
+}
+
+// A named pipe in the place of "rtsp.ini" is no settings file: every key takes its default at
+// once, instead of the program waiting for a writer of the pipe, and the pipe stays.
+TEST(SettingsFile, ANamedPipeGivesTheDefaultsAtOnce)
+{
+    vtest::NamedPipe pipe("rtsp.ini");
+    ASSERT_TRUE(pipe.made());
+    QString stream = "unread";
+    EXPECT_TRUE(pipe.returnsWithin([&] {
+        SettingsFile settings("rtsp.ini");
+        stream = settings.value("rtsp/stream1", "none").toString();
+        settings.setValue("rtsp/stream1", "rtsp://elsewhere");
+        settings.sync();
+    }));
+    EXPECT_EQ(stream, "none");
+    struct stat st {};
+    ASSERT_EQ(::stat("rtsp.ini", &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }

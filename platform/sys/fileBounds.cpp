@@ -83,24 +83,50 @@ private:
     FileFit _fit = FileFit::Within;
 };
 
-// Reads the file through the meter, keeping its bytes in `keep` when given.
-FileFit measure(LPCWSTR path, const FileBounds& bounds, std::string* keep, int* error)
+// Opens the file for reading when it is a regular file; -1 with `failure` set otherwise. What is
+// no regular file is refused before it is opened: opening a named pipe waits for a writer, a
+// device may do anything. The open itself does not wait either (O_NONBLOCK), and the file opened
+// is looked at again, should another have taken the path's place in between.
+int openRegularFile(const std::string& name, struct stat& st, int& failure)
 {
-    int failure = 0;
-    const std::string name = internal::osPath(path);
-    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-    struct stat st {};
-    if (fd < 0)
+    if (::stat(name.c_str(), &st) != 0) {
         failure = errno;
-    else if (::fstat(fd, &st) != 0)
+        return -1;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        failure = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        return -1;
+    }
+    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        failure = errno;
+        return -1;
+    }
+    int flags = -1;
+    if (::fstat(fd, &st) != 0)
         failure = errno;
     else if (S_ISDIR(st.st_mode))
         failure = EISDIR;
     else if (!S_ISREG(st.st_mode))
         failure = EINVAL;
+    // A regular file reads the same with the flag or without; it is taken back all the same.
+    else if ((flags = ::fcntl(fd, F_GETFL)) < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
+        failure = errno;
     if (failure) {
-        if (fd >= 0)
-            ::close(fd);
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Reads the file through the meter, keeping its bytes in `keep` when given.
+FileFit measure(LPCWSTR path, const FileBounds& bounds, std::string* keep, int* error)
+{
+    int failure = 0;
+    const std::string name = internal::osPath(path);
+    struct stat st {};
+    const int fd = openRegularFile(name, st, failure);
+    if (fd < 0) {
         if (error)
             *error = failure;
         return FileFit::Unreadable;

@@ -28,7 +28,8 @@ constexpr FileBounds kSettingsFileBounds{1024 * 1024, 4096, 4096};
 
 enum class FileFit {
     Within,
-    // It cannot be opened or read (it may be missing), or it is no regular file.
+    // It cannot be opened or read (it may be missing), or it is no regular file (a named pipe, a
+    // device), which is refused before anything waits on it.
     Unreadable,
     Larger,
     LongerLine,

@@ -1,4 +1,5 @@
 #include "framework/core/iniFile.h"
+#include "tests/support/namedPipe.h"
 #include "tests/support/standardError.h"
 #include "tests/support/tempDir.h"
 
@@ -385,6 +386,20 @@ TEST(IniFile, AFileAtTheBoundsOfASettingsFileIsRead)
     EXPECT_EQ(text(ini.getS(u"zav.k4095")), "4095");
     EXPECT_TRUE(ini.save());
     EXPECT_EQ(captured.text(), "");
+}
+
+// A named pipe in the place of a settings file is no file to read: the load answers at once, as
+// for a missing file, instead of waiting for a writer.
+TEST(IniFile, ANamedPipeIsRefusedAtOnce)
+{
+    vtest::NamedPipe pipe("pipe.ini");
+    ASSERT_TRUE(pipe.made());
+    iniFile ini;
+    ini.set(u"zav.ip", u"kept");
+    bool loaded = true;
+    EXPECT_TRUE(pipe.returnsWithin([&] { loaded = ini.load(u"pipe.ini"); }));
+    EXPECT_FALSE(loaded);
+    EXPECT_EQ(text(ini.getS(u"zav.ip")), "kept");
 }
 
 TEST(IniFile, LoadingOpensReadOnly)

@@ -1,5 +1,6 @@
 #include "platform/sys/fileBounds.h"
 
+#include "tests/support/namedPipe.h"
 #include "tests/support/standardError.h"
 #include "tests/support/tempDir.h"
 
@@ -75,6 +76,28 @@ TEST(FileBounds, WhatCannotBeReadIsNoFileBeyondItsBounds)
     EXPECT_EQ(platform::readBoundedFile(directory.c_str(), kSmall, bytes, &error), FileFit::Unreadable);
     EXPECT_EQ(error, EISDIR);
     EXPECT_FALSE(platform::beyondBounds(FileFit::Unreadable));
+}
+
+// A named pipe in a file's place is refused at once, as no regular file, instead of waiting for
+// a writer that never comes.
+TEST(FileBounds, ANamedPipeIsRefusedAtOnce)
+{
+    vtest::TempDir folder("vbounds");
+    vtest::NamedPipe pipe(folder.file("settings.ini"));
+    ASSERT_TRUE(pipe.made());
+    const std::u16string wide(pipe.path().begin(), pipe.path().end());
+    std::string bytes = "left over";
+    int error = 0;
+    FileFit read = FileFit::Within;
+    FileFit checked = FileFit::Within;
+    EXPECT_TRUE(pipe.returnsWithin([&] {
+        read = platform::readBoundedFile(wide.c_str(), kSmall, bytes, &error);
+        checked = platform::checkFileBounds(wide.c_str(), kSmall);
+    }));
+    EXPECT_EQ(read, FileFit::Unreadable);
+    EXPECT_EQ(error, EINVAL);
+    EXPECT_EQ(bytes, "");
+    EXPECT_EQ(checked, FileFit::Unreadable);
 }
 
 TEST(FileBounds, AFileBeyondItsBoundsIsNamedInOneLine)
