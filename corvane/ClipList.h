@@ -75,6 +75,8 @@ public slots:
     void submitAllClips();
     void selectElementAt(FrameCount frame);
     void selectElementIfNoneAt(FrameCount frame);
+    // Rewrites the clip file whole. A list the reader would refuse (a name too long for a line of
+    // the file) is not written: the file stays as it was, and one line on standard error says so.
     void storeMetaData();
 
 signals:

@@ -125,8 +125,11 @@ void ClipList::storeMetaData()
 {
     if (metaDataFile.isEmpty())
         return;
-    // A file beyond the bounds of a clip file was not read; it is not replaced either.
-    if (platform::beyondBounds(platform::checkFileBounds(pathText(metaDataFile), kClipFileBounds)))
+    // Nothing the reader would refuse is written (names from the expert station make the lines),
+    // and a file it refused is not replaced.
+    const QByteArray text = fileText();
+    if (platform::guardFileWrite(pathText(metaDataFile), kClipFileBounds, text.constData(),
+                                 static_cast<size_t>(text.size())) != platform::FileFit::Within)
         return;
     removeLeftovers(metaDataFile);
     // Written beside the old file and renamed over it: a kill mid-write never leaves half a
@@ -144,7 +147,6 @@ void ClipList::storeMetaData()
     }
     if (!created)
         return;
-    const QByteArray text = fileText();
     if (temp.write(text) != text.size() || !replaceFile(temp, metaDataFile))
         temp.remove();
 }

@@ -258,6 +258,46 @@ TEST(ClipFile, AFileBeyondItsBoundsIsNamedOnceAndNeitherReadNorReplaced)
     }
 }
 
+// A name from the expert station that would make a line longer than the reader takes is not
+// written: the file stays as it was, byte for byte, and one line on standard error says why. A
+// line at the bound is written and read back.
+TEST(ClipFile, AListItsReaderWouldRefuseIsNotWritten)
+{
+    // "<name>;;;;;" and CR: the line's characters, its line feed not counted.
+    const int atBound = 8192 - 6;
+    const struct {
+        const char* name;
+        int nameLength;
+        bool written;
+    } rows[] = {
+        {"a line at its bound", atBound, true},
+        {"a line one character beyond", atBound + 1, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QByteArray before = "Raro;31;;;;\r\n" + emptyLines(19);
+        ASSERT_TRUE(writeAll("take.csv", before));
+        ClipList list;
+        list.setMetaDataFile("take");
+        ASSERT_TRUE(list.readMetaData().has_value());
+        const QString name(row.nameLength, 'n');
+        vtest::StandardError captured;
+        list.setElementName(2, name);
+        if (row.written) {
+            EXPECT_EQ(captured.text(), "");
+            ClipList read;
+            read.setMetaDataFile("take");
+            ASSERT_TRUE(read.readMetaData().has_value());
+            EXPECT_EQ(read.clip(2).elementName, name);
+            EXPECT_EQ(read.clip(1).trimIn, 31u);
+        } else {
+            EXPECT_EQ(readAll("take.csv"), before);
+            EXPECT_EQ(captured.text(), "\"take.csv\" is not written: it would have a line longer than 8192 characters\n");
+        }
+        EXPECT_EQ(QDir(".").entryList({"*.tmp"}, QDir::Files), QStringList());
+    }
+}
+
 TEST(ClipFile, SavingRemovesWhatKilledSavesOfThatFileLeftBehind)
 {
     // A save killed between writing "<file>.<8 hex digits>.tmp" and its rename leaves that file

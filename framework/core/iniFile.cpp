@@ -287,11 +287,15 @@ void iniFile::_parseLine(const std::u16string& line, std::u16string& prefix)
 
 bool iniFile::save(const char16_t* path)
 {
+    return save(path, nullptr);
+}
+
+bool iniFile::save(const char16_t* path, std::string* said)
+{
+    if (said)
+        said->clear();
     const str target = path ? str(path) : _fileName;
     if (target.len() == 0)
-        return false;
-    // A file beyond the bounds of a settings file was not read; it is not replaced either.
-    if (platform::beyondBounds(platform::checkFileBounds(target.getWCStr(), platform::kSettingsFileBounds)))
         return false;
 
     std::u16string out;
@@ -325,6 +329,10 @@ bool iniFile::save(const char16_t* path)
         bytes.push_back(static_cast<unsigned char>(c & 0xFF));
         bytes.push_back(static_cast<unsigned char>(c >> 8));
     }
+    // Nothing the loader would refuse is written, and a file it refused is not replaced.
+    if (platform::guardFileWrite(target.getWCStr(), platform::kSettingsFileBounds, bytes.data(), bytes.size(), said) !=
+        platform::FileFit::Within)
+        return false;
 
     // A new file beside the target, written and synced before it takes the target's place.
     removeLeftovers(target);

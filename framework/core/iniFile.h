@@ -64,8 +64,13 @@ public:
     // Writes every entry to `path` (or the file name): a new file is written beside it, synced
     // and put in place of the old one, so a crash never leaves half a file. Values that would
     // not read back the same are written in double quotes. False when it cannot be written, and
-    // when the file there is beyond the bounds of a settings file: that one stays as it is.
+    // when the file there or what would be written is beyond the bounds of a settings file
+    // (platform::guardFileWrite): the file stays as it is, and what was to be written beyond them
+    // is named in one line on standard error.
     bool save(const char16_t* path = nullptr);
+    // The same; a save refused for the bounds puts that line in `said` too (empty otherwise), for
+    // a program that keeps it in its own log.
+    bool save(const char16_t* path, std::string* said);
 
     // The value of `key`; a shared empty value when there is none (nothing is added).
     const var& get(const char16_t* key) const;

@@ -189,26 +189,72 @@ FileFit checkFileBounds(LPCWSTR path, const FileBounds& bounds)
     return measure(path, bounds, nullptr, nullptr);
 }
 
-void reportFileBeyondBounds(LPCWSTR path, const FileBounds& bounds, FileFit fit)
+namespace {
+
+// "it is larger than ... bytes" and the like, as `fit` says; `would` for bytes not yet written.
+std::string why(const FileBounds& bounds, FileFit fit, bool would)
 {
-    const std::string name = toOsText(path ? path : u"");
+    char text[96];
     switch (fit) {
     case FileFit::Larger:
-        std::fprintf(stderr, "\"%s\" is not read: it is larger than %llu bytes\n", name.c_str(),
-                     static_cast<unsigned long long>(bounds.bytes));
-        break;
+        std::snprintf(text, sizeof text, "it %s larger than %llu bytes", would ? "would be" : "is",
+                      static_cast<unsigned long long>(bounds.bytes));
+        return text;
     case FileFit::LongerLine:
-        std::fprintf(stderr, "\"%s\" is not read: it has a line longer than %u characters\n", name.c_str(),
-                     bounds.lineLength);
-        break;
+        std::snprintf(text, sizeof text, "it %s a line longer than %u characters", would ? "would have" : "has",
+                      bounds.lineLength);
+        return text;
     case FileFit::MoreLines:
-        std::fprintf(stderr, "\"%s\" is not read: it has more than %u lines\n", name.c_str(), bounds.lines);
-        break;
+        std::snprintf(text, sizeof text, "it %s more than %u lines", would ? "would have" : "has", bounds.lines);
+        return text;
     case FileFit::Within:
     case FileFit::Unreadable:
-        return;
+        break;
     }
+    return {};
+}
+
+void say(const std::string& line)
+{
+    std::fprintf(stderr, "%s\n", line.c_str());
     std::fflush(stderr);
+}
+
+} // namespace
+
+void reportFileBeyondBounds(LPCWSTR path, const FileBounds& bounds, FileFit fit)
+{
+    if (!beyondBounds(fit))
+        return;
+    say("\"" + toOsText(path ? path : u"") + "\" is not read: " + why(bounds, fit, false));
+}
+
+FileFit checkBytesBounds(const void* bytes, size_t size, const FileBounds& bounds)
+{
+    if (size > bounds.bytes)
+        return FileFit::Larger;
+    LineMeter meter(bounds);
+    if (!meter.add(static_cast<const unsigned char*>(bytes), size))
+        return meter.fit();
+    return meter.finish();
+}
+
+FileFit guardFileWrite(LPCWSTR path, const FileBounds& bounds, const void* bytes, size_t size, std::string* said)
+{
+    if (said)
+        said->clear();
+    // A file there beyond the bounds was not read: what it holds is kept, and its reader has named it.
+    const FileFit there = checkFileBounds(path, bounds);
+    if (beyondBounds(there))
+        return there;
+    const FileFit fit = checkBytesBounds(bytes, size, bounds);
+    if (fit == FileFit::Within)
+        return fit;
+    const std::string line = "\"" + toOsText(path ? path : u"") + "\" is not written: " + why(bounds, fit, true);
+    say(line);
+    if (said)
+        *said = line;
+    return fit;
 }
 
 } // namespace platform

@@ -2,11 +2,13 @@
 
 // Bounds on the files the programs read whole: their settings, the layouts, the clip lists. A
 // file beyond its bounds is not read and not replaced: its reader names it in one line on standard
-// error and goes on as if there were no such file.
+// error and goes on as if there were no such file. Their writers write nothing beyond the bounds
+// either (guardFileWrite), so what a program saves it can always read back.
 
 #include "platform/export.h"
 #include "platform/types.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -51,5 +53,18 @@ inline bool beyondBounds(FileFit fit)
 // Names a file beyond its bounds in one line on standard error:
 // "<path>" is not read: it is larger than 1048576 bytes
 PLATFORM_API void reportFileBeyondBounds(LPCWSTR path, const FileBounds& bounds, FileFit fit);
+
+// Measures bytes as the readers measure a file that holds them: Within, Larger, LongerLine or
+// MoreLines.
+PLATFORM_API FileFit checkBytesBounds(const void* bytes, size_t size, const FileBounds& bounds);
+// The one guard that every writer of such a file calls before it writes `bytes` in place of the
+// file at `path`. Within: they may be written. Anything else: nothing is written and the file
+// there stays as it is, because either that file is beyond the bounds (its reader did not read it
+// and named it then) or the bytes are, and their reader would refuse them. Bytes beyond the bounds
+// are named in one line on standard error, which `said` (when given) receives too, for a program
+// that keeps it in a log of its own:
+// "<path>" is not written: it would have a line longer than 4096 characters
+PLATFORM_API FileFit guardFileWrite(LPCWSTR path, const FileBounds& bounds, const void* bytes, size_t size,
+                                    std::string* said = nullptr);
 
 } // namespace platform

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -373,6 +374,9 @@ TEST(IniFile, AFileBeyondTheBoundsOfASettingsFileIsNamedOnceAndNeitherReadNorRep
     }
 }
 
+// A file at the reader's bounds is read. Written back as the writer writes (a blank before each
+// key, blanks round the equals sign, CR LF, a section header after an empty line) it would be
+// beyond them, so it is not written back: it stays as it is, and standard error says why.
 TEST(IniFile, AFileAtTheBoundsOfASettingsFileIsRead)
 {
     std::string lines = "[zav]\nport = " + std::string(4089, '7') + "\n";
@@ -384,8 +388,82 @@ TEST(IniFile, AFileAtTheBoundsOfASettingsFileIsRead)
     ASSERT_TRUE(ini.load(u"full.ini"));
     EXPECT_EQ(text(ini.getS(u"zav.port")).size(), 4089u);
     EXPECT_EQ(text(ini.getS(u"zav.k4095")), "4095");
-    EXPECT_TRUE(ini.save());
     EXPECT_EQ(captured.text(), "");
+    EXPECT_FALSE(ini.save());
+    EXPECT_EQ(readFile("full.ini"), lines);
+    EXPECT_EQ(captured.text(), "\"full.ini\" is not written: it would have a line longer than 4096 characters\n");
+}
+
+// What a save writes, the loader reads: a save that would go beyond the bounds of a settings file
+// writes nothing, leaves the file there byte for byte and is named in one line on standard error
+// (which the caller is given too); a save at the bounds is written and reads back whole.
+TEST(IniFile, ASaveItsLoaderWouldRefuseLeavesTheFileAsItWas)
+{
+    // Entries without a section, each written as "  kNNNN = <value>" CR LF: 12 characters and the
+    // value; the file is UTF-16 behind its two-byte mark.
+    struct Entries {
+        int count;
+        int valueLength;
+        // The last entry's value, when it differs.
+        int lastLength;
+    };
+    const auto fill = [](iniFile& ini, const Entries& e) {
+        char key[16];
+        for (int n = 0; n < e.count; ++n) {
+            std::snprintf(key, sizeof key, "k%04d", n);
+            const int length = n + 1 == e.count ? e.lastLength : e.valueLength;
+            ini.set(wide(key).c_str(), std::u16string(static_cast<size_t>(length), u'v').c_str());
+        }
+    };
+    // 524,287 characters and the mark make 1,048,576 bytes: 200 lines of 2,612 characters, then
+    // one of 1,887.
+    const int atMebibyte = 524287 - 200 * 2612 - 12;
+    const struct {
+        const char* name;
+        Entries entries;
+        const char* why; // empty: written
+    } rows[] = {
+        {"a line of 4096 characters", {1, 4096 - 7, 4096 - 7}, ""},
+        {"a line of 4097 characters", {1, 4097 - 7, 4097 - 7}, "it would have a line longer than 4096 characters"},
+        {"4096 lines", {4096, 1, 1}, ""},
+        {"4097 lines", {4097, 1, 1}, "it would have more than 4096 lines"},
+        {"1048576 bytes", {201, 2600, atMebibyte}, ""},
+        {"1048578 bytes", {201, 2600, atMebibyte + 1}, "it would be larger than 1048576 bytes"},
+    };
+    const std::string old = utf16(u"  old = 1\r\n");
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        writeFile("s.ini", old);
+        iniFile ini;
+        // A one-character key for the line of a single entry: "  k = " and CR are 7 characters.
+        if (row.entries.count == 1)
+            ini.set(u"k", std::u16string(static_cast<size_t>(row.entries.valueLength), u'v').c_str());
+        else
+            fill(ini, row.entries);
+        std::string said = "left over";
+        vtest::StandardError captured;
+        const bool saved = ini.save(u"s.ini", &said);
+        // Nothing is left beside the file, whether it was written or not.
+        std::vector<std::string> here = filesHere();
+        std::sort(here.begin(), here.end());
+        EXPECT_EQ(here, (std::vector<std::string>{"s.ini", "standard-error.txt"}));
+        if (!*row.why) {
+            EXPECT_TRUE(saved);
+            EXPECT_EQ(said, "");
+            EXPECT_EQ(captured.text(), "");
+            iniFile back;
+            ASSERT_TRUE(back.load(u"s.ini"));
+            const std::u16string key = row.entries.count == 1 ? u"k" : u"k0000";
+            EXPECT_EQ(text(back.getS(key.c_str())).size(), static_cast<size_t>(row.entries.valueLength));
+            EXPECT_FALSE(back.defined(u"old"));
+            continue;
+        }
+        EXPECT_FALSE(saved);
+        EXPECT_EQ(readFile("s.ini"), old);
+        const std::string line = std::string("\"s.ini\" is not written: ") + row.why;
+        EXPECT_EQ(captured.text(), line + "\n");
+        EXPECT_EQ(said, line);
+    }
 }
 
 // A named pipe in the place of a settings file is no file to read: the load answers at once, as

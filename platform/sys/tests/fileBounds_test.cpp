@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <string>
 
+#include <unistd.h>
+
 namespace {
 
 using platform::FileBounds;
@@ -29,6 +31,7 @@ std::string utf16(const std::string& text)
 
 } // namespace
 
+// The readers and the writers' guard measure alike: what a writer may write, the reader reads.
 TEST(FileBounds, AFileIsReadWholeOnlyWithinEveryBound)
 {
     const struct {
@@ -59,6 +62,7 @@ TEST(FileBounds, AFileIsReadWholeOnlyWithinEveryBound)
         EXPECT_EQ(platform::readBoundedFile(wide.c_str(), kSmall, bytes), row.fit);
         EXPECT_EQ(bytes, row.fit == FileFit::Within ? row.bytes : std::string());
         EXPECT_EQ(platform::checkFileBounds(wide.c_str(), kSmall), row.fit);
+        EXPECT_EQ(platform::checkBytesBounds(row.bytes.data(), row.bytes.size(), kSmall), row.fit);
         EXPECT_EQ(platform::beyondBounds(row.fit), row.fit != FileFit::Within);
     }
 }
@@ -117,5 +121,45 @@ TEST(FileBounds, AFileBeyondItsBoundsIsNamedInOneLine)
         vtest::StandardError captured;
         platform::reportFileBeyondBounds(u"dv.ini", kSmall, row.fit);
         EXPECT_EQ(captured.text(), row.line);
+    }
+}
+
+// A writer's guard lets only bytes within the bounds replace a file, and never a file beyond them
+// (its reader did not read it). Bytes beyond the bounds are named in one line, which the writer is
+// given too; a file there beyond its bounds was named by its reader already.
+TEST(FileBounds, AWriterWritesNothingItsReaderWouldRefuse)
+{
+    const std::string within = "12345678\n";
+    const std::string longer = "123456789\n";
+    const std::string more = "1\n2\n3\n4\n5\n";
+    const std::string larger(65, 'x');
+    const struct {
+        const char* name;
+        const char* there; // null: no file there
+        std::string bytes;
+        FileFit fit;
+        const char* said;
+    } rows[] = {
+        {"no file there", nullptr, within, FileFit::Within, ""},
+        {"a file within its bounds there", "1\n", within, FileFit::Within, ""},
+        {"four lines of eight characters", "1\n", "12345678\n12345678\n12345678\n12345678", FileFit::Within, ""},
+        {"a line too long", "1\n", longer, FileFit::LongerLine,
+         "\"f.txt\" is not written: it would have a line longer than 8 characters\n"},
+        {"too many lines", nullptr, more, FileFit::MoreLines, "\"f.txt\" is not written: it would have more than 4 lines\n"},
+        {"too many bytes", "1\n", larger, FileFit::Larger, "\"f.txt\" is not written: it would be larger than 64 bytes\n"},
+        {"a file beyond its bounds there", "123456789\n", within, FileFit::LongerLine, ""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ::unlink("f.txt");
+        if (row.there) {
+            ASSERT_TRUE(vtest::writeFile("f.txt", row.there));
+        }
+        std::string said = "left over";
+        vtest::StandardError captured;
+        EXPECT_EQ(platform::guardFileWrite(u"f.txt", kSmall, row.bytes.data(), row.bytes.size(), &said), row.fit);
+        EXPECT_EQ(captured.text(), row.said);
+        EXPECT_EQ(said.empty() ? said : said + "\n", row.said);
+        EXPECT_EQ(vtest::readFile("f.txt"), row.there ? row.there : "");
     }
 }
