@@ -35,7 +35,7 @@ bool KelvoLog::command(uiCmd* cmd)
         return false;
     if (handedOff(cmd))
         return true;
-    if (cmd->is(uiCmds::zav_message_raw)) {
+    if (cmd->is(uiCmds::zav_message_raw) || cmd->is(uiCmds::log_note)) {
         writeLine(*cmd);
     } else if (cmd->is(uiCmds::log_clear)) {
         // What is held was written before the clearing, and goes with it.
@@ -49,7 +49,7 @@ bool KelvoLog::command(uiCmd* cmd)
 
 const uiCmdList* KelvoLog::commandsTaken() const
 {
-    static const uiCmdList taken{{uiCmds::zav_message_raw}, {uiCmds::log_clear}};
+    static const uiCmdList taken{{uiCmds::zav_message_raw}, {uiCmds::log_note}, {uiCmds::log_clear}};
     return ownNames<KelvoLog>(taken);
 }
 

@@ -9,7 +9,9 @@
 // one line each, stamped with the local time to the millisecond and labelled with its sender.
 // It sees the raw lines because the main window offers each of them as "zav_message_raw"
 // [link type, index, line] down the tree; it only observes, so the line goes on to the rest of
-// the tree wherever the log stands in the layout. "log_clear" empties the log.
+// the tree wherever the log stands in the layout. "log_note" [label, index, text] is a line the
+// station says itself (a backup it could not keep), written as a received line would be.
+// "log_clear" empties the log.
 //
 // The log outlives its parent (noAutoDelete) and keeps its file open until the process ends. A
 // file that cannot be opened loses every line silently. Main thread only.

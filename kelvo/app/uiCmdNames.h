@@ -52,6 +52,7 @@ inline const uiCmdName zav_check_dance{u"zav_check_dance"};
 inline const uiCmdName zav_back{u"zav_back"};
 inline const uiCmdName zav_blindscreen{u"zav_blindscreen"};
 inline const uiCmdName log_clear{u"log_clear"};
+inline const uiCmdName log_note{u"log_note"};
 inline const uiCmdName close{u"close"};
 inline const uiCmdName show_panel{u"show_panel"};
 inline const uiCmdName panel_group{u"panel_group"};

@@ -6,6 +6,7 @@
 #include "kelvo/scoring/ZAVElementCode.h"
 
 #include <cstdint>
+#include <string>
 
 // One element of the performance.
 struct ZAVElementEntry {
@@ -94,7 +95,9 @@ public:
 
     // Writes the competition to the backup file "Kelvo_Backup.ini" in the working directory,
     // replacing it whole; false when it cannot be written (the old file then stays as it was).
-    bool saveBackup();
+    // A backup its reader would refuse is not written: one line on standard error says so, and
+    // `said` (when given) receives it too.
+    bool saveBackup(std::string* said = nullptr);
     // Reads the backup file back and tells `controller` what it restored through "info" commands
     // offered to it at once. With full false only the station, category, segment, dance, judge
     // and participant keys are read; with full true the deductions and elements too. Keys the

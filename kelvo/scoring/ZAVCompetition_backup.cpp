@@ -58,7 +58,7 @@ void tellNumbered(uiObject& controller, const char16_t* word, int n, const char1
 
 } // namespace
 
-bool ZAVCompetition::saveBackup()
+bool ZAVCompetition::saveBackup(std::string* said)
 {
     iniFile ini;
     ini.set(u"type", stationType.getWCStr());
@@ -98,9 +98,10 @@ bool ZAVCompetition::saveBackup()
         ini.set(key(u"E%02d", static_cast<int>(i) + 1), elements[i]->code.getWCStr());
     for (uint32_t i = 0; i < elements.count(); ++i)
         ini.set(key(u"I%02d", static_cast<int>(i) + 1), elements[i]->info.getWCStr());
-    // The settings file's save writes a new file, syncs it and only then replaces the old one, and
-    // quotes the values that would not read back the same (blanks at the ends, a leading quote).
-    return ini.save(backupFile);
+    // The settings file's save writes a new file, syncs it and only then replaces the old one,
+    // quotes the values that would not read back the same (blanks at the ends, a leading quote),
+    // and writes nothing its load would refuse (a name longer than a line of the file takes).
+    return ini.save(backupFile, said);
 }
 
 bool ZAVCompetition::loadBackup(uiObject& controller, bool full)

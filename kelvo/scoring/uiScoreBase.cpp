@@ -11,6 +11,9 @@
 #include "kelvo/app/uiUpdate.h"
 #include "kelvo/scoring/internal/warningDialog.h"
 #include "platform/sys/modules.h"
+#include "platform/sys/osText.h"
+
+#include <string>
 
 namespace {
 
@@ -153,6 +156,16 @@ void uiScoreBase::verify()
 {
     if (!panelLocked)
         sendTo(u"calc", vcore::str(u"V1"));
+}
+
+void uiScoreBase::keepBackup()
+{
+    std::string said;
+    if (competition.saveBackup(&said) || said.empty())
+        return;
+    // Past the dispatcher: the note is the message log's, not a command of the command log.
+    const std::u16string line = platform::fromOsText(said);
+    offer(u"log_note", {u"Kelvo", u"0", line.c_str()});
 }
 
 bool uiScoreBase::expertStation() const

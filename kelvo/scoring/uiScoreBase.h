@@ -112,6 +112,9 @@ private:
     void activateNamed(const char16_t* name);
     // Asks the warning question with the tree's focus taken away meanwhile; true for "Yes".
     bool askFocused(const char16_t* text);
+    // Saves the competition's backup. One its reader would refuse is not written and the old
+    // file stays; the line that says so on standard error goes to the message log too.
+    void keepBackup();
 
     void start();
     void setClock(const ZAVMessage& message);

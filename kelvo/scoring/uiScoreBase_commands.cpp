@@ -193,7 +193,7 @@ bool uiScoreBase::closeCommand()
     }
     if (askFocused(u"Exit Competition\nAre you sure?")) {
         c.participantChanged = false;
-        c.saveBackup();
+        keepBackup();
         showMainPanel();
     }
     return true;
@@ -251,5 +251,5 @@ void uiScoreBase::init(uiCmd& cmd)
     give(u"info", {u"zav_segment", c.segmentName.getWCStr(), letterText.getWCStr()});
     give(u"info", {u"zav_participant", c.participantName(c.currentParticipant).getWCStr()});
     c.resetParticipant();
-    c.saveBackup();
+    keepBackup();
 }

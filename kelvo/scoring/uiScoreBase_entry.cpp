@@ -167,7 +167,7 @@ std::optional<bool> uiScoreBase::entryCommand(uiCmd& cmd)
         nextElement();
         if (!keepPanelGroup)
             showPanelGroup(u"");
-        c.saveBackup();
+        keepBackup();
     } else if (cmd.is(uiCmds::zav_element_reviewrequest) || cmd.is(uiCmds::zav_element_info) || cmd.is(uiCmds::zav_deduction) ||
                cmd.is(uiCmds::zav_element_pattern_downgrade2) || cmd.is(uiCmds::zav_element_pattern_downgrade)) {
         if (c.elementMessage(cmd, text)) {
@@ -220,7 +220,7 @@ std::optional<bool> uiScoreBase::entryCommand(uiCmd& cmd)
             sendTo(u"calc", vcore::str(u"V1"));
             sendTo(u"calc", vcore::str(u"F201"));
         }
-        c.saveBackup();
+        keepBackup();
     } else if (cmd.is(uiCmds::zav_expert_nextparticipant)) {
         sendTo(u"calc", vcore::str(u"PC"));
         sendTo(u"cutter", vcore::str(u"PC00"));

@@ -353,7 +353,7 @@ void uiScoreBase::participantChange(const ZAVMessage& m)
 {
     ZAVCompetition& c = competition;
     panelLocked = false;
-    c.saveBackup();
+    keepBackup();
     const int n = number(field(m, 1));
     if (n == c.currentParticipant)
         return;

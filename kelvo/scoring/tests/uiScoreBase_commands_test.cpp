@@ -1,14 +1,19 @@
 #include "kelvo/scoring/uiScoreBase.h"
 
+#include "kelvo/app/KelvoLog.h"
 #include "kelvo/scoring/tests/controller.h"
 #include "platform/user/messages.h"
+#include "tests/support/standardError.h"
+#include "tests/support/tempDir.h"
 #include "tests/support/waitFor.h"
 
 #include "framework/win/app.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -315,4 +320,54 @@ TEST_F(Dispatcher, InitBuildsATestCompetition)
     EXPECT_EQ(root->competition.segmentCode, 'd');
     give(u"zav_init judge1 Dance Rhythm Dance");
     EXPECT_EQ(root->competition.segmentCode, 's');
+}
+
+// A backup its reader would refuse (a participant's name longer than a line of the file takes) is
+// not written: the backup of before stays byte for byte, and the station says so once on standard
+// error and in its message log. A name at the bound is kept and read back.
+TEST_F(Dispatcher, ABackupItsReaderWouldRefuseIsNotWrittenAndTheStationSaysSo)
+{
+    // "  P01 = <name>" and CR: the line's characters, its line feed not counted.
+    const int atBound = 4096 - 9;
+    const struct {
+        const char* name;
+        int nameLength;
+        bool kept;
+    } rows[] = {
+        {"a name at the bound", atBound, true},
+        {"a name one character beyond", atBound + 1, false},
+    };
+    const std::string said = "\"Kelvo_Backup.ini\" is not written: it would have a line longer than 4096 characters";
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        start(u"expert");
+        auto log = std::make_unique<KelvoLog>(root.get(), u"");
+        root->competition.setParticipant(1, u"Before", u"");
+        give(u"zav_element_next");
+        const std::string before = vtest::readFile("Kelvo_Backup.ini");
+        ASSERT_FALSE(before.empty());
+
+        const std::u16string name(static_cast<size_t>(row.nameLength), u'n');
+        root->competition.setParticipant(1, name.c_str(), u"");
+        vtest::StandardError captured;
+        give(u"zav_element_next");
+        const std::string logged = vtest::readFile("Kelvo.log");
+        if (row.kept) {
+            EXPECT_EQ(captured.text(), "");
+            EXPECT_EQ(logged.find("Kelvo_Backup.ini"), std::string::npos);
+            ZAVCompetition back;
+            vtest::Recorder controller;
+            ASSERT_TRUE(back.loadBackup(controller, false));
+            EXPECT_EQ(text(back.participantName(1)), name);
+        } else {
+            EXPECT_EQ(vtest::readFile("Kelvo_Backup.ini"), before);
+            EXPECT_EQ(captured.text(), said + "\n");
+            const size_t at = logged.find(":    Kelvo - " + said + "\r\n");
+            EXPECT_NE(at, std::string::npos) << logged;
+            EXPECT_EQ(logged.find("Kelvo_Backup.ini", at + said.size()), std::string::npos) << logged;
+        }
+        log.reset();
+        root.reset();
+        std::remove("Kelvo.log");
+    }
 }
