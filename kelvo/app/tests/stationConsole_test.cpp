@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -126,6 +127,25 @@ TEST(StationConsole, AnExpertWhoseOutputNobodyReadsRelaysEveryLine)
             return log.find(numbered(kLines) + "\r\n") != std::string::npos;
         },
         kStationDeadline));
-    for (int n : {1, kLines / 2, kLines})
-        EXPECT_NE(log.find(numbered(n) + "\r\n"), std::string::npos) << numbered(n);
+    // Every line of the server's, each once and in order, as the calculation server's.
+    std::vector<std::string> logged;
+    int otherSenders = 0;
+    for (size_t at = 0, end; (end = log.find("\r\n", at)) != std::string::npos; at = end + 2) {
+        const std::string line = log.substr(at, end - at);
+        const size_t text = line.find(" - NTline ");
+        if (text == std::string::npos)
+            continue;
+        if (text < 8 || line.compare(text - 8, 8, "    calc") != 0)
+            ++otherSenders;
+        logged.push_back(line.substr(text + 3));
+    }
+    EXPECT_EQ(otherSenders, 0);
+    size_t same = 0;
+    while (same < logged.size() && same < static_cast<size_t>(kLines) &&
+           logged[same] == numbered(static_cast<int>(same) + 1))
+        ++same;
+    if (same < static_cast<size_t>(kLines))
+        ADD_FAILURE() << numbered(static_cast<int>(same) + 1) << " is not logged in its place: "
+                      << (same < logged.size() ? logged[same] : std::string("nothing")) << " is";
+    EXPECT_EQ(logged.size(), static_cast<size_t>(kLines));
 }
