@@ -100,18 +100,27 @@ public:
                 QMetaObject::invokeMethod(context_, [this] { watchScreens(); }, Qt::BlockingQueuedConnection);
             return true;
         }
-        // The environment is written only here, before and after the start: the font configuration
-        // loaded meanwhile reads it, and a read beside a write can meet a freed table.
+        // The environment is written only here, on this thread, while no other thread of the
+        // backend runs: the font configuration loaded meanwhile reads it, as does the backend
+        // thread, and a read beside a write can meet a freed table.
         const bool ownCompose = prepareEnvironment();
+        std::promise<void> constructed;
+        std::promise<void> restored;
         std::promise<void> ready;
-        thread_ = std::thread([this, &ready] { run(ready); });
+        thread_ = std::thread([this, &constructed, &ready, back = restored.get_future()]() mutable {
+            run(constructed, back, ready);
+        });
         // The windowing system takes a while to start, and text is what a program asks for next:
         // the font configuration loads here meanwhile.
         loadFontConfiguration();
-        ready.get_future().wait();
-        // Taken back at once: programs started later get the user's environment.
+        // Qt has read its settings once its application exists. The compose setting is taken back
+        // while the backend thread waits for that, before it does anything else: programs started
+        // later get the user's environment.
+        constructed.get_future().wait();
         if (ownCompose)
             qunsetenv("QT_IM_MODULE");
+        restored.set_value();
+        ready.get_future().wait();
         return context_ != nullptr;
     }
 
@@ -230,13 +239,17 @@ public:
     bool onOwnThread() const { return ownThread_.load() == std::this_thread::get_id(); }
 
 private:
-    void run(std::promise<void>& ready)
+    // `constructed` is set once the application exists, and the thread then waits for `restored`
+    // (the starting thread has taken its environment settings back) before it goes on.
+    void run(std::promise<void>& constructed, std::future<void>& restored, std::promise<void>& ready)
     {
         ownThread_.store(std::this_thread::get_id());
         static int argc = 1;
         static char name[] = "station";
         static char* argv[] = {name, nullptr};
         auto* app = new QGuiApplication(argc, argv);
+        constructed.set_value();
+        restored.wait();
         app->setQuitOnLastWindowClosed(false);
         // Should the process end from another thread than main: Qt's globals register their
         // clean-up as they are made, so this clean-up comes before theirs.
@@ -257,7 +270,7 @@ private:
     }
 
     // What the application reads as it starts; true when the compose setting was made here and is
-    // to be taken back once it has started.
+    // to be taken back once the application exists.
     static bool prepareEnvironment()
     {
         // Without a display (a service, a build machine) windows live on the offscreen platform.

@@ -7,7 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <fstream>
 #include <functional>
+#include <iterator>
+#include <string>
 
 using vtest::TestWindow;
 
@@ -179,6 +183,20 @@ TEST(Surface, ScreensAreKnown)
     RECT desktop;
     ASSERT_TRUE(GetWindowRect(GetDesktopWindow(), &desktop));
     EXPECT_EQ(desktop.right - desktop.left, GetSystemMetrics(SM_CXSCREEN));
+}
+
+// The windowing system starts with its own compose handling and takes the setting for it back:
+// programs started later get the environment the program was given.
+TEST(Surface, TheStartLeavesTheEnvironmentAsItWasGiven)
+{
+    std::ifstream given("/proc/self/environ", std::ios::binary);
+    const std::string environment((std::istreambuf_iterator<char>(given)), std::istreambuf_iterator<char>());
+    const bool givenCompose = environment.rfind("QT_IM_MODULE=", 0) == 0 ||
+                              environment.find(std::string("\0QT_IM_MODULE=", 14)) != std::string::npos;
+    TwoColourWindow w;
+    ShowWindow(w.top.hwnd(), SW_SHOW);
+    vtest::pump();
+    EXPECT_EQ(std::getenv("QT_IM_MODULE") != nullptr, givenCompose);
 }
 
 TEST(Surface, PrintWindowCopiesWhatTheWindowShows)
