@@ -131,8 +131,10 @@ private:
     // On the GUI thread, posted by the first live picture while a recording waits for one.
     void beginWaitingRecording();
     // The recording that waited for a live picture ends without one: the error of a start
-    // without a stream.
+    // without a stream. VLC's copy of that START stops with it.
     void giveUpWaitingRecording();
+    // Stops the VLC copy a START began; nothing when none was begun.
+    void stopVlcCopy();
     // The rate has changed: the times shown are told again (any thread).
     void rateChanged();
     // Starts the live stream; without an address it starts nothing and reportNoStream tells the

@@ -200,9 +200,22 @@ void RtspClient::giveUpWaitingRecording()
         return;
     recordPending = false;
     pendingWait.stop();
+    // A START given up leaves nothing recording: VLC's copy under this name stops too, so the
+    // next START sets it aside whole and starts VLC again, for its own performance under its own
+    // name.
+    stopVlcCopy();
     emit signalLogMessage(
         3, QString("ERROR: Rtsp-Video recording to file %1 failed").arg(pendingFileName));
     emit signalStateChanged();
+}
+
+void RtspClient::stopVlcCopy()
+{
+    if (!vlcStarted)
+        return;
+    writeLog("VLC stop record");
+    vlc.stopVlc();
+    vlcStarted = false;
 }
 
 bool RtspClient::StopRecord()

@@ -1,5 +1,6 @@
 #include "corvane/VLCClient.h"
 
+#include "corvane/RecordingFiles.h"
 #include "corvane/RtspClient.h"
 
 #include "corvane/tests/corvaneTestSupport.h"
@@ -8,6 +9,7 @@
 #include "tests/support/tempDir.h"
 
 #include <QDate>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -347,6 +349,67 @@ TEST_F(VlcTest, RecordingsOfTheRtspClientStartAndStopTheCopyWhenConfigured)
     EXPECT_TRUE(log.contains("] VLC=" + QString::fromStdString(standIn()) + "\r\n"));
     EXPECT_EQ(log.count("] VLC start record: take\r\n"), 2);
     EXPECT_EQ(log.count("] VLC stop record\r\n"), 2);
+}
+
+// A START whose stream fails while it waits for its first live picture gives up, and leaves
+// nothing recording: VLC's copy stops with it, whole. The next START, under the same name or the
+// next participant's, records its own performance and VLC's copy with it under its own name; the
+// copy of the START given up is set aside (a same name) or stays as it was.
+TEST_F(VlcTest, AStartGivenUpStopsItsCopyAndTheNextStartRecordsUnderItsOwnName)
+{
+    struct Row {
+        const char* name;
+        QString first;
+        QString second;
+        // Where the copy of the START given up ends up.
+        QString givenUpCopy;
+    };
+    const Row rows[] = {
+        {"the same name again", "take", "take", "take (1).mp4"},
+        {"the next participant", "take", "next", "take.mp4"},
+    };
+    vtest::RtspTestServer server;
+    ASSERT_TRUE(server.start()) << "the test RTSP server did not come up";
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        for (const QString& file : QDir(".").entryList({"*.mp4", "*.h264", "*.idx", "vtest_vlc.log"}, QDir::Files))
+            QFile::remove(file);
+        vtest::HeldConnection gate(server.port());
+        ASSERT_NE(gate.port(), 0);
+        const std::string settings = "[rtsp]\nstream1=rtsp://127.0.0.1:" + std::to_string(gate.port()) +
+                                     "/intra\nuseVLC=true\nvlcPath=" + standIn() +
+                                     "\nvlcRcPort=" + std::to_string(port) + "\n";
+        ASSERT_TRUE(vtest::writeFile("rtsp.ini", settings));
+        corvanetest::FrameCounterGuard counters;
+        RtspClient client;
+
+        // The first START waits for the stream, which fails: the START gives up.
+        client.setFileName(row.first);
+        ASSERT_TRUE(client.StartRecord());
+        ASSERT_TRUE(pumpUntil([&] { return gate.accepted() && with("file ").size() == 1; }));
+        gate.drop();
+        ASSERT_TRUE(pumpUntil([&] { return !client.IsRecording(); }));
+        EXPECT_TRUE(waitGone()) << "VLC's copy of the START given up still runs";
+        EXPECT_TRUE(QString::fromStdString(vtest::readFile(row.first.toStdString() + ".mp4")).endsWith("end\n"));
+
+        // The next START records, and VLC's copy with it.
+        client.setFileName(row.second);
+        ASSERT_TRUE(client.StartRecord());
+        ASSERT_TRUE(pumpUntil([&] { return gate.connections() == 2; }));
+        gate.release();
+        ASSERT_TRUE(pumpUntil([&] { return client.IsRecording() && !client.IsWaitingForPicture(); }));
+        ASSERT_TRUE(pumpUntil([&] { return lastRecordedFrame >= 5; }));
+        ASSERT_TRUE(client.StopRecord());
+        ASSERT_TRUE(waitGone());
+
+        EXPECT_EQ(startedPids().size(), 2u);
+        EXPECT_EQ(with("file "), QStringList({row.first + ".mp4", row.second + ".mp4"}));
+        const QString copy = QString::fromStdString(vtest::readFile(row.second.toStdString() + ".mp4"));
+        EXPECT_TRUE(copy.startsWith("data\n") && copy.endsWith("end\n")) << copy.toStdString();
+        EXPECT_TRUE(QString::fromStdString(vtest::readFile(row.givenUpCopy.toStdString())).endsWith("end\n"));
+        EXPECT_GE(RecordingFiles::indexedFrames(row.second), 5u);
+        EXPECT_FALSE(QFileInfo::exists(row.first + " (1).h264"));
+    }
 }
 
 // The real VLC, where it can run: it must be there, offer an RTSP client, and not run as root.

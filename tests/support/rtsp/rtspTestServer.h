@@ -35,7 +35,8 @@ private:
 };
 
 // Accepts one connection on a loopback port and holds it, unanswered, until release(); then
-// relays it to the target port both ways.
+// relays it to the target port both ways. drop() closes the connection held instead, and the
+// next one that comes is held in its place.
 class HeldConnection {
 public:
     explicit HeldConnection(uint16_t targetPort);
@@ -46,7 +47,10 @@ public:
     // 0 when no port could be opened.
     uint16_t port() const { return m_port; }
     bool accepted() const { return m_accepted; }
+    // The connections accepted so far, dropped ones included.
+    int connections() const { return m_connections; }
     void release();
+    void drop();
 
 private:
     void run();
@@ -56,6 +60,7 @@ private:
     int m_wake[2] = {-1, -1};
     uint16_t m_port = 0;
     std::atomic<bool> m_accepted{false};
+    std::atomic<int> m_connections{0};
     std::thread m_thread;
 };
 

@@ -188,20 +188,33 @@ void HeldConnection::release()
         std::perror("held connection");
 }
 
+void HeldConnection::drop()
+{
+    if (::write(m_wake[1], "d", 1) != 1)
+        std::perror("held connection");
+}
+
 void HeldConnection::run()
 {
-    // Accept, then wait for the word.
-    pollfd waitAccept[2] = {{m_listener, POLLIN, 0}, {m_wake[0], POLLIN, 0}};
-    if (::poll(waitAccept, 2, -1) <= 0 || !(waitAccept[0].revents & POLLIN))
-        return;
-    const int client = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
-    if (client < 0)
-        return;
-    m_accepted = true;
-    char word = 0;
-    if (::read(m_wake[0], &word, 1) != 1 || word != 'r') {
+    // Accept, then wait for the word: a dropped connection is closed and the next one held.
+    int client = -1;
+    for (;;) {
+        pollfd waitAccept[2] = {{m_listener, POLLIN, 0}, {m_wake[0], POLLIN, 0}};
+        if (::poll(waitAccept, 2, -1) <= 0 || !(waitAccept[0].revents & POLLIN))
+            return;
+        client = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
+        if (client < 0)
+            return;
+        m_accepted = true;
+        ++m_connections;
+        char word = 0;
+        if (::read(m_wake[0], &word, 1) != 1 || (word != 'r' && word != 'd')) {
+            ::close(client);
+            return;
+        }
+        if (word == 'r')
+            break;
         ::close(client);
-        return;
     }
     const int server = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address = loopback(m_targetPort);
