@@ -1,14 +1,17 @@
 #pragma once
 
-// The live decoder of one H.264 video subsession and its picture publisher. Chunks (start code
-// and NAL unit) arrive on a packet queue; a decoder thread parses and decodes them into BGRA
-// pictures queued by frame number and writes the index entries of a running recording; a
+// The live decoder of one H.264 video subsession and its picture publisher. The stream's chunks
+// (start code and NAL unit) are cut into access units as they arrive, which numbers their
+// pictures and writes the running recording's index right away; the units wait on a bounded
+// queue for a decoder thread, which decodes them into BGRA pictures queued by frame number; a
 // periodic timer publishes one picture per frame period to the caller's frame callback.
 //
-// A recording's start and stop travel on the packet queue among the chunks, each with the
-// recording's own number, so the decoder indexes every picture into the recording whose
-// chunks made it, however far it lags behind the stream.
+// A decoder that cannot keep up falls behind only in what it shows: the queue holds a bounded
+// stretch of the stream, and what the decoder could not show in time is skipped up to a key
+// picture it can decode from. The recording and its index never wait for it, and the pictures it
+// shows keep the numbers the index gives them.
 
+#include "strelka/CAccessUnitParser.h"
 #include "strelka/CFrameTiming.h"
 #include "strelka/CH264Decoder.h"
 #include "strelka/CIndexFile.h"
@@ -21,7 +24,6 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -33,6 +35,15 @@ class CLogHandler;
 
 class CFFMPEG {
 public:
+    // The most of the stream the decoder may lag behind by: 64 access units (2.56 seconds at 25
+    // frames per second), and 32 MiB of them. A live picture later than that is of no use to the
+    // operator, who marks what happens as it happens, so the decoder rather skips ahead; the
+    // warm-up holds about ten pictures of delay, which this leaves ample room around. The bytes
+    // hold 64 pictures of streams up to about 100 Mbit/s, far above what the encoders send, and
+    // bound the memory also when units are as large as a receive buffer.
+    static constexpr size_t kMaxQueuedUnits = 64;
+    static constexpr size_t kMaxQueuedBytes = size_t{32} << 20;
+
     // `logHandler` is not owned and must outlive the decoder; `clock` likewise.
     CFFMPEG(CLogHandler* logHandler, bool splitFields,
             CPublisherClock& clock = CPublisherClock::system());
@@ -40,11 +51,13 @@ public:
     CFFMPEG(const CFFMPEG&) = delete;
     CFFMPEG& operator=(const CFFMPEG&) = delete;
 
-    // Sets up parser and decoder; 0, or -1 when the decoder cannot work (then nothing is
-    // decoded or published).
+    // Sets up the decoder; 0, or -1 when it cannot work (then nothing is decoded or published).
     int initCodec();
 
-    // Feeds one chunk; returns the number of the last picture decoded during the call, or 0.
+    // Feeds one chunk and decodes what it completes on the calling thread; returns the number of
+    // the last picture decoded during the call, or 0. The index entries of the pictures it
+    // completes name the chunk by `filePosition` and `size`. For a caller that decodes on its own
+    // thread, which never calls takeChunk.
     uint64_t decode(const uint8_t* data, uint32_t size, uint64_t filePosition, bool updateTiming);
 
     // Recomputes the publisher's period from the stream's timing and (re)starts the timer.
@@ -52,26 +65,22 @@ public:
 
     void cleanupDecodedPictures();
 
-    // Queues a copy of a chunk for the decoder thread.
-    void pushPacket(const uint8_t* data, uint32_t size, uint64_t filePosition);
+    // Takes the stream's next chunk, on the stream's thread: the pictures it completes go into
+    // the open index, naming the chunk by `filePosition` (its place in the recording) and `size`,
+    // and, while `decoding`, its units are queued for the decoder thread. Never waits for the
+    // decoder.
+    void takeChunk(const uint8_t* data, uint32_t size, uint64_t filePosition, bool decoding);
 
-    // Opens the index of a recording that begins behind every chunk queued so far, and queues
-    // that beginning for the decoder: from there it numbers its pictures from 1 and indexes
-    // them into this recording. The picture the parser still holds back then, and those still
-    // waiting for publication, belong to the time before and are dropped. 0 and the
-    // recording's number in `number`, else the system's error number.
-    int openRecordingIndex(const std::string& name, uint64_t& number);
-    // Queues the recording's end behind every chunk queued so far and returns: the decoder
-    // indexes every picture it still gets from the recording's chunks, then closes the index.
-    void closeRecordingIndex(uint64_t number);
-    // Writes the header of a recording's index; 0, or 4 when nothing was written.
-    int writeRecordingHeader(uint64_t number, uint64_t position, uint64_t length);
+    // Numbers the pictures from 1 again from the next chunk on, as a recording that begins there
+    // does. The picture still unfinished belongs to the time before: it is neither indexed nor
+    // published, and neither are the pictures still waiting for publication when the decoder
+    // thread gets to the restart.
+    void restartNumbering();
 
     void setFrameCallback(RtspLib::_cbFrame callback, void* user);
 
-    // An index that takes every picture decoded from now on, for a caller that decodes on its
-    // own thread; 0 for success, else the system's error number. The header and entry writes
-    // below go to it.
+    // The running recording's index, which takes the pictures completed from now on: 0, else the
+    // system's error number. Closing hands it to the recording closer (CRecordingCloser).
     int openIndexFile(const std::string& name);
     void closeIndexFile();
     int writeIndexHeader(uint64_t position, uint64_t length);
@@ -83,77 +92,84 @@ public:
     int decoderPriority() const { return m_decoderPriority; }
     // Decoded pictures waiting for publication.
     size_t queuedPictures() const;
+    // Access units, and their bytes, waiting for the decoder thread.
+    size_t queuedUnits() const;
+    size_t queuedBytes() const;
 
 protected:
     CLogHandler* logHandler() const { return m_logHandler; }
 
 private:
-    enum class PacketKind { Chunk, RecordingStart, RecordingStop };
-
     struct Packet {
-        std::unique_ptr<uint8_t[]> data;
-        uint32_t size = 0;
-        uint64_t filePosition = 0;
-        PacketKind kind = PacketKind::Chunk;
-        // The recording a start or a stop belongs to.
-        uint64_t recording = 0;
+        // A unit, or the restart of the numbering (no data).
+        bool restart = false;
+        std::vector<uint8_t> data;
+        // The picture the unit belongs to, as the index numbers it.
+        uint64_t picture = 0;
+        bool key = false;
+        // The decoder skipped what came before: it starts afresh at this key picture.
+        bool resync = false;
+        // A key picture's parameter sets, for a decoder that starts there.
+        std::vector<uint8_t> parameterSets;
+        int timeBaseNum = 0;
+        int timeBaseDen = 0;
     };
 
     void threadDecode();
-    // Returns once the installed gate, if any, is open, or at once when only finishing.
+    // Returns once the installed gate, if any, is open, or at once when stopping.
     void passGate();
-    // Queues a recording's start or stop behind the chunks queued so far.
-    void queueMarker(PacketKind kind, uint64_t number);
-    // The decoder reached a recording's start or stop.
-    void beginRecording(uint64_t number);
-    void endRecording(uint64_t number);
-    // Creates an index and enters it under a new recording number; 0, else the system's error
-    // number.
-    int addIndex(const std::string& name, uint64_t& number);
-    // Under the index lock: closes and forgets a recording's index.
-    void dropIndex(uint64_t number);
-    // Handles one decoded frame; false when decoding must stop for this chunk.
-    bool takeFrame(const AVFrame* frame, uint64_t filePosition, uint32_t size, bool updateTiming,
-                   uint64_t& result);
+    // Feeds a chunk to the parser; units go to `onUnit`, completed pictures into the index. The
+    // caller holds the index lock, as for writeEntryLocked.
+    void parse(const uint8_t* data, uint32_t size, uint64_t filePosition,
+               const CAccessUnitParser::UnitHandler& onUnit);
+    int writeEntryLocked(uint64_t frameNumber, int pictureType, uint64_t position,
+                         uint64_t length);
+    // On the stream's thread: queues a unit, or skips it while waiting for a key picture.
+    void queueUnit(const CAccessUnitParser::Unit& unit);
+    // Logs each picture the decoder skipped, once.
+    void logDropped(const std::vector<uint64_t>& dropped);
+    // Under the packet lock: drops queued units up to the newest key picture that has units
+    // before it, or all of them when there is none; adds the numbers of the pictures dropped.
+    void skipAhead(std::vector<uint64_t>& dropped);
+    // Under the packet lock: drops the queued units before `before`, keeping the restarts.
+    void dropQueued(std::deque<Packet>::iterator before, std::vector<uint64_t>& dropped);
+    // Decodes one unit; the number of the last picture it gave, or 0.
+    uint64_t decodeUnit(const uint8_t* data, size_t size, int timeBaseNum, int timeBaseDen,
+                        bool updateTiming);
+    // Handles one decoded frame; false when decoding must stop for this unit.
+    bool takeFrame(const AVFrame* frame, bool updateTiming, uint64_t& result);
     void restartTimer(unsigned period);
     static void publisherTick(PVOID parameter, BOOLEAN timerOrWaitFired);
     void publish();
 
-    // At the process's end: every decoder indexes what the recordings stopped so far still
-    // need, within a bound.
-    static void finishStoppedRecordings();
-    void registerForExit();
-    void unregisterForExit();
-
     CLogHandler* m_logHandler;
     CPublisherClock& m_clock;
 
-    // The open indexes by recording number, each from its opening until the decoder passes
-    // the recording's stop; under the index lock, which guards every index write.
-    std::map<uint64_t, std::unique_ptr<CIndexFile>> m_indexes;
+    // Guards the parser and the index: chunks, restarts and the index's opening and closing
+    // happen in one order.
     std::mutex m_indexLock;
-    uint64_t m_lastRecording = 0;
-    // The recording whose pictures the decoder indexes now, 0 for none; changed under the
-    // index lock.
-    std::atomic<uint64_t> m_indexing{0};
+    CAccessUnitParser m_units;
+    std::unique_ptr<CIndexFile> m_index;
+    // Whether the last chunk taken was for decoding as well.
+    bool m_decoding = true;
 
-    // The number of the last decoded picture.
-    std::atomic<uint64_t> m_frameCounter{0};
+    // The number of the last picture the decoder gave out; used by the decoding thread.
+    uint64_t m_frameCounter = 0;
 
+    // Access units on their way to the decoder thread, with restarts among them.
     std::deque<Packet> m_packets;
-    std::mutex m_packetLock;
-    // Starts and stops on the queue that the decoder has not passed yet; under the packet
-    // lock. The decoder tells of each stop it passed.
-    uint64_t m_queuedStarts = 0;
-    uint64_t m_queuedStops = 0;
-    std::condition_variable m_stopPassed;
+    mutable std::mutex m_packetLock;
+    std::condition_variable m_work;
+    size_t m_queuedUnits = 0;
+    size_t m_queuedBytes = 0;
+    // Units are skipped until a key picture comes: the decoder skipped ahead with none queued, or
+    // decoding was off.
+    bool m_skipToKey = false;
 
-    // Cleared when the stream is gone: the decoder then decodes only what a recording still
-    // needs, and ends.
-    std::atomic<bool> m_running{true};
-    // Set when the stream is gone or the process ends: what is left to decode is only indexed,
-    // never shown, and no gate holds it back.
-    std::atomic<bool> m_finishing{false};
+    // Cleared when the stream is gone: the decoder thread ends.
+    bool m_running = true;
+    // Set when the stream is gone: no gate holds the decoder thread back, no timer starts.
+    std::atomic<bool> m_stopping{false};
     bool m_hasDecoderThread = false;
     std::thread m_decoderThread;
     std::atomic<int> m_decoderPriority{0};

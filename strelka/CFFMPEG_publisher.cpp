@@ -52,7 +52,7 @@ void CFFMPEG::restartTimer(unsigned period)
         m_lastPublication = 0;
     }
     // Once destruction began, no new timer may tick into a dying object.
-    if (m_finishing)
+    if (m_stopping)
         return;
     if (!m_clock.createTimer(&m_timer, &CFFMPEG::publisherTick, this, 0, period)) {
         m_timer = nullptr;

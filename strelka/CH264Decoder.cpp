@@ -314,6 +314,35 @@ bool CH264Decoder::decode(const uint8_t* data, uint32_t size, const FrameHandler
     return true;
 }
 
+bool CH264Decoder::decodeAccessUnit(const uint8_t* data, size_t size, const FrameHandler& onFrame)
+{
+    // An empty packet would tell the decoder that the stream ended.
+    if (!isOpen() || !data || size == 0 ||
+        size > static_cast<size_t>(INT_MAX) - AV_INPUT_BUFFER_PADDING_SIZE)
+        return true;
+    // The decoder reads a little past the end of its input: it gets a padded copy.
+    m_input.assign(data, data + size);
+    m_input.resize(size + AV_INPUT_BUFFER_PADDING_SIZE, 0);
+    return decodeUnit(m_input.data(), static_cast<int>(size), onFrame);
+}
+
+void CH264Decoder::takeTimeBase(int num, int den)
+{
+    if (!m_c || num <= 0 || den <= 0)
+        return;
+    // The decoder derives its time base from the frame rate with every unit: the rate is set to
+    // give this time base.
+    const int ticks = m_c->ticks_per_frame > 0 ? m_c->ticks_per_frame : 1;
+    m_c->time_base = AVRational{num, den};
+    m_c->framerate = av_inv_q(av_mul_q(m_c->time_base, AVRational{ticks, 1}));
+}
+
+void CH264Decoder::forgetPictures()
+{
+    if (m_c)
+        avcodec_flush_buffers(m_c);
+}
+
 bool CH264Decoder::decodeUnit(uint8_t* data, int size, const FrameHandler& onFrame)
 {
     m_packet->data = data;

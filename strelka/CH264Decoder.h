@@ -48,6 +48,19 @@ public:
     // False when a handler ended the chunk.
     bool decode(const uint8_t* data, uint32_t size, const FrameHandler& onFrame);
 
+    // Decodes one access unit cut by the caller (CAccessUnitParser), without the parser, and hands
+    // over every frame that comes out. False when a handler ended the unit.
+    bool decodeAccessUnit(const uint8_t* data, size_t size, const FrameHandler& onFrame);
+
+    // Takes the stream's time base that the caller's parser learned from the parameter sets, as
+    // the decoder takes it from its own parser for the chunks it cuts itself: the decoder alone
+    // keeps the first stream's timing. 0/0 leaves it as it is.
+    void takeTimeBase(int num, int den);
+
+    // Forgets the reference pictures and the pictures held back for reordering: decoding starts
+    // again at a key picture, skipping what lay between.
+    void forgetPictures();
+
     // Decodes the access unit the parser still holds back (the parser finishes one only when
     // the next begins) and hands over its frames; then starts a fresh parser, which learns the
     // parameter sets again from what follows. The decoder keeps its reference pictures.

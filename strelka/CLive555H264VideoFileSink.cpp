@@ -1,6 +1,7 @@
 #include "strelka/CLive555H264VideoFileSink.h"
 
 #include "strelka/CLogHandler.h"
+#include "strelka/CRecordingCloser.h"
 #include "strelka/FramedSource.h"
 #include "strelka/SPropRecord.h"
 #include "strelka/recordingFileName.h"
@@ -47,8 +48,8 @@ CLive555H264VideoFileSink::~CLive555H264VideoFileSink()
     stopPlaying();
     std::lock_guard<std::mutex> guard(m_sinkLock);
     m_receiveBuffer = {};
-    // A recording the stream's close ends is as whole as a stopped one: the decoder indexes
-    // it to its end before it goes.
+    // A recording the stream's close ends is as whole as a stopped one: it was indexed as it
+    // was written.
     closeRecording();
     m_workBuffer = {};
 }
@@ -72,7 +73,9 @@ void CLive555H264VideoFileSink::afterGettingFrame(void* clientData, unsigned fra
 uint64_t CLive555H264VideoFileSink::record(size_t size)
 {
     const long position = std::ftell(m_file);
-    if (std::fwrite(m_workBuffer.data(), 1, size, m_file) != size)
+    // Each chunk reaches the system before the index names it: a reader, or what a hard kill
+    // leaves, never finds an entry past the end of the recording.
+    if (std::fwrite(m_workBuffer.data(), 1, size, m_file) != size || std::fflush(m_file) != 0)
         log(logHandler(), 0, "Error writing video file!");
     return position < 0 ? 0 : static_cast<uint64_t>(position);
 }
@@ -97,10 +100,10 @@ void CLive555H264VideoFileSink::takeParameterSets()
     uint64_t position = 0;
     if (m_recording) {
         position = record(length);
-        writeRecordingHeader(m_recordingNumber, position, length);
+        writeIndexHeader(position, length);
     }
-    if (m_decoding)
-        pushPacket(m_workBuffer.data(), static_cast<uint32_t>(length), position);
+    // The index learns the parameter sets from it whether or not the stream is decoded.
+    takeChunk(m_workBuffer.data(), static_cast<uint32_t>(length), position, m_decoding);
     m_firstFrame = true;
 }
 
@@ -126,8 +129,7 @@ void CLive555H264VideoFileSink::afterGettingFrame(unsigned frameSize,
         uint64_t position = 0;
         if (m_recording)
             position = record(chunkSize);
-        if (m_decoding)
-            pushPacket(m_workBuffer.data(), static_cast<uint32_t>(chunkSize), position);
+        takeChunk(m_workBuffer.data(), static_cast<uint32_t>(chunkSize), position, m_decoding);
     }
     continuePlaying();
 }
@@ -135,12 +137,13 @@ void CLive555H264VideoFileSink::afterGettingFrame(unsigned frameSize,
 void CLive555H264VideoFileSink::closeRecording()
 {
     m_recording = false;
-    if (m_file && std::fclose(m_file) != 0)
-        log(logHandler(), 0, "Error closing record file!");
+    if (m_file) {
+        FILE* file = m_file;
+        CRecordingCloser::close([file] { return std::fclose(file) == 0; }, logHandler(),
+                                "Error closing record file!");
+    }
     m_file = nullptr;
-    if (m_recordingNumber != 0)
-        closeRecordingIndex(m_recordingNumber);
-    m_recordingNumber = 0;
+    closeIndexFile();
 }
 
 int CLive555H264VideoFileSink::recordingStart(const char* fileName)
@@ -158,14 +161,15 @@ int CLive555H264VideoFileSink::recordingStart(const char* fileName)
             result = RtspLib::RET_BAD_EXTENSION;
         } else if (!(m_file = std::fopen(recordingFileName::osPath(name).c_str(), "wb"))) {
             result = RtspLib::RET_RECORD_OPEN;
-        } else if (openRecordingIndex(recordingFileName::indexFileName(name),
-                                      m_recordingNumber) != 0) {
+        } else if (openIndexFile(recordingFileName::indexFileName(name)) != 0) {
             // The stream file stays open, unwritten, until recordingStop.
             result = RtspLib::RET_RECORD_OPEN;
         } else {
             m_recording = true;
             log(logHandler(), 20, "CLive555H264VideoFileSink::recordingStart() recording=true");
             m_firstFrame = false;
+            // The recording's pictures count from 1, as a reader of its files counts them.
+            restartNumbering();
             cleanupDecodedPictures();
         }
     }
@@ -177,7 +181,7 @@ int CLive555H264VideoFileSink::recordingStop()
 {
     log(logHandler(), 30, "CLive555H264VideoFileSink::recordingStop() called");
     {
-        // Under the lock: the stop takes its place among the units on their way to the decoder.
+        // Under the lock: a unit is recorded and indexed wholly before or after the stop.
         std::lock_guard<std::mutex> guard(m_sinkLock);
         closeRecording();
     }

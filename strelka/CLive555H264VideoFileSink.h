@@ -1,9 +1,9 @@
 #pragma once
 
 // The sink of one H.264 video subsession. Each NAL unit from the source becomes a chunk (start
-// code and unit) that is appended to the recording while one runs and queued for the live
-// decoder while decoding is on. It owns the recording's stream file and opens and closes the
-// index with it.
+// code and unit) that is appended to the recording while one runs and handed to the live
+// decoder, which indexes it at once and queues it for decoding while decoding is on. It owns the
+// recording's stream file and opens and closes the index with it.
 
 #include "strelka/CFFMPEG.h"
 #include "strelka/MediaSink.h"
@@ -33,8 +33,8 @@ public:
     // 0, 9 when the stream file or its index cannot be created, or 10 when the name's
     // extension is not "h264". A recording that runs is stopped first.
     int recordingStart(const char* fileName);
-    // Closes the stream file at once; the decoder closes the index once it has indexed every
-    // picture of the recording, however far behind the stream it is.
+    // Ends the recording, complete and indexed, whatever the decoder's lag; its files are
+    // closed off the calling thread.
     int recordingStop();
 
     void setDecoding(bool on) { m_decoding = on; }
@@ -54,8 +54,8 @@ private:
     void takeParameterSets();
     // Appends the work buffer's first `size` bytes to the recording; returns their position.
     uint64_t record(size_t size);
-    // Under the sink lock: closes the stream file, whatever a previous start left open, and
-    // queues the recording's stop for the decoder.
+    // Under the sink lock: ends the recording, whatever a previous start left open, and hands
+    // its files to the recording closer.
     void closeRecording();
 
     std::string m_sPropParameterSetsStr;
@@ -66,8 +66,6 @@ private:
     std::mutex m_sinkLock;
     bool m_recording = false;
     FILE* m_file = nullptr;
-    // The decoder's number of the recording that runs, 0 for none.
-    uint64_t m_recordingNumber = 0;
     std::vector<unsigned char> m_workBuffer;
     std::atomic<bool> m_decoding{true};
 };

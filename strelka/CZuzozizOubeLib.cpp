@@ -4,6 +4,7 @@
 #include "strelka/CFilePlayerSlot.h"
 #include "strelka/CLive555RtspClientCtrl.h"
 #include "strelka/CLogHandlerTable.h"
+#include "strelka/CRecordingCloser.h"
 
 #include <exception>
 
@@ -63,6 +64,8 @@ CZuzozizOubeLib::~CZuzozizOubeLib()
         playerSlot().closePlayer();
     } catch (...) {
     }
+    // The files of recordings still being closed log nothing through a record that goes now.
+    CRecordingCloser::forget(CLogHandlerTable::lookup(this));
     CLogHandlerTable::unregisterInstance(this);
 }
 

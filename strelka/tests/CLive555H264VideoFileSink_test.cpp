@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <future>
 #include <memory>
 #include <optional>
@@ -214,18 +215,18 @@ TEST_F(StreamSinkTest, RecordingIsTheStreamAndItsIndex)
     }
 }
 
-// A recording's start and stop reach the decoder in their place among the units, however far
-// it lags: each recording gets the index a decoder keeping up writes, and one stopped, or ended
-// by the stream's close, before the decoder got to it is indexed to its end all the same.
+// Each recording is indexed as its units arrive, however far the decoder lags: a stop returns
+// with the recording and its index complete, and a close returns with the decoder held back, its
+// recording just as complete.
 TEST_F(StreamSinkTest, EachRecordingIsIndexedWhateverTheDecodersLag)
 {
     struct Row {
         const char* name;
-        // The decoder takes nothing until every unit has arrived.
+        // The decoder takes nothing while the units arrive.
         bool heldBack;
         // Start, stop, start; else the second start ends the first recording.
         bool stopBetween;
-        // The stream closes while the second recording runs, the decoder still held back.
+        // The stream closes while the second recording runs.
         bool closeWhileRecording;
     };
     const Row rows[] = {
@@ -234,6 +235,7 @@ TEST_F(StreamSinkTest, EachRecordingIsIndexedWhateverTheDecodersLag)
         {"start start, held back", true, false, false},
         {"start start, keeping up", false, false, false},
         {"closed while recording, held back", true, true, true},
+        {"closed while recording, keeping up", false, true, true},
     };
     H264StreamOptions options;
     options.frames = 50;
@@ -260,45 +262,125 @@ TEST_F(StreamSinkTest, EachRecordingIsIndexedWhateverTheDecodersLag)
                     ASSERT_TRUE(rowSource.deliver(nal));
         };
 
-        // Each recording begins with a key picture: the first takes access units 10 to 20.
-        const size_t secondFrom = row.stopBetween ? 30 : 20;
+        // The first recording begins with a key picture; the second begins with one after a
+        // stop, and in the middle of a group where it ends the first.
+        const size_t firstTo = row.stopBetween ? 20 : 25;
+        const size_t secondFrom = row.stopBetween ? 30 : 25;
         const size_t secondTo = row.closeWhileRecording ? 50 : secondFrom + 10;
+        const auto first = expectedRecording(s, 10, firstTo);
+        const auto second = expectedRecording(s, secondFrom, secondTo);
         deliverUnits(0, 10);
         ASSERT_EQ(rowSink->recordingStart("first.h264"), RtspLib::RET_OK);
-        deliverUnits(10, 20);
+        deliverUnits(10, firstTo);
         if (row.stopBetween) {
             ASSERT_EQ(rowSink->recordingStop(), RtspLib::RET_OK);
+            EXPECT_EQ(vtest::readFile("first.h264"), first.first);
+            EXPECT_EQ(vtest::readFile("first.idx"), first.second);
         }
-        deliverUnits(20, secondFrom);
+        deliverUnits(firstTo, secondFrom);
         ASSERT_EQ(rowSink->recordingStart("second.h264"), RtspLib::RET_OK);
         deliverUnits(secondFrom, secondTo);
         if (!row.closeWhileRecording) {
             ASSERT_EQ(rowSink->recordingStop(), RtspLib::RET_OK);
+            EXPECT_EQ(vtest::readFile("second.h264"), second.first);
+            EXPECT_EQ(vtest::readFile("second.idx"), second.second);
             deliverUnits(secondTo, 50);
         }
-        if (row.heldBack) {
-            // Both stops returned before the decoder saw a single picture.
-            EXPECT_EQ(sizeOf("first.idx"), 20u);
-            EXPECT_EQ(sizeOf("second.idx"), 20u);
-        }
-        if (!row.closeWhileRecording && gate)
-            gate->open();
-        // The close indexes what the recordings still need before it returns, gate or not.
+        EXPECT_EQ(vtest::readFile("first.h264"), first.first);
+        EXPECT_EQ(vtest::readFile("first.idx"), first.second);
+
+        // The close leaves what the decoder has not reached; a held-back one stays held back.
         auto closed = std::async(std::launch::async, [&] { rowSink.reset(); });
         ASSERT_EQ(closed.wait_for(std::chrono::seconds(30)), std::future_status::ready);
         rowEnv->reclaim();
-
-        const auto first = expectedRecording(s, 10, 20);
-        const auto second = expectedRecording(s, secondFrom, secondTo);
-        EXPECT_EQ(vtest::readFile("first.h264"), first.first);
-        EXPECT_EQ(vtest::readFile("first.idx"), first.second);
         EXPECT_EQ(vtest::readFile("second.h264"), second.first);
         EXPECT_EQ(vtest::readFile("second.idx"), second.second);
         EXPECT_FALSE(rowLog.contains("index file repaired!"));
     }
 }
 
-TEST_F(StreamSinkTest, WithDecodingOffTheIndexHasOnlyItsHeader)
+// A minute of stream arrives while the decoder is held back, as on a machine too slow for its
+// camera, with two recordings in it; for a moment in the second the decoder is let through. The
+// decoder never holds more of the stream than its bound, skips to a key picture it can decode
+// from and shows it under the number the recording's index gives it, and the stream's close
+// returns while it is held back again. Both recordings are whole and indexed to their ends.
+TEST_F(StreamSinkTest, ALaggingDecoderHoldsABoundedStretchAndShowsTheRecordingsNumbers)
+{
+    // 66 seconds at 25 frames per second, a key picture every second.
+    H264StreamOptions options;
+    options.width = strelkatest::kNumberedWidth;
+    options.frames = 1650;
+    options.gop = 25;
+    options.paint = strelkatest::paintNumber;
+    std::optional<DecoderGate> gate(std::in_place);
+    open(options);
+
+    size_t mostUnits = 0;
+    size_t mostBytes = 0;
+    auto deliverUnits = [&](size_t first, size_t last) {
+        for (size_t au = first; au < last; ++au) {
+            for (const Bytes& nal : stream.accessUnits[au])
+                ASSERT_TRUE(source.deliver(nal));
+            mostUnits = std::max(mostUnits, sink->queuedUnits());
+            mostBytes = std::max(mostBytes, sink->queuedBytes());
+        }
+    };
+
+    deliverUnits(0, 100);
+    ASSERT_EQ(sink->recordingStart("first.h264"), RtspLib::RET_OK);
+    deliverUnits(100, 700);
+    ASSERT_EQ(sink->recordingStop(), RtspLib::RET_OK);
+    const auto first = expectedRecording(stream, 100, 700);
+    EXPECT_EQ(vtest::readFile("first.h264"), first.first);
+    EXPECT_EQ(vtest::readFile("first.idx"), first.second);
+    deliverUnits(700, 800);
+    ASSERT_EQ(sink->recordingStart("second.h264"), RtspLib::RET_OK);
+    deliverUnits(800, 1500);
+    EXPECT_LE(mostUnits, CFFMPEG::kMaxQueuedUnits);
+    EXPECT_LE(mostBytes, CFFMPEG::kMaxQueuedBytes);
+    // The decoder did lag: what it held reached its bound.
+    EXPECT_EQ(mostUnits, CFFMPEG::kMaxQueuedUnits);
+
+    // Let through, the decoder keeps up with what comes: it shows the pictures from the key
+    // picture it skipped to, each numbered as the second recording numbers it.
+    gate->open();
+    for (size_t au = 1500; au < 1550; ++au) {
+        deliverUnits(au, au + 1);
+        ASSERT_TRUE(vtest::waitFor([&] { return sink->queuedUnits() == 0; }));
+    }
+    ASSERT_TRUE(vtest::waitFor([&] {
+        clock.tick();
+        return frames.size() >= 40;
+    }));
+    const std::vector<strelkatest::Published> shown = frames.pictures();
+    // The recording's first pictures went by while the decoder was held back.
+    EXPECT_GT(shown.front().frameNumber, 600u);
+    for (size_t i = 0; i < shown.size(); ++i) {
+        SCOPED_TRACE(shown[i].frameNumber);
+        if (i > 0) {
+            EXPECT_GT(shown[i].frameNumber, shown[i - 1].frameNumber);
+        }
+        // Picture n of the second recording is the stream's picture 800 + n - 1.
+        EXPECT_EQ(strelkatest::numberShown(shown[i]),
+                  static_cast<int>((800 + shown[i].frameNumber - 1) % 256));
+    }
+
+    // Held back again, the decoder lags; the stream closes while the recording runs.
+    gate->close();
+    deliverUnits(1550, 1650);
+    EXPECT_LE(mostUnits, CFFMPEG::kMaxQueuedUnits);
+    auto closed = std::async(std::launch::async, [&] { sink.reset(); });
+    ASSERT_EQ(closed.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    const auto second = expectedRecording(stream, 800, 1650);
+    EXPECT_EQ(vtest::readFile("second.h264"), second.first);
+    EXPECT_EQ(vtest::readFile("second.idx"), second.second);
+    // What the decoder skipped is told, picture by picture.
+    EXPECT_FALSE(log.texts(12).empty());
+}
+
+// The index never depends on the decoder: a recording made while decoding is off is indexed all
+// the same, and nothing is decoded or published.
+TEST_F(StreamSinkTest, WithDecodingOffTheRecordingIsIndexedAllTheSame)
 {
     open();
     sink->setDecoding(false);
@@ -306,12 +388,10 @@ TEST_F(StreamSinkTest, WithDecodingOffTheIndexHasOnlyItsHeader)
     deliver(0, stream.accessUnits.size());
     EXPECT_EQ(sink->recordingStop(), RtspLib::RET_OK);
 
-    EXPECT_EQ(vtest::readFile("clip.idx"),
-              le(1, 4) + le(0, 8) + le(stream.parameterSetBlock().size(), 8));
-    size_t recorded = 0;
-    for (const Bytes& chunk : stream.chunks())
-        recorded += chunk.size();
-    EXPECT_EQ(sizeOf("clip.h264"), recorded);
+    const auto expected = expectedRecording(stream, 0, stream.accessUnits.size());
+    EXPECT_EQ(vtest::readFile("clip.h264"), expected.first);
+    EXPECT_EQ(vtest::readFile("clip.idx"), expected.second);
+    EXPECT_EQ(sink->queuedUnits(), 0u);
     EXPECT_FALSE(clock.timerRunning());
 }
 
@@ -344,7 +424,9 @@ TEST_F(StreamSinkTest, FrameNumbersRestartWithARecording)
 
     ASSERT_EQ(sink->recordingStart("clip.h264"), RtspLib::RET_OK);
     deliver(15, 40);
-    ASSERT_TRUE(waitForEntries("clip.idx", 12));
+    // Every unit decoded: what waits for publication is the recording's.
+    ASSERT_TRUE(vtest::waitFor(
+        [&] { return sink->queuedUnits() == 0 && sink->queuedPictures() >= 12; }));
     clock.tick();
     clock.tick();
     const std::vector<uint64_t> numbers = frames.frameNumbers();

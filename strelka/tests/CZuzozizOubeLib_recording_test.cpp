@@ -1,6 +1,7 @@
 // Recordings of a live stream whose decoder lags far behind it, as on a busy machine: the
 // decoders are held back by a gate while the recordings start and stop, and every recording
-// must still replay, picture for picture, the stretch of the stream it recorded.
+// must still replay, picture for picture, the stretch of the stream it recorded, whatever the
+// decoder had shown of it.
 #include "strelka/CZuzozizOubeLib.h"
 
 #include "strelka/CIndexFile.h"
@@ -30,38 +31,10 @@ using vtest::RtspTestServer;
 namespace {
 
 constexpr std::chrono::milliseconds kStreamWait{30000};
-// A close indexes what its recordings still need; it is back long before this.
+// A close waits for nothing of the decoder's; it is back long before this.
 constexpr std::chrono::seconds kCloseWait{30};
 // Pictures each recording takes before it stops: well within the lag the gate makes.
 constexpr size_t kPicturesPerRecording = 10;
-
-// Each served picture shows its own number, 0 to 255, as eight bands across it: a bright band
-// for a one, the highest bit on the left.
-constexpr int kBands = 8;
-constexpr int kBandWidth = 16;
-
-void paintNumber(uint8_t* y, int stride, int width, int height, int index)
-{
-    for (int row = 0; row < height; ++row)
-        for (int col = 0; col < width; ++col) {
-            const int bit = kBands - 1 - col / kBandWidth;
-            y[row * stride + col] = (index >> bit) & 1 ? 235 : 16;
-        }
-}
-
-// The number a decoded picture shows, -1 when a band is neither bright nor dark.
-int numberShown(const Published& picture)
-{
-    int number = 0;
-    for (int band = 0; band < kBands; ++band) {
-        const int level =
-            picture.brightnessAt(band * kBandWidth + kBandWidth / 2, picture.height / 2);
-        if (level > 64 && level < 192)
-            return -1;
-        number = number << 1 | (level >= 192 ? 1 : 0);
-    }
-    return number;
-}
 
 std::string workingDirectory()
 {
@@ -132,11 +105,11 @@ protected:
     void SetUp() override
     {
         vtest::H264StreamOptions options;
-        options.width = kBands * kBandWidth;
+        options.width = strelkatest::kNumberedWidth;
         options.height = 48;
         options.frames = 256;
         options.gop = 1;
-        options.paint = paintNumber;
+        options.paint = strelkatest::paintNumber;
         auto stream = vtest::makeH264Stream(options);
         ASSERT_TRUE(stream) << "the H.264 encoder is missing";
         ASSERT_TRUE(strelkatest::serveOnce(server, *stream))
@@ -216,7 +189,7 @@ protected:
             const auto pictures = played.pictures();
             ASSERT_EQ(pictures.size(), 1u);
             EXPECT_EQ(pictures[0].frameNumber, n);
-            shown.push_back(numberShown(pictures[0]));
+            shown.push_back(strelkatest::numberShown(pictures[0]));
             EXPECT_NE(shown.back(), -1);
             if (n > 1) {
                 EXPECT_EQ(shown[n - 1], shown[n - 2] + 1) << "not the stream's next picture";
@@ -232,8 +205,9 @@ protected:
 
 } // namespace
 
-// Both recordings start and stop while the decoder has not reached the first: each still holds
-// its own stretch of the stream, indexed to its end, the second after the first.
+// Both recordings start and stop while the decoder is held back: each stop returns with its
+// recording indexed to its end, and each holds its own stretch of the stream, the second after
+// the first.
 TEST_F(LaggingDecoderTest, EachRecordingReplaysTheStretchItRecorded)
 {
     struct Row {
@@ -253,16 +227,12 @@ TEST_F(LaggingDecoderTest, EachRecordingReplaysTheStretchItRecorded)
         ASSERT_TRUE(record(*lib, id, first));
         if (row.stopBetween) {
             ASSERT_EQ(lib->recordingStop(id), RtspLib::RET_OK);
+            EXPECT_TRUE(indexedToItsEnd(first));
         }
         ASSERT_TRUE(record(*lib, id, second));
         ASSERT_EQ(lib->recordingStop(id), RtspLib::RET_OK);
-        // The stops returned with the decoder still before the first recording.
-        EXPECT_EQ(indexEntries(first + ".idx"), 0u);
-        EXPECT_EQ(indexEntries(second + ".idx"), 0u);
-
-        gate.open();
-        EXPECT_TRUE(vtest::waitFor(
-            [&] { return indexedToItsEnd(first) && indexedToItsEnd(second); }, kStreamWait));
+        EXPECT_TRUE(indexedToItsEnd(first));
+        EXPECT_TRUE(indexedToItsEnd(second));
         EXPECT_EQ(lib->streamingStop(id), RtspLib::RET_OK);
         lib.reset();
 
@@ -281,9 +251,10 @@ TEST_F(LaggingDecoderTest, EachRecordingReplaysTheStretchItRecorded)
     }
 }
 
-// A facade closed while the decoder has not reached a stopped recording, nor the end of one
-// still recording, returns once both are indexed to their ends, the gate still closed.
-TEST_F(LaggingDecoderTest, CloseIndexesWhatTheDecoderHasNotReached)
+// A stream closed while its decoder is held back, one recording stopped and one still
+// recording, returns without waiting for the decoder, the gate still closed: both recordings are
+// indexed to their ends. So is the facade's close after it.
+TEST_F(LaggingDecoderTest, CloseLeavesTheDecoderBehind)
 {
     DecoderGate gate;
     auto lib = makeLib();
@@ -292,8 +263,10 @@ TEST_F(LaggingDecoderTest, CloseIndexesWhatTheDecoderHasNotReached)
     ASSERT_TRUE(record(*lib, id, "stopped"));
     ASSERT_EQ(lib->recordingStop(id), RtspLib::RET_OK);
     ASSERT_TRUE(record(*lib, id, "running"));
-    EXPECT_EQ(indexEntries("stopped.idx"), 0u);
 
+    auto streamClosed = std::async(std::launch::async, [&] { return lib->streamingStop(id); });
+    ASSERT_EQ(streamClosed.wait_for(kCloseWait), std::future_status::ready);
+    EXPECT_EQ(streamClosed.get(), RtspLib::RET_OK);
     auto closed = std::async(std::launch::async, [&] { lib.reset(); });
     ASSERT_EQ(closed.wait_for(kCloseWait), std::future_status::ready);
     EXPECT_TRUE(indexedToItsEnd("stopped"));
@@ -308,8 +281,8 @@ TEST_F(LaggingDecoderTest, CloseIndexesWhatTheDecoderHasNotReached)
 }
 
 // A host may stop its recording and end its process at once, without closing the facade, the
-// decoder still far behind: the process ends only once the recording is indexed to its end.
-TEST_F(LaggingDecoderTest, ProcessEndIndexesAStoppedRecording)
+// decoder still far behind: the recording it leaves is indexed to its end.
+TEST_F(LaggingDecoderTest, ProcessEndRightAfterAStopKeepsTheRecordingWhole)
 {
     const std::string style = GTEST_FLAG_GET(death_test_style);
     // The child runs in a process of its own, started afresh: no thread of this one in it.
@@ -329,8 +302,6 @@ TEST_F(LaggingDecoderTest, ProcessEndIndexesAStoppedRecording)
             if (id == 0 || !record(*lib, id, stem))
                 std::_Exit(2);
             lib->recordingStop(id);
-            if (indexEntries(stem + ".idx") != 0)
-                std::_Exit(3);
             std::exit(0);
         },
         testing::ExitedWithCode(0), "");

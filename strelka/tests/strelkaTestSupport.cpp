@@ -169,6 +169,35 @@ int FakeClock::timersCreated() const
     return m_created;
 }
 
+namespace {
+
+constexpr int kBands = 8;
+constexpr int kBandWidth = kNumberedWidth / kBands;
+
+} // namespace
+
+void paintNumber(uint8_t* y, int stride, int width, int height, int index)
+{
+    for (int row = 0; row < height; ++row)
+        for (int col = 0; col < width; ++col) {
+            const int bit = kBands - 1 - col / kBandWidth;
+            y[row * stride + col] = bit >= 0 && ((index & 0xFF) >> bit) & 1 ? 235 : 16;
+        }
+}
+
+int numberShown(const Published& picture)
+{
+    int number = 0;
+    for (int band = 0; band < kBands; ++band) {
+        const int level =
+            picture.brightnessAt(band * kBandWidth + kBandWidth / 2, picture.height / 2);
+        if (level > 64 && level < 192)
+            return -1;
+        number = number << 1 | (level >= 192 ? 1 : 0);
+    }
+    return number;
+}
+
 void FakeSource::getNextFrame(std::vector<unsigned char>& to, afterGettingFunc afterGetting,
                               void* afterGettingClientData, onCloseFunc onClose,
                               void* onCloseClientData)

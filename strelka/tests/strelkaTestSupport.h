@@ -115,6 +115,14 @@ private:
     std::vector<Published> m_pictures;
 };
 
+// Pictures that show their own number, 0 to 255, as eight bands across them: a bright band for a
+// one, the highest bit on the left. Painted at least this wide, they survive the encoder.
+constexpr int kNumberedWidth = 128;
+// Paints picture `index` (modulo 256), as H264StreamOptions::paint.
+void paintNumber(uint8_t* y, int stride, int width, int height, int index);
+// The number a decoded picture shows, -1 when a band is neither bright nor dark.
+int numberShown(const Published& picture);
+
 // Hands the sink one NAL unit per deliver(), as the depayloader does on the event loop.
 class FakeSource final : public FramedSource {
 public:
@@ -140,9 +148,9 @@ private:
 // and starts the server on it, serving it at /file; false when either failed.
 bool serveOnce(vtest::RtspTestServer& server, const vtest::H264Stream& stream);
 
-// Holds every live decoder of the process back while closed, as a busy machine does: chunks,
-// starts and stops wait in the decoders' queues. Installed, closed, for its lifetime; open when
-// it goes, and the gate before comes back.
+// Holds every live decoder of the process back while closed, as a busy machine does: the units
+// wait in the decoders' queues, as many as they hold. Installed, closed, for its lifetime; open
+// when it goes, and the gate before comes back.
 class DecoderGate {
 public:
     DecoderGate();
