@@ -25,11 +25,14 @@ namespace {
 struct StreamKind {
     const char* name;
     bool accessUnitDelimiters;
+    strelkatest::ExtraUnits extra;
 };
 
 const StreamKind kStreamKinds[] = {
-    {"with delimiters", true},
-    {"without delimiters", false},
+    {"with delimiters", true, strelkatest::ExtraUnits::None},
+    {"without delimiters", false, strelkatest::ExtraUnits::None},
+    // The seek and the reading on must cut the recording alike where a chunk is a bare start code.
+    {"with empty units", false, strelkatest::ExtraUnits::EmptyAfterEachPicture},
 };
 
 } // namespace
@@ -42,7 +45,7 @@ TEST_F(FilePlayerTest, EverySeekTargetIsTheLivePicture)
         options.frames = 40;
         options.gop = 10;
         options.accessUnitDelimiters = kind.accessUnitDelimiters;
-        record(options);
+        record(options, kind.extra);
         open();
         // The last indexed picture included: the picture after it, never indexed, ends it.
         for (uint64_t target = 1; target <= recording.lastIndexed; ++target) {
@@ -117,7 +120,7 @@ TEST_F(FilePlayerTest, SeekHoldsNoMorePicturesThanItDecodedUpToItsTarget)
         options.frames = 40;
         options.gop = 10;
         options.accessUnitDelimiters = kind.accessUnitDelimiters;
-        record(options);
+        record(options, kind.extra);
         ASSERT_EQ(recording.keyFrames, (std::vector<uint64_t>{1, 11, 21, 31}));
         for (const Row& row : rows) {
             SCOPED_TRACE(std::string(row.name) + ", " + kind.name);

@@ -32,13 +32,14 @@ using Messages = std::vector<RtspLib::_eSTATUS_MSG>;
 class FilePlayerTransportTest : public strelkatest::FilePlayerTest {
 protected:
     // 40 pictures (39 indexed), I-pictures every `gop` pictures.
-    void recordAndOpen(int gop, bool accessUnitDelimiters = true)
+    void recordAndOpen(int gop, bool accessUnitDelimiters = true,
+                       strelkatest::ExtraUnits extra = strelkatest::ExtraUnits::None)
     {
         H264StreamOptions options;
         options.frames = 40;
         options.gop = gop;
         options.accessUnitDelimiters = accessUnitDelimiters;
-        record(options);
+        record(options, extra);
         open();
     }
 };
@@ -68,9 +69,20 @@ std::vector<uint64_t> operator+(std::vector<uint64_t> a, const std::vector<uint6
 // last indexed picture included.
 TEST_F(FilePlayerTransportTest, PlayingOnceDeliversEveryNumberInOrder)
 {
-    for (bool delimiters : {true, false}) {
-        SCOPED_TRACE(delimiters ? "with delimiters" : "without delimiters");
-        recordAndOpen(10, delimiters);
+    struct Row {
+        const char* name;
+        bool delimiters;
+        strelkatest::ExtraUnits extra;
+    };
+    const Row rows[] = {
+        {"with delimiters", true, strelkatest::ExtraUnits::None},
+        {"without delimiters", false, strelkatest::ExtraUnits::None},
+        // The read thread cuts a bare start code as the seek before it does.
+        {"with empty units", false, strelkatest::ExtraUnits::EmptyAfterEachPicture},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        recordAndOpen(10, row.delimiters, row.extra);
         ASSERT_EQ(player->playFilePlaySequence(5, 20, false), RtspLib::RET_OK);
         const std::vector<uint64_t> expected = range(5, recording.lastIndexed);
         ASSERT_TRUE(tickUntil(expected.size()));

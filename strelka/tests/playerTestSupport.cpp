@@ -23,7 +23,8 @@ size_t sizeOf(const std::string& path)
 
 } // namespace
 
-std::optional<Recording> recordStream(const vtest::H264StreamOptions& options, const std::string& name)
+std::optional<Recording> recordStream(const vtest::H264StreamOptions& options, const std::string& name,
+                                       ExtraUnits extra)
 {
     auto made = vtest::makeH264Stream(options);
     if (!made)
@@ -50,8 +51,12 @@ std::optional<Recording> recordStream(const vtest::H264StreamOptions& options, c
         sink->setFrameCallback(&FrameRecorder::onFrame, &frames);
         whole = sink->recordingStart(name.c_str()) == RtspLib::RET_OK;
     }
-    for (const vtest::Bytes& nal : recording.stream.nalUnits())
-        whole = whole && source.deliver(nal);
+    for (const auto& accessUnit : recording.stream.accessUnits) {
+        for (const vtest::Bytes& nal : accessUnit)
+            whole = whole && source.deliver(nal);
+        if (extra == ExtraUnits::EmptyAfterEachPicture)
+            whole = whole && source.deliver({});
+    }
     const std::string index = recordingFileName::indexFileName(name);
     // A picture's index entry is written just before the picture is queued: a tick on a queue
     // still short of it would make the publisher drop one later.
@@ -121,9 +126,9 @@ std::string littleEndian(uint64_t value, int bytes)
     return out;
 }
 
-void FilePlayerTest::record(const vtest::H264StreamOptions& options)
+void FilePlayerTest::record(const vtest::H264StreamOptions& options, ExtraUnits extra)
 {
-    auto made = recordStream(options);
+    auto made = recordStream(options, "clip.h264", extra);
     ASSERT_TRUE(made) << "no recording: is the H.264 encoder missing?";
     recording = *made;
 }

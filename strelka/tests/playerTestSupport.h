@@ -32,9 +32,17 @@ struct Recording {
     std::vector<uint64_t> keyFrames;
 };
 
+// What arrives besides the stream's own units.
+enum class ExtraUnits {
+    None,
+    // An empty unit after each access unit: a start code with nothing behind it in the recording.
+    EmptyAfterEachPicture,
+};
+
 // Empty when the encoder is missing or the recording did not come out whole.
 std::optional<Recording> recordStream(const vtest::H264StreamOptions& options,
-                                       const std::string& name = "clip.h264");
+                                       const std::string& name = "clip.h264",
+                                       ExtraUnits extra = ExtraUnits::None);
 
 // Keeps every status message in order.
 class StatusRecorder {
@@ -62,7 +70,7 @@ constexpr unsigned kSingleFrameSeek = CFfmpegFile::SEEK_SHOW | CFfmpegFile::SEEK
 // A recording and a player on it whose publisher ticks when the test says so.
 class FilePlayerTest : public testing::Test {
 protected:
-    void record(const vtest::H264StreamOptions& options);
+    void record(const vtest::H264StreamOptions& options, ExtraUnits extra = ExtraUnits::None);
     void open(bool splitFields = false, const CFfmpegFile::Tuning& tuning = {});
     // Ticks the publisher until `count` pictures in all were delivered; false on time-out.
     bool tickUntil(size_t count);
