@@ -215,11 +215,13 @@ TEST_F(LiveStreamTest, RecordingPlaysBackWithAPictureForEveryIndexEntry)
         return byNumber;
     };
     // About two seconds at 25 pictures a second. A busy machine may drop a picture on its way
-    // to the screen: any number from 50 on will do, once the recording's own numbers show.
+    // to the screen: any number from 50 on will do, once the recording's own numbers show. Each
+    // tick that finds the emptied queue still empty drops one more of its first pictures: a
+    // number no higher than the 12 the live pictures reached before the start shows them.
     ASSERT_TRUE(vtest::waitFor(
         [&] {
             const auto r = recorded();
-            return !r.empty() && r.begin()->first <= 3 && r.rbegin()->first >= 50;
+            return !r.empty() && r.begin()->first <= 12 && r.rbegin()->first >= 50;
         },
         kStreamWait));
     EXPECT_EQ(lib->recordingStop(id), RtspLib::RET_OK);
