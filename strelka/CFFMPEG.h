@@ -36,11 +36,11 @@ class CLogHandler;
 class CFFMPEG {
 public:
     // The most of the stream the decoder may lag behind by: 64 access units (2.56 seconds at 25
-    // frames per second), and 32 MiB of them. A live picture later than that is of no use to the
-    // operator, who marks what happens as it happens, so the decoder rather skips ahead; the
-    // warm-up holds about ten pictures of delay, which this leaves ample room around. The bytes
+    // frames per second) and 32 MiB of them. A live picture later than that is of no use to the
+    // operator, who marks elements as they happen, so the decoder rather skips ahead; the
+    // warm-up's ten pictures of delay and a hiccup of the machine fit well within it. The bytes
     // hold 64 pictures of streams up to about 100 Mbit/s, far above what the encoders send, and
-    // bound the memory also when units are as large as a receive buffer.
+    // bound the memory also when units come as large as a receive buffer.
     static constexpr size_t kMaxQueuedUnits = 64;
     static constexpr size_t kMaxQueuedBytes = size_t{32} << 20;
 
