@@ -35,8 +35,8 @@ private:
 };
 
 // Accepts one connection on a loopback port and holds it, unanswered, until release(); then
-// relays it to the target port both ways. drop() closes the connection held instead, and the
-// next one that comes is held in its place.
+// relays it to the target port both ways. drop() closes the connection held instead, and every
+// one that comes after it at once, until release(): the next one is then relayed as it comes.
 class HeldConnection {
 public:
     explicit HeldConnection(uint16_t targetPort);
@@ -47,8 +47,6 @@ public:
     // 0 when no port could be opened.
     uint16_t port() const { return m_port; }
     bool accepted() const { return m_accepted; }
-    // The connections accepted so far, dropped ones included.
-    int connections() const { return m_connections; }
     void release();
     void drop();
 
@@ -60,7 +58,6 @@ private:
     int m_wake[2] = {-1, -1};
     uint16_t m_port = 0;
     std::atomic<bool> m_accepted{false};
-    std::atomic<int> m_connections{0};
     std::thread m_thread;
 };
 

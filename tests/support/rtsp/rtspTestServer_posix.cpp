@@ -196,24 +196,36 @@ void HeldConnection::drop()
 
 void HeldConnection::run()
 {
-    // Accept, then wait for the word: a dropped connection is closed and the next one held.
+    // Accept, then wait for the word. Once dropping, each connection is closed as it comes; once
+    // released, the next one is relayed as it comes.
     int client = -1;
+    bool dropping = false;
+    bool released = false;
     for (;;) {
         pollfd waitAccept[2] = {{m_listener, POLLIN, 0}, {m_wake[0], POLLIN, 0}};
-        if (::poll(waitAccept, 2, -1) <= 0 || !(waitAccept[0].revents & POLLIN))
+        if (::poll(waitAccept, 2, -1) <= 0)
             return;
+        char word = 0;
+        if (waitAccept[1].revents) {
+            if (::read(m_wake[0], &word, 1) != 1 || (word != 'r' && word != 'd'))
+                return;
+            dropping = word == 'd';
+            released = word == 'r';
+            continue;
+        }
         client = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
         if (client < 0)
             return;
         m_accepted = true;
-        ++m_connections;
-        char word = 0;
-        if (::read(m_wake[0], &word, 1) != 1 || (word != 'r' && word != 'd')) {
+        if (released)
+            break;
+        if (!dropping && (::read(m_wake[0], &word, 1) != 1 || (word != 'r' && word != 'd'))) {
             ::close(client);
             return;
         }
         if (word == 'r')
             break;
+        dropping = true;
         ::close(client);
     }
     const int server = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
