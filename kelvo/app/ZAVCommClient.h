@@ -58,7 +58,8 @@ public:
     // peer takes them, or drops a peer that takes nothing).
     virtual bool send(const vcore::str& text, bool notCalc);
     // A broker datagram was heard: prints the known services and connects to the newest one of
-    // the link's "q7" name. Runs on the broker's thread.
+    // the link's "q7" name, unless the link is connected to it already and the datagram is a
+    // station's question or the answer to one. Runs on the broker's thread.
     virtual void onQ7Command(const vcore::str& text, vcore::ioport* broker);
 
     // The peer reached through the broker or the dialog; 0 when none.
@@ -111,6 +112,8 @@ private:
     bool _route(uiCmd* cmd, bool fromCalc);
     void _mirror(uiCmd* cmd);
     void _connectThroughBroker();
+    // Whether the main port is connected to the newest service of the link's "q7" name.
+    bool _connectedToNewest();
     void _connectDialog();
     void _postConnection(bool up);
 

@@ -147,64 +147,118 @@ TEST_F(Hub, JudgeLinksFindTheHubThroughTheBrokerAndGetTheirOwnMessages)
     EXPECT_FALSE(hub->command(&toGone));
 }
 
-// A station that starts asks the broker for services again and again; the hub answers each
-// question, and every seated judge's link reopens its port on its broker's thread at each answer,
-// while the station's main thread sends as touches do. No main thread ever waits on a reopen: the
-// loop below runs through, and afterwards every judge is seated again and both ways carry lines.
-TEST_F(Hub, JudgesKeepAnsweringWhileBrokerAnswersReopenTheirLinks)
-{
-    constexpr int kJudges = 3;
-    constexpr int kQueries = 40;
-    auto hub = makeHub();
-    Queries queries(hub->broker());
-    std::vector<std::unique_ptr<ZAVCommClient>> judges;
-    for (int j = 1; j <= kJudges; ++j)
-        judges.push_back(makeJudge(*hub, j, "127.0.0." + std::to_string(2 + j)));
-    ASSERT_TRUE(vtest::waitFor([&] { return queries.count() == kJudges; }));
-    uiCmd select = oneArg(u"zav_expert_comm", u"panelA");
-    hub->command(&select);
-    const auto allSeated = [&] {
-        for (const auto& judge : judges) {
-            if (!judge->mainPort().connected())
+// Three judges seated through the broker, for the tests of what broker datagrams do to them.
+class SeatedJudges : public Hub {
+protected:
+    static constexpr int kJudges = 3;
+
+    void SetUp() override
+    {
+        Hub::SetUp();
+        hub = makeHub();
+        Queries queries(hub->broker());
+        for (int j = 1; j <= kJudges; ++j)
+            judges.push_back(makeJudge(*hub, j, "127.0.0." + std::to_string(2 + j)));
+        ASSERT_TRUE(vtest::waitFor([&] { return queries.count() == kJudges; }));
+        uiCmd select = oneArg(u"zav_expert_comm", u"panelA");
+        hub->command(&select);
+        ASSERT_TRUE(pumpUntil([&] { return allSeated(); }));
+        for (int j = 1; j <= kJudges; ++j)
+            ASSERT_TRUE(judge(j).send(vcore::str(wide("YJ0" + std::to_string(j)).c_str()), true));
+        for (int j = 1; j <= kJudges; ++j)
+            ASSERT_TRUE(waitCount(u"info", {u"zav_connection", u"1", u"judge", wide(std::to_string(j))}, 1));
+    }
+
+    void TearDown() override
+    {
+        judges.clear();
+        hub.reset();
+        Hub::TearDown();
+    }
+
+    ZAVCommClient& judge(int j) { return *judges[static_cast<size_t>(j - 1)]; }
+    bool allSeated()
+    {
+        for (const auto& j : judges) {
+            if (!j->mainPort().connected())
                 return false;
         }
         return hub->serverPort().clientCount() == kJudges;
-    };
-    ASSERT_TRUE(pumpUntil(allSeated));
+    }
+    // How often the judges' links came up.
+    int linksUp() { return count(u"info", {u"zav_connection", u"1", u"expert"}); }
 
-    Q7Comm newcomer;
-    newcomer.configure(hub->broker().port(), {0x7FFFFFFF}, 0x7F000009);
-    ASSERT_TRUE(newcomer.start());
-    const auto reconnects = [&] { return count(u"info", {u"zav_connection", u"1", u"expert"}); };
-    const int before = reconnects();
+    std::unique_ptr<ZAVCommMapper> hub;
+    std::vector<std::unique_ptr<ZAVCommClient>> judges;
+};
+
+// The hub announces its service again and again, and every seated judge's link reopens its port
+// on its broker's thread at each announcement, while the station's main thread sends as touches
+// do. No main thread ever waits on a reopen: the loop runs through, and afterwards every judge is
+// seated again and both ways carry lines.
+TEST_F(SeatedJudges, KeepAnsweringWhileAnnouncementsReopenTheirLinks)
+{
+    constexpr int kAnnouncements = 40;
+    const int before = linksUp();
     {
         vtest::HangGuard guard(std::chrono::seconds(120), "a main thread waiting on a link that reopens");
-        for (int q = 1; q <= kQueries; ++q) {
-            newcomer.query();
-            // Every judge connects again; meanwhile its main thread sends as touches do. A send
-            // meets the old connection, the new one or none, and never waits for the reopen.
+        uiCmd reconnect{vcore::str(u"zav_commmapper_reconnect")};
+        for (int a = 1; a <= kAnnouncements; ++a) {
+            hub->command(&reconnect);
+            // Every judge connects again; meanwhile its main thread sends. A send meets the old
+            // connection, the new one or none, and never waits for the reopen.
             ASSERT_TRUE(pumpUntil([&] {
                 for (int j = 1; j <= kJudges; ++j)
-                    judges[static_cast<size_t>(j - 1)]->send(vcore::str(wide("YJ0" + std::to_string(j)).c_str()), true);
-                return reconnects() >= before + kJudges * q;
-            })) << "query " << q;
+                    judge(j).send(vcore::str(wide("YJ0" + std::to_string(j)).c_str()), true);
+                return linksUp() >= before + kJudges * a;
+            })) << "announcement " << a;
         }
     }
 
-    ASSERT_TRUE(pumpUntil(allSeated)) << "a judge's link did not connect again";
+    ASSERT_TRUE(pumpUntil([&] { return allSeated(); })) << "a judge's link did not connect again";
     for (int j = 1; j <= kJudges; ++j) {
         const std::u16string number = wide(std::to_string(j));
         const int up = count(u"info", {u"zav_connection", u"1", u"judge", number});
-        ASSERT_TRUE(judges[static_cast<size_t>(j - 1)]->send(vcore::str(wide("YJ0" + std::to_string(j)).c_str()), true));
+        ASSERT_TRUE(judge(j).send(vcore::str(wide("YJ0" + std::to_string(j)).c_str()), true));
         ASSERT_TRUE(waitCount(u"info", {u"zav_connection", u"1", u"judge", number}, up + 1));
         const std::u16string mark = u"M0" + number + u"01 5.25";
         uiCmd toJudge = sendCommand(u"judge", number.c_str(), mark.c_str());
         EXPECT_TRUE(hub->command(&toJudge));
         EXPECT_TRUE(waitCount(u"zav_message_raw", {u"expert", number, mark}, 1)) << "judge " << j;
         const std::u16string answer = u"M0" + number + u"02 4.50";
-        EXPECT_TRUE(judges[static_cast<size_t>(j - 1)]->send(vcore::str(answer.c_str()), true));
+        EXPECT_TRUE(judge(j).send(vcore::str(answer.c_str()), true));
         EXPECT_TRUE(waitCount(u"zav_message_raw", {u"judge", u"0", answer}, 1)) << "judge " << j;
     }
+}
+
+// A station that starts asks the broker for services, again and again, and the hub answers each
+// question: the seated judges' links stay on their connections, so every line the judges send
+// meanwhile reaches the hub.
+TEST_F(SeatedJudges, StayConnectedWhileANewStationAsksTheBroker)
+{
+    constexpr int kQuestions = 20;
+    Q7Comm newcomer;
+    newcomer.configure(hub->broker().port(), {0x7FFFFFFF}, 0x7F000009);
+    ASSERT_TRUE(newcomer.start());
+    Queries queries(hub->broker());
+    const int before = linksUp();
+    for (int q = 1; q <= kQuestions; ++q) {
+        newcomer.query();
+        ASSERT_TRUE(vtest::waitFor([&] { return queries.count() >= q; }));
+        // The answer reaches every judge's broker too.
+        for (int j = 1; j <= kJudges; ++j) {
+            const std::string line = "M0" + std::to_string(j) + "01 " + std::to_string(q) + ".00";
+            EXPECT_TRUE(judge(j).send(vcore::str(wide(line).c_str()), true)) << "judge " << j << ", question " << q;
+        }
+    }
+    for (int q = 1; q <= kQuestions; ++q) {
+        for (int j = 1; j <= kJudges; ++j) {
+            const std::u16string line = wide("M0" + std::to_string(j) + "01 " + std::to_string(q) + ".00");
+            EXPECT_TRUE(waitCount(u"zav_message_raw", {u"judge", u"0", line}, 1)) << "judge " << j << ", question " << q;
+        }
+    }
+    EXPECT_EQ(linksUp(), before) << "a judge's link reopened for a question";
+    EXPECT_TRUE(allSeated());
 }
 
 TEST_F(Hub, SameNumberTwiceReachesBothAndStaysConnectedUntilBothLeave)

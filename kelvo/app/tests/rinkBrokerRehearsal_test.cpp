@@ -5,11 +5,11 @@
 // the brokers share one UDP port (the new station's, which the system chose) and broadcast on
 // the loopback network, and the hub listens on the expert's address.
 //
-// Every question makes the hub answer, and every judge's link reopens at both datagrams, on its
-// broker's thread. Meanwhile the test touches every judge's buttons: a touch right after the
-// question, while the links reopen, must be answered by the judge's screen; once a judge's link
-// is up again, a mark touched on its component row must reach the server, the server's answer to
-// that judge must reach that judge alone, and the mark must come back to it through the hub.
+// Every question makes the hub answer; a judge's link that is connected to the hub stays on its
+// connection for both datagrams. Meanwhile the test touches every judge's buttons: a help call
+// touched right after the question must be answered by the judge's screen and reach the server,
+// a mark touched on its component row must reach the server, the server's answer to that judge
+// must reach that judge alone, and the mark must come back to it through the hub.
 //
 // RINK_BROKER_QUERIES sets the number of questions: a few by default, so that the test fits
 // `make test`; 300 (two and a half minutes of questions) for a long rehearsal by hand.
@@ -233,7 +233,15 @@ protected:
 
     RinkStation& judge(int number) { return *judges[static_cast<size_t>(number - 1)]; }
 
-    // Where each judge's output stands now.
+    // True when the judge's link, in the output since a question, has heard `datagrams` broker
+// datagrams and stayed on its connection: it opened nothing and lost no connection meanwhile.
+bool linkStayed(const std::string& since, size_t datagrams)
+{
+    return occurrences(since, "-------Q7-----") >= datagrams && since.find("  connect to ") == std::string::npos &&
+           since.find("Client disconnected:") == std::string::npos;
+}
+
+// Where each judge's output stands now.
     std::array<size_t, kJudges> outputMarks()
     {
         std::array<size_t, kJudges> marks{};
@@ -250,6 +258,18 @@ protected:
             << j.name() << "'s link did not come up again " << when << "\n"
             << lastPart(outputFrom(j, mark));
         ASSERT_TRUE(j.running()) << j.name() << " ended " << when << "\n" << j.file("stderr.txt");
+    }
+
+    // Judge `number` heard `datagrams` datagrams since `mark` and its link stayed connected.
+    void linkStays(int number, size_t mark, size_t datagrams, const std::string& when)
+    {
+        RinkStation& j = judge(number);
+        ASSERT_TRUE(waitLong([&] { return occurrences(outputFrom(j, mark), "-------Q7-----") >= datagrams || !j.running(); }))
+            << j.name() << " did not hear the broker " << when << "\n"
+            << lastPart(outputFrom(j, mark));
+        ASSERT_TRUE(j.running()) << j.name() << " ended " << when << "\n" << j.file("stderr.txt");
+        EXPECT_TRUE(linkStayed(outputFrom(j, mark), datagrams))
+            << j.name() << "'s link left its connection " << when << "\n" << lastPart(outputFrom(j, mark));
     }
 
     // The server sends a line to the expert station, which relays it to every judge.
@@ -282,7 +302,7 @@ TEST_F(RinkBrokerRehearsal, JudgesAnswerEveryTouchWhileANewStationAsksTheBrokerA
     ASSERT_TRUE(waitLong([&] { return vtest::portInSettings(expert.directory(), "rink") > 0; })) << expert.output();
 
     // Each judge station asks for the service as it starts, and the hub's answer brings its link
-    // up. The judges already seated hear the question and the answer: two datagrams, two reopens.
+    // up. The judges already seated hear the question and the answer, and stay connected.
     for (int n = 1; n <= kJudges; ++n) {
         const std::array<size_t, kJudges> marks = outputMarks();
         ASSERT_TRUE(judge(n).setLayout(judgeLayout(n, brokerPort)));
@@ -290,7 +310,7 @@ TEST_F(RinkBrokerRehearsal, JudgesAnswerEveryTouchWhileANewStationAsksTheBrokerA
         ASSERT_NO_FATAL_FAILURE(linkSettles(n, 0, 1, "after its start"));
         const std::string when = "after judge " + std::to_string(n) + "'s start";
         for (int seated = 1; seated < n; ++seated)
-            ASSERT_NO_FATAL_FAILURE(linkSettles(seated, marks[static_cast<size_t>(seated - 1)], 2, when));
+            ASSERT_NO_FATAL_FAILURE(linkStays(seated, marks[static_cast<size_t>(seated - 1)], 2, when));
     }
 
     // The server opens the segment and puts the first participant on: every judge's panel comes up.
@@ -309,21 +329,26 @@ TEST_F(RinkBrokerRehearsal, JudgesAnswerEveryTouchWhileANewStationAsksTheBrokerA
         const std::array<size_t, kJudges> marks = outputMarks();
         newStation.query();
 
-        // Every judge calls for help while its link reopens; its screen answers the touch. The
-        // call itself reaches the server only when it is sent on a connection: a link has no
-        // queue, and what it sends between two connections is gone.
-        for (int n = 1; n <= kJudges; ++n)
+        // Every judge calls for help while the question and the answer reach its broker; its
+        // screen answers the touch, and the call reaches the server.
+        std::array<size_t, kJudges> calls{};
+        for (int n = 1; n <= kJudges; ++n) {
+            calls[static_cast<size_t>(n - 1)] = occurrences(calc.received(), "L" + twoDigits(n) + "1\r\n");
             ASSERT_TRUE(judge(n).touch("help"));
+        }
         for (int n = 1; n <= kJudges; ++n) {
             RinkStation& j = judge(n);
             const size_t mark = marks[static_cast<size_t>(n - 1)];
             ASSERT_TRUE(waitLong([&] { return outputFrom(j, mark).find("touch help ") != std::string::npos; }))
                 << j.name() << "'s screen did not answer a touch\n" << lastPart(outputFrom(j, mark));
+            const size_t earlier = calls[static_cast<size_t>(n - 1)];
+            ASSERT_TRUE(waitLong([&] { return occurrences(calc.received(), "L" + twoDigits(n) + "1\r\n") > earlier; }))
+                << j.name() << "'s help call never reached the server\n" << lastPart(outputFrom(j, mark));
         }
 
-        // The question and the hub's answer: every judge's link is up again and the hub knows it.
+        // The question and the hub's answer: every judge's link stayed on its connection.
         for (int n = 1; n <= kJudges; ++n)
-            ASSERT_NO_FATAL_FAILURE(linkSettles(n, marks[static_cast<size_t>(n - 1)], 2, "after the question"));
+            ASSERT_NO_FATAL_FAILURE(linkStays(n, marks[static_cast<size_t>(n - 1)], 2, "after the question"));
 
         // Every judge marks a component, a row and a value of its own each time. The mark reaches
         // the server under the judge's number, and comes back to the judge through the hub.
@@ -362,14 +387,6 @@ TEST_F(RinkBrokerRehearsal, JudgesAnswerEveryTouchWhileANewStationAsksTheBrokerA
         }
     }
 
-    // How many of the calls touched while the links reopened reached the server.
-    const std::string received = calc.received();
-    for (int n = 1; n <= kJudges; ++n) {
-        const size_t reached = occurrences(received, "L" + twoDigits(n) + "1\r\n");
-        std::printf("judge %d: %zu of %d help calls touched while its link reopened reached the server\n", n, reached,
-                    queries);
-        RecordProperty("judge" + std::to_string(n) + "HelpCallsReached", static_cast<int>(reached));
-    }
     // Each judge got the server's answers to it once each, and none of the others'.
     for (int n = 1; n <= kJudges; ++n) {
         EXPECT_TRUE(judge(n).running()) << judge(n).name();
