@@ -8,8 +8,8 @@ void eCallback::onCallback(const str&, const str&, void*) {}
 
 void eCaller::callback(const str& source, const str& event, void* data)
 {
-    if (_listener)
-        _listener->onCallback(source, event, data ? data : this);
+    if (eCallback* listener = _listener)
+        listener->onCallback(source, event, data ? data : this);
 }
 
 } // namespace vcore

@@ -2,6 +2,8 @@
 
 #include "framework/core/export.h"
 
+#include <atomic>
+
 namespace vcore {
 
 class str;
@@ -17,10 +19,17 @@ public:
     virtual void onCallback(const str& source, const str& event, void* data);
 };
 
-// An object that reports its events to at most one listener.
+// An object that reports its events to at most one listener. The listener may be set on one
+// thread while the events are reported on another (a port's service thread).
 class V_EXPORT eCaller {
 public:
     eCaller() = default;
+    eCaller(const eCaller& other) : _listener(other._listener.load()) {}
+    eCaller& operator=(const eCaller& other)
+    {
+        _listener = other._listener.load();
+        return *this;
+    }
 
     // Borrowed: the listener must stay alive while it is set. Null removes it.
     void setCallback(eCallback* listener) { _listener = listener; }
@@ -29,7 +38,7 @@ public:
     void callback(const str& source, const str& event, void* data);
 
 private:
-    eCallback* _listener = nullptr;
+    std::atomic<eCallback*> _listener{nullptr};
 };
 
 } // namespace vcore

@@ -85,8 +85,8 @@ public:
     // The peer's address text. Written by the service thread: read it there, or while the port
     // is quiet.
     str& opponent() { return _opponent; }
-    // For reading, and for setting before the port is opened.
-    uint32_t& port() { return _port; }
+    // For reading, and for setting before the port is opened; any thread may read it.
+    std::atomic<uint32_t>& port() { return _port; }
     bool& async() { return _async; }
     // The service thread's wait in milliseconds.
     uint32_t& timeout() { return _timeout; }
@@ -113,7 +113,7 @@ protected:
     event _close;
     event _data;
     semaphore _lock{1};
-    uint32_t _port;
+    std::atomic<uint32_t> _port;
     str _opponent;
     str _opponentName;
     bool _async;

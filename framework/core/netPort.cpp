@@ -208,7 +208,7 @@ bool netPort::_openLocked(const char16_t* address)
         }
     }
     if (_port > 65535) {
-        platform::debugLog("net", "port %u refused", _port);
+        platform::debugLog("net", "port %u refused", _port.load());
         return false;
     }
     if (!_createSocket())
@@ -278,7 +278,7 @@ bool netPort::_bindOrConnect()
         return false;
     const bool isServer = (_conntype & connServer) != 0;
     _opponentIP = _ip.load();
-    _portOpponent = _port;
+    _portOpponent = _port.load();
     {
         std::lock_guard<std::mutex> guard(_addressLock);
         _opponent = _name;
@@ -330,7 +330,7 @@ bool netPort::_bindOrConnect()
 
     if (_connected || (!isServer && !_isDatagram()))
         return false;
-    if (!_bind(*s, isServer ? _bindAddress : 0, _port) && !internal::lastCallWouldBlock())
+    if (!_bind(*s, isServer ? _bindAddress.load() : 0, _port) && !internal::lastCallWouldBlock())
         return false;
     if (_port == 0)
         _port = s->boundPort().value_or(0);
@@ -563,7 +563,7 @@ bool netPort::write(const void* data, uint32_t n, uint32_t* done, const uint32_t
             std::lock_guard<std::mutex> guard(_addressLock);
             target = _opponent;
         }
-        return _sendDatagrams((_conntype & connServer) ? _broadcastAddress : _datagramTarget(target), data, n, done);
+        return _sendDatagrams((_conntype & connServer) ? _broadcastAddress.load() : _datagramTarget(target), data, n, done);
     }
     if (!(_conntype & connServer))
         return _writeStream(data, n, done);
@@ -642,7 +642,7 @@ bool netPort::writeTo(int ip, const void* data, uint32_t n, uint32_t* done)
         return false;
     if (_isDatagram()) {
         const bool broadcast = target == 0 || target == kLocalHost || target == kAllOnes;
-        return _sendDatagrams(broadcast ? _broadcastAddress : target, data, n, done);
+        return _sendDatagrams(broadcast ? _broadcastAddress.load() : target, data, n, done);
     }
     std::lock_guard<std::mutex> writer(_writeLock);
     std::lock_guard<std::mutex> guard(_clientsLock);

@@ -122,16 +122,16 @@ public:
     uint32_t ip() const { return _ip; }
     uint32_t opponentIP() const { return _opponentIP; }
     uint32_t portOpponent() const { return _portOpponent; }
-    uint32_t& conntype() { return _conntype; }
-    uint32_t& porttype() { return _porttype; }
-    uint32_t& protocol() { return _protocol; }
+    std::atomic<uint32_t>& conntype() { return _conntype; }
+    std::atomic<uint32_t>& porttype() { return _porttype; }
+    std::atomic<uint32_t>& protocol() { return _protocol; }
     // The address a server binds (0: every interface), set before open().
-    uint32_t& bindAddress() { return _bindAddress; }
+    std::atomic<uint32_t>& bindAddress() { return _bindAddress; }
     // Where broadcasts of a datagram port go (255.255.255.255 unless set), set before writing.
-    uint32_t& broadcastAddress() { return _broadcastAddress; }
+    std::atomic<uint32_t>& broadcastAddress() { return _broadcastAddress; }
     // The source address of the datagrams it sends (0: the system chooses), set before writing.
     // It must be an address of this machine; the port still receives on every address.
-    uint32_t& sourceAddress() { return _sourceAddress; }
+    std::atomic<uint32_t>& sourceAddress() { return _sourceAddress; }
 
     // Addresses (netPort_addresses.cpp).
     // A name that starts with a letter is looked up, anything else read as a dotted address;
@@ -267,12 +267,13 @@ private:
     std::atomic<uint32_t> _lastSender{0};
     std::atomic<bool> _udpLoopback{false};
     bool _asyncData = true;
-    uint32_t _conntype;
-    uint32_t _porttype;
-    uint32_t _protocol;
-    uint32_t _bindAddress = 0;
-    uint32_t _broadcastAddress = 0xFFFFFFFF;
-    uint32_t _sourceAddress = 0;
+    // The port's settings: set before an open, read by writers on any thread meanwhile.
+    std::atomic<uint32_t> _conntype;
+    std::atomic<uint32_t> _porttype;
+    std::atomic<uint32_t> _protocol;
+    std::atomic<uint32_t> _bindAddress{0};
+    std::atomic<uint32_t> _broadcastAddress{0xFFFFFFFF};
+    std::atomic<uint32_t> _sourceAddress{0};
 
     std::mutex _readLock; // guards the held datagram
     std::vector<uint8_t> _held;

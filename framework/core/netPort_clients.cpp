@@ -52,8 +52,8 @@ void netPort::_acceptEvent(const socketPtr& s)
     c->_name = c->_opponent;
     c->_async = true;
     c->_conntype = connClient;
-    c->_porttype = _porttype;
-    c->_protocol = _protocol;
+    c->_porttype = _porttype.load();
+    c->_protocol = _protocol.load();
     c->_startQueue();
     c->setCallback(getCallback());
     {
