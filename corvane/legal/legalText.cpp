@@ -113,8 +113,8 @@ int main(int argc, char** argv)
 
     QString out = "Legal Notices\n\n"
                   "Corvane and the libraries that come with it (Strelka.so, libplatform.so) use\n"
-                  "these open libraries, each linked at run time as a shared library of the\n"
-                  "system:\n\n";
+                  "these open libraries, each loaded at run time as a shared library of the\n"
+                  "system, linked by them or by another of these libraries:\n\n";
     for (const Library& library : libraries)
         out += QString("  %1 (Debian packages %2)\n")
                    .arg(library.name, -10)
