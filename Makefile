@@ -4,13 +4,18 @@ JOBS ?= $(shell nproc)
 # twice as many at once as there are cores keeps the cores busy.
 TEST_JOBS ?= $(shell expr $(JOBS) \* 2)
 
-.PHONY: run test test-release bench fuzz deps fuzzdeps release testbuild fuzzbuild clean
+.PHONY: run test test-release bench fuzz tsan deps fuzzdeps release releaseall testbuild fuzzbuild tsanbuild clean
 
 deps:
 	scripts/install-deps
 
+# The optimised tree: `make run` builds what a station gets (the programs and what they load);
+# the benchmarks and `make test-release` build the rest of the tree too.
 release: deps
 	cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release
+	cmake --build build/release --target programs -j $(JOBS)
+
+releaseall: release
 	cmake --build build/release -j $(JOBS)
 
 # The sanitizer tree keeps line tables only: its reports name files and lines, and the tree builds
@@ -36,7 +41,7 @@ test: testbuild
 # The same tests in the optimised tree that `make run` builds, where faults that depend on the
 # allocator's reuse of memory or on the programs' own speed show. Apart from `make test`, which
 # must stay within CI's time on two cores.
-test-release: release
+test-release: releaseall
 	cd build/release && setpriv --bounding-set=-sys_time --inh-caps=-sys_time \
 	  env QT_QPA_PLATFORM=offscreen \
 	  ctest --output-on-failure -j $(TEST_JOBS) --timeout 300
@@ -44,7 +49,7 @@ test-release: release
 # The benchmarks on the release tree, one program per figure, then the replay benchmarks of the
 # folders (each in a directory of its own, on the offscreen platform); not part of the tests.
 REPLAY_BENCHES = hexley_bench pellam_bench kelvo_replay_bench kelvo_replay_host_bench kelvo_replay_dv_bench
-bench: release
+bench: releaseall
 	cd build/release/bin && for figure in relay idle memory startup strelka; do \
 	  setpriv --bounding-set=-sys_time --inh-caps=-sys_time ./bench_$$figure || exit 1; \
 	done
@@ -52,6 +57,21 @@ bench: release
 	  echo "$$program:"; dir=$$(mktemp -d) && (cd $$dir && \
 	    setpriv --bounding-set=-sys_time --inh-caps=-sys_time env QT_QPA_PLATFORM=offscreen \
 	      $(CURDIR)/build/release/bin/$$program) || exit 1; rm -rf $$dir; \
+	done
+
+# The link tests under ThreadSanitizer, in a tree of their own: races between a port's users and
+# its service threads show there. Not part of `make test`. Each program runs whole; a race fails it.
+TSAN_TESTS = vcore_net_tests kelvo_app_net_tests
+tsanbuild: deps
+	cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DV_TSAN=ON \
+	  -DCMAKE_C_FLAGS_DEBUG="-O1 -g1" -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1"
+	cmake --build build/tsan --target $(TSAN_TESTS) -j $(JOBS)
+
+tsan: tsanbuild
+	cd build/tsan/bin && for program in $(TSAN_TESTS); do \
+	  setpriv --bounding-set=-sys_time --inh-caps=-sys_time env QT_QPA_PLATFORM=offscreen \
+	    TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+	    ./$$program || exit 1; \
 	done
 
 # Every fuzz target in a clang tree of its own, each for FUZZ_SECONDS (a minute unless given, as in

@@ -2,6 +2,9 @@
 add_library(vbuild_options INTERFACE)
 target_include_directories(vbuild_options INTERFACE ${PROJECT_SOURCE_DIR})
 target_compile_options(vbuild_options INTERFACE -Wall -Wextra)
+# Debian's compiler links only the libraries a program or library really uses, but not under the
+# sanitizers; said for every tree, the trees link the same libraries and load the same ones.
+target_link_options(vbuild_options INTERFACE -Wl,--as-needed)
 # mold links the large test programs several times faster than the system's linker; it is used
 # wherever it is installed (scripts/install-deps brings it).
 find_program(V_MOLD mold)
@@ -17,6 +20,16 @@ if(V_SANITIZE)
   target_compile_options(vbuild_options INTERFACE
     -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   target_link_options(vbuild_options INTERFACE -fsanitize=address,undefined)
+endif()
+
+# The thread sanitizer's tree (`make tsan`) builds what the link tests need and runs them: data
+# races between a port's users and its service thread show there.
+if(V_TSAN AND (V_SANITIZE OR V_FUZZ))
+  message(FATAL_ERROR "V_TSAN cannot be combined with V_SANITIZE or V_FUZZ")
+endif()
+if(V_TSAN)
+  target_compile_options(vbuild_options INTERFACE -fsanitize=thread -fno-omit-frame-pointer)
+  target_link_options(vbuild_options INTERFACE -fsanitize=thread)
 endif()
 
 # Shared objects bind their own symbols first, so two copies of the framework never mix.
