@@ -373,6 +373,8 @@ int main()
     std::fflush(stdout);
     int id = 0;
     bool aimsMet = true;
+    // A figure that could not be measured, or lines the relay lost, fail the benchmark.
+    bool allMeasured = true;
     for (int judges : {3, 13}) {
         std::vector<std::unique_ptr<relay>> relays;
         for (const sideSpec& side : kSides) {
@@ -403,10 +405,14 @@ int main()
             size_t lost = 0;
             for (const figures& one : f)
                 lost += one.lost;
-            if (lost)
+            if (lost) {
                 std::printf("  (lines lost!)\n");
-            if (f[0].calls.empty())
+                allMeasured = false;
+            }
+            if (f[0].calls.empty()) {
                 std::printf("  system calls not counted: %s\n", bench::syscallCounter(relays[0]->pid()).why().c_str());
+                allMeasured = false;
+            }
             aimsMet = aimsMet && bench::median(bench::ratios(f[0].cpu, f[2].cpu)) <= 1.2 &&
                       bench::median(bench::ratios(f[0].median, f[1].median)) <= 1.2;
             std::fflush(stdout);
@@ -424,5 +430,5 @@ int main()
     std::printf("  aim: CPU per line at most 1.20 x the Python relay's and median latency at most 1.20 x the bare C "
                 "relay's, at 3 and 13 judges: %s\n",
                 aimsMet ? "met" : "not met");
-    return 0;
+    return allMeasured ? 0 : 1;
 }

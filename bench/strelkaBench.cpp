@@ -168,10 +168,11 @@ timed ffmpegPass(const std::string& clip)
 
 // The seek in a process of its own, counted from its start: prints the most bytes held at once
 // during the seek above what was held before it, the seek's result and its time in nanoseconds.
-int seekChild(const std::string& clip, uint64_t frame)
+// The counter file comes as an argument: the counter takes its name out of the environment as it
+// loads, so that the programs a benchmark starts count nothing.
+int seekChild(const std::string& clip, uint64_t frame, const char* path)
 {
-    const char* path = std::getenv("BENCH_ALLOC_FILE");
-    const int fd = path ? ::open(path, O_RDWR | O_CLOEXEC) : -1;
+    const int fd = ::open(path, O_RDWR | O_CLOEXEC);
     void* mapped = fd >= 0 ? ::mmap(nullptr, sizeof(allocCounters), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0)
                            : MAP_FAILED;
     if (fd >= 0)
@@ -206,8 +207,8 @@ struct seekKind {
 
 int main(int argc, char** argv)
 {
-    if (argc == 4 && std::strcmp(argv[1], "seek") == 0)
-        return seekChild(argv[2], std::strtoull(argv[3], nullptr, 10));
+    if (argc == 5 && std::strcmp(argv[1], "seek") == 0)
+        return seekChild(argv[2], std::strtoull(argv[3], nullptr, 10), argv[4]);
 
     const int rounds = bench::envInt("BENCH_ROUNDS", 5);
     vtest::TempDir dir("bench-strelka");
@@ -277,7 +278,8 @@ int main(int argc, char** argv)
                     bench::show(bench::spreadOf(cpuSpeed), "%.2f").c_str());
         decodeAim = bench::median(speed) >= 1.0;
     } else {
-        std::printf("  ffmpeg is not installed (Debian package ffmpeg): no comparison\n");
+        // A figure without its baseline is no figure: the benchmark fails, after the rest.
+        std::printf("  ffmpeg is not installed (Debian package ffmpeg): the comparison did not run\n");
     }
 
     // Seeks, each in a process of its own, the kinds taking turns.
@@ -291,7 +293,8 @@ int main(int argc, char** argv)
             for (const auto& [key, value] : counters.environment(true))
                 env.push_back(key + "=" + value);
             std::string printed;
-            const timed t = run({bin + "/bench_strelka", "seek", clip, std::to_string(kind.target)}, &printed, env);
+            const timed t =
+                run({bin + "/bench_strelka", "seek", clip, std::to_string(kind.target), counters.path()}, &printed, env);
             long long peak = 0, took = 0;
             int result = -1;
             if (t.exitCode != 0 || std::sscanf(printed.c_str(), "%lld %d %lld", &peak, &result, &took) != 3 ||
@@ -326,5 +329,5 @@ int main(int argc, char** argv)
                 "decoded pictures: %s\n",
                 decodeAim && seekAim ? "met" : "not met");
     std::printf("  aim: the seek to the key picture the fastest of its group: %s\n", keyFastest ? "met" : "not met");
-    return 0;
+    return haveFfmpeg ? 0 : 1;
 }
