@@ -2,9 +2,8 @@
 
 // The memory of pixels: a window's, a back buffer's, a bitmap's. Each buffer is written whole as
 // soon as it is made, and the system maps fresh memory a page at a time as it is first written,
-// with a fault for every page. A buffer of a screen's size is given large pages (2 MiB) where the
-// system has them, a few faults instead of a thousand; one of some dozens of pages has them
-// mapped in one call. All of it is the C library's heap memory, as any other.
+// with a fault for every page: one of some dozens of pages or more has its pages mapped in one
+// call instead. All of it is the C library's heap memory, as any other.
 
 #include <cstddef>
 #include <cstdint>

@@ -164,9 +164,8 @@ TEST(Bitmaps, DibSectionDescribesItsMemory)
 
 TEST(Bitmaps, SectionsOfEverySizeStartBlackAndKeepEveryPixel)
 {
-    // Sizes on either side of where pixel memory changes its kind: plain heap memory, pages
-    // mapped in one call, a large page for a little less, whole large pages, large pages with a
-    // plain end, and a station's window.
+    // Sizes on either side of where pixel memory has its pages mapped in one call, and larger
+    // ones up to a station's window.
     struct Row {
         const char* name;
         int width;
@@ -176,10 +175,8 @@ TEST(Bitmaps, SectionsOfEverySizeStartBlackAndKeepEveryPixel)
         {"one pixel", 1, 1},
         {"a few pages", 127, 128},
         {"pages mapped at once", 128, 128},
-        {"most of a large page", 600, 600},
-        {"a large page for a little less", 700, 700},
-        {"one large page", 512, 1024},
-        {"a large page and a plain end", 740, 740},
+        {"two megabytes", 512, 1024},
+        {"a little more than two megabytes", 740, 740},
         {"a station's window", 1280, 751},
     };
     // The second round may be given the memory of the first, written all over.
