@@ -25,13 +25,60 @@
 #include <map>
 #include <mutex>
 #include <thread>
+#include <type_traits>
+#include <utility>
 
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#if defined(__SANITIZE_THREAD__)
+#include <sanitizer/tsan_interface.h>
+#endif
+
 namespace platform::backend {
 
 namespace {
+
+// What a thread hands the backend thread through Qt's queue, and what it leaves for the thread
+// that waits for it. Qt's queue and its wait are not built with the thread sanitizer, which would
+// take the hand-off for a race: under the sanitizer the order is told to it on the address of
+// the job where Qt keeps it. The job is moved there last, after Qt has written the rest of its
+// record. In other builds this is f alone.
+template <typename F>
+class Job {
+public:
+    explicit Job(F f) : f_(std::move(f)) {}
+    Job(Job&& other) : f_(std::move(other.f_)) { release(); }
+    Job(const Job&) = delete;
+    Job& operator=(const Job&) = delete;
+    Job& operator=(Job&&) = delete;
+    // Whoever frees the job (the waiting thread, after a blocking call) comes after its run.
+    ~Job() { acquire(); }
+
+    void operator()()
+    {
+        acquire();
+        f_();
+        release();
+    }
+
+private:
+#if defined(__SANITIZE_THREAD__)
+    void acquire() { __tsan_acquire(this); }
+    void release() { __tsan_release(this); }
+#else
+    void acquire() {}
+    void release() {}
+#endif
+
+    F f_;
+};
+
+template <typename F>
+Job<std::decay_t<F>> job(F&& f)
+{
+    return Job<std::decay_t<F>>(std::forward<F>(f));
+}
 
 RECT rectOf(const QRect& r)
 {
@@ -139,7 +186,7 @@ public:
     {
         if (!ensureStarted(start))
             return;
-        QMetaObject::invokeMethod(context_, std::forward<F>(f), Qt::QueuedConnection);
+        QMetaObject::invokeMethod(context_, job(std::forward<F>(f)), Qt::QueuedConnection);
     }
 
     // Runs f on the backend thread and waits for it; the backend never waits for anyone else.
@@ -151,7 +198,7 @@ public:
         if (QThread::currentThread() == context_->thread())
             f();
         else
-            QMetaObject::invokeMethod(context_, std::forward<F>(f), Qt::BlockingQueuedConnection);
+            QMetaObject::invokeMethod(context_, job(std::forward<F>(f)), Qt::BlockingQueuedConnection);
     }
 
     // Backend thread only.

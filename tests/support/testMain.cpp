@@ -35,6 +35,19 @@ private:
 
 } // namespace
 
+#if defined(__SANITIZE_THREAD__)
+// Qt is not built with the thread sanitizer, which cannot see the locks that order what Qt's own
+// code copies and frees across threads: the C library calls made from Qt's modules are left out.
+// Our own code is still checked, and so is what it hands the backend thread through Qt's queue
+// (the backend tells the sanitizer of that hand-off).
+extern "C" __attribute__((visibility("default"))) const char* __tsan_default_suppressions()
+{
+    return "called_from_lib:libQt5Core.so\n"
+           "called_from_lib:libQt5Gui.so\n"
+           "called_from_lib:libqoffscreen.so\n";
+}
+#endif
+
 int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);
