@@ -306,8 +306,10 @@ bool SurfaceWindow::event(QEvent* e)
 
 void SurfaceWindow::exposeEvent(QExposeEvent*)
 {
+    // All of the pixels: present() cuts this to their size under their lock, as the window's
+    // thread may be resizing them right now.
     if (isExposed() && pixels_)
-        present(QRect(0, 0, pixels_->width, pixels_->height));
+        present(QRect(0, 0, internal::Surface::kMaxSide, internal::Surface::kMaxSide));
 }
 
 void SurfaceWindow::resizeEvent(QResizeEvent*)

@@ -95,6 +95,49 @@ TEST(Surface, ResizedWindowShowsItsNewSize)
     }));
 }
 
+// The window's thread resizes the pixels while the display shows them: each new size reaches
+// the display as a geometry change, which exposes the window there while the next resize runs.
+// The window ends showing its last size and painting whole.
+TEST(Surface, WindowResizedOverAndOverWhileShownEndsShowingItsLastSize)
+{
+    TestWindow w({40, 30, 140, 90}, WS_POPUP);
+    w.handler = [&w](UINT m, WPARAM, LPARAM) -> std::optional<LRESULT> {
+        if (m != WM_PAINT)
+            return std::nullopt;
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(w.hwnd(), &ps);
+        RECT client;
+        GetClientRect(w.hwnd(), &client);
+        HBRUSH blue = CreateSolidBrush(RGB(0, 0, 255));
+        FillRect(dc, &client, blue);
+        DeleteObject(blue);
+        // A red corner shows that the painting reached the far edges of this size.
+        const RECT corner{client.right - 10, client.bottom - 10, client.right, client.bottom};
+        HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+        FillRect(dc, &corner, red);
+        DeleteObject(red);
+        EndPaint(w.hwnd(), &ps);
+        return 0;
+    };
+    ShowWindow(w.hwnd(), SW_SHOWNA);
+    vtest::pump();
+    for (int i = 0; i < 300; ++i) {
+        const int width = 60 + (i * 37) % 240;
+        const int height = 40 + (i * 23) % 160;
+        SetWindowPos(w.hwnd(), nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        InvalidateRect(w.hwnd(), nullptr, FALSE);
+        vtest::pump();
+    }
+    SetWindowPos(w.hwnd(), nullptr, 0, 0, 170, 110, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    InvalidateRect(w.hwnd(), nullptr, FALSE);
+    std::optional<platform::Pixels> shown;
+    EXPECT_TRUE(vtest::pumpUntil([&] {
+        shown = platform::grabShownWindow(w.hwnd());
+        return shown && shown->width == 170 && shown->height == 110 && shown->at(5, 5) == 0x0000FF &&
+               shown->at(165, 105) == 0xFF0000;
+    })) << (shown ? "shown at another size or painting" : "not shown");
+}
+
 TEST(Surface, HiddenOrDestroyedWindowIsNotShown)
 {
     TwoColourWindow w;
