@@ -100,10 +100,11 @@ void expertLink::send(const vcore::str& text)
     {
         std::lock_guard<std::mutex> guard(_expertsLock);
         if (!_experts.empty()) {
+            // Logged once, however many stations it goes to: a busy link would fill the log
+            // with copies.
             _log.write(u"out", text);
             const std::string framed = brisco::framedOf(text);
             for (const expert& e : _experts) {
-                _log.write(u"out", text);
                 uint32_t done = 0;
                 // A failed write is not reported: the message was logged.
                 e.port->write(framed.data(), static_cast<uint32_t>(framed.size()), &done);

@@ -152,7 +152,7 @@ struct CutterTest : testing::Test {
         std::vector<std::string> out;
         for (const std::string& e : LinkTest::logEvents()) {
             for (const char* category : {"  loop - ", "   out - "})
-                if (e.rfind(category, 0) == 0 && (out.empty() || e[3] == 'l' || out.back() != e.substr(9)))
+                if (e.rfind(category, 0) == 0)
                     out.push_back(e.substr(9));
         }
         return out;

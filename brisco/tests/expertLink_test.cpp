@@ -47,22 +47,50 @@ TEST_F(LinkTest, AloneEveryMessageComesStraightBack)
     EXPECT_EQ(d[6], "XI011000");
 }
 
-TEST_F(LinkTest, WithTwoExpertsASendGoesToBothAndNotBack)
+// However many expert stations are connected, each gets one framed copy of a message and the
+// log says it once with "out"; nothing comes back by itself.
+struct Experts {
+    const char* name;
+    Lines addresses;
+};
+void PrintTo(const Experts& e, std::ostream* out)
+{
+    *out << e.name;
+}
+
+const Experts kExpertSets[] = {
+    {"one", {"127.0.0.2"}},
+    {"two", {"127.0.0.2", "127.0.0.3"}},
+    {"three", {"127.0.0.2", "127.0.0.3", "127.0.0.4"}},
+};
+
+class SentToExperts : public LinkTest, public testing::WithParamInterface<Experts> {};
+
+TEST_P(SentToExperts, EachGetsOneCopyAndTheLogOneLine)
 {
     start();
-    vtest::LoopbackPeer first = expert("127.0.0.2");
-    vtest::LoopbackPeer second = expert("127.0.0.3");
+    std::vector<vtest::LoopbackPeer> peers;
+    peers.reserve(GetParam().addresses.size());
+    for (const std::string& address : GetParam().addresses)
+        peers.push_back(expert(address));
     link->send(vcore::str(u"XN25"));
-    EXPECT_EQ(first.receive(6), kSTX + "XN25" + kETX);
-    EXPECT_EQ(second.receive(6), kSTX + "XN25" + kETX);
-    EXPECT_EQ(logEvents(), (Lines{"   out - XN25", "   out - XN25", "   out - XN25", "   udp - XN25"}));
+    link->send(vcore::str(u"XS"));
+    for (size_t i = 0; i < peers.size(); ++i) {
+        SCOPED_TRACE(GetParam().addresses[i]);
+        // A second copy of the first message would stand where the second one is.
+        EXPECT_EQ(peers[i].receive(10), kSTX + "XN25" + kETX + kSTX + "XS" + kETX);
+    }
+    EXPECT_EQ(logEvents(), (Lines{"   out - XN25", "   udp - XN25", "   out - XS", "   udp - XS"}));
     EXPECT_TRUE(owner.library.empty()) << "only what comes back is acted on";
 
-    // What the stations send back is acted on, from either of them.
-    ASSERT_TRUE(second.send(kSTX + "XR" + kETX));
+    // What a station sends back is acted on, from whichever it comes.
+    ASSERT_TRUE(peers.back().send(kSTX + "XR" + kETX));
     ASSERT_TRUE(dispatched(1));
     EXPECT_EQ(owner.calls, (Lines{"recordingStarted"}));
 }
+
+INSTANTIATE_TEST_SUITE_P(Experts, SentToExperts, testing::ValuesIn(kExpertSets),
+                         [](const testing::TestParamInfo<Experts>& info) { return std::string(info.param.name); });
 
 TEST_F(LinkTest, ConnectionLabelNamesTheLatestExpert)
 {
