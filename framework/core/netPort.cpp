@@ -25,9 +25,10 @@ constexpr int kWriteStall = 5000;
 // What was written before a close still goes out while the peer takes it, at most this long
 // without progress.
 constexpr std::chrono::milliseconds kCloseFlush{200};
-// A service thread asked to stop ends at its next wake-up, at once; one still running after this
-// is busy in a handler, and the close goes on without it.
-constexpr uint32_t kServiceGrace = 500;
+// A close holds its caller at most this long, for the port and all its clients together: the
+// service threads asked to stop end at their next wake-up, at once, and one still running after
+// this is busy in a handler and is let go; what was written before the close goes out meanwhile.
+constexpr std::chrono::milliseconds kCloseBound{500};
 // The largest datagram the port sends; longer blocks become several.
 constexpr uint32_t kDatagramMax = 32768;
 
@@ -160,7 +161,7 @@ bool netPort::open(const char16_t* address, bool udpPort, bool serverPort, int p
     }
     std::lock_guard<std::mutex> control(_controlLock);
     // The old service thread reads the fields below: they change only once it is gone.
-    _closeLocked();
+    _closeLocked(clock::now() + kCloseBound);
     if (udpPort) {
         _porttype = dgram;
         _protocol = udp;
@@ -186,7 +187,7 @@ bool netPort::open(const char16_t* address)
         return false;
     }
     std::lock_guard<std::mutex> control(_controlLock);
-    _closeLocked();
+    _closeLocked(clock::now() + kCloseBound);
     return _openLocked(address);
 }
 
@@ -367,15 +368,16 @@ void netPort::close()
         return;
     }
     std::lock_guard<std::mutex> control(_controlLock);
-    _closeLocked();
+    _closeLocked(clock::now() + kCloseBound);
 }
 
-void netPort::_closeLocked()
+void netPort::_closeLocked(clock::time_point until)
 {
     _closing = true;
     _wake.set();
-    release(kServiceGrace);
-    _closeSocket();
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - clock::now()).count();
+    release(static_cast<uint32_t>(std::max<int64_t>(left, 0)));
+    _closeSocket(until);
     {
         std::lock_guard<std::mutex> guard(_socketLock);
         _service.reset();
@@ -398,8 +400,10 @@ void netPort::_closeFromOwnThread()
     _ip = 0;
 }
 
-void netPort::_closeSocket()
+void netPort::_closeSocket(clock::time_point until)
 {
+    if (until == clock::time_point::max())
+        until = clock::now() + kCloseBound;
     socketPtr s;
     {
         std::lock_guard<std::mutex> guard(_socketLock);
@@ -410,11 +414,15 @@ void netPort::_closeSocket()
         }
     }
     if (s) {
-        _closeClients();
-        // What was written before the close goes out first, as long as the peer takes it.
-        if (queuePtr queue = _takeQueue())
-            queue->finish(kCloseFlush);
-        s->shutdownSend();
+        _closeClients(until);
+        // What was written before the close goes out first, as long as the peer takes it. A peer
+        // that did not get all of it in time is reset: its stream ends short, and must not look
+        // whole.
+        const queuePtr written = _takeQueue();
+        if (!written || written->finish(kCloseFlush, until))
+            s->shutdownSend();
+        else
+            s->abort();
         onClose(*this);
         queuePtr queue;
         {
@@ -569,7 +577,7 @@ bool netPort::write(const void* data, uint32_t n, uint32_t* done, const uint32_t
         return _writeStream(data, n, done);
 
     // The fan-out answers true with the count of the last client that took the data, so one
-    // failing client neither stops the others nor fails the write.
+    // failing client neither stops the others nor fails the write. Each client's own thread sends.
     std::lock_guard<std::mutex> writer(_writeLock);
     std::lock_guard<std::mutex> guard(_clientsLock);
     uint32_t last = 0;
@@ -579,12 +587,20 @@ bool netPort::write(const void* data, uint32_t n, uint32_t* done, const uint32_t
         for (const uint32_t* e = exclude; e && *e; ++e)
             excluded = excluded || *e == c->ip();
         uint32_t sent = 0;
-        if (!excluded && c->write(data, n, &sent, nullptr))
+        if (!excluded && c->_writeQueued(data, n, &sent))
             last = sent;
     }
     if (done)
         *done = last;
     return true;
+}
+
+bool netPort::_writeQueued(const void* data, uint32_t n, uint32_t* done)
+{
+    const queuePtr queue = _queue();
+    if (!queue)
+        return write(data, n, done, nullptr);
+    return _connected && queue->put(data, n, done, internal::sendQueue::sendNow::no);
 }
 
 bool netPort::_writeStream(const void* data, uint32_t n, uint32_t* done)
@@ -649,7 +665,7 @@ bool netPort::writeTo(int ip, const void* data, uint32_t n, uint32_t* done)
     for (uint32_t i = 0; i < _clients.count(); ++i) {
         netPort* c = _clients[i];
         if (url2ip(c->opponent()) == target)
-            c->write(data, n, done, nullptr);
+            c->_writeQueued(data, n, done);
     }
     return true;
 }

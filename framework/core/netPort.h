@@ -6,6 +6,7 @@
 #include "framework/core/str.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -51,6 +52,13 @@ using netPorts = vcore::alist<netPort>;
 // A client port whose peer closed leaves its server's list and is deleted by its server once its
 // thread has ended; a client closed by its user stays listed, unconnected, until the server
 // closes, which deletes it too. Users drop their pointers to a client in its "onClose".
+//
+// A server holds a bounded number of connections (clientLimit). Its users tell it which peers
+// have said who they are (setIdentified); a further connection when the server is full makes
+// room by letting go of a connection that has not, and a server whose peers always say it at once
+// lets go of one that stays silent (identifyWithin). A connection let go is reset and reported
+// closed as if the peer had closed it. What a server writes to all its clients goes through each
+// connection's own queue and thread: the writer makes no system call per client.
 //
 // Any thread may open, close and write a port at any time. Opens and closes made on other threads
 // than the service thread take turns. A close asks the service thread to stop, which it sees at
@@ -119,6 +127,15 @@ public:
     // Clients and fields. Borrowed: see above for how long a client lives. Null past the end.
     netPort* client(uint32_t i);
     uint32_t clientCount();
+    // The most connections a server holds at once (64 unless set), and how long an accepted
+    // connection may stay without saying who it is (0, unless set: as long as it likes), in
+    // milliseconds; both set before open().
+    std::atomic<uint32_t>& clientLimit() { return _clientLimit; }
+    std::atomic<uint32_t>& identifyWithin() { return _identifyWithin; }
+    // An accepted connection's user knows its peer now: the connection is never let go to make
+    // room, nor for its silence.
+    void setIdentified() { _identified = true; }
+    bool identified() const { return _identified; }
     uint32_t ip() const { return _ip; }
     uint32_t opponentIP() const { return _opponentIP; }
     uint32_t portOpponent() const { return _portOpponent; }
@@ -193,8 +210,10 @@ private:
     using wakerPtr = std::shared_ptr<internal::netWaker>;
 
     // Opening and closing under _controlLock.
+    using clock = std::chrono::steady_clock;
     bool _openLocked(const char16_t* address);
-    void _closeLocked();
+    // Closes the port within `until`: the service thread's end and the flush of what was written.
+    void _closeLocked(clock::time_point until);
     // A close made by a handler on the service thread: only its own run ends.
     void _closeFromOwnThread();
     // Starts a service thread with a waker of its own.
@@ -216,7 +235,9 @@ private:
     bool _freshSocket();
     bool _bindOrConnect();
     bool _bind(internal::netSocket& s, uint32_t ip, uint32_t port);
-    void _closeSocket();
+    // Closes the socket and the clients, flushing what was written before at most until `until`
+    // (without it, the bound of a close from now).
+    void _closeSocket(clock::time_point until = clock::time_point::max());
     // Protocol 0 makes a raw port, which receives packets one at a time as a datagram port does.
     bool _isRaw() const { return _protocol == 0; }
     bool _isStream() const { return _porttype == stream && !_isRaw(); }
@@ -237,10 +258,17 @@ private:
     static netPort*& _servingPort();
 
     // Clients (netPort_clients.cpp).
-    void _closeClients();
+    // Closes the clients, all of them within `until` together.
+    void _closeClients(clock::time_point until);
     void _awaitRetirement(netPort* c);
     void _retire(netPort* c);
     void _reap(bool waitForThreads);
+    // Room for one more connection: false when every connection has said who it is.
+    bool _makeRoom();
+    // Resets the connection; its service thread reports it closed as the peer's close.
+    void _letGo(const char* why);
+    // The moment an accepted connection that has not said who it is is let go; 0 for none.
+    uint64_t _identifyDeadline() const;
 
     // Datagrams and the held datagram (netPort.cpp).
     uint64_t _remainLocked();
@@ -249,6 +277,8 @@ private:
     uint32_t _datagramTarget(const vcore::str& text) const;
     bool _sendDatagrams(uint32_t ip, const void* data, uint32_t n, uint32_t* done);
     bool _writeStream(const void* data, uint32_t n, uint32_t* done);
+    // A server's write to this client: into its queue, sent by its own thread.
+    bool _writeQueued(const void* data, uint32_t n, uint32_t* done);
     std::optional<std::vector<uint32_t>> _ownAddresses();
 
     // Opens and closes made on other threads than the service thread, one at a time.
@@ -285,6 +315,13 @@ private:
 
     std::mutex _clientsLock; // guards the two lists
     netPorts _clients{256, false};
+    std::atomic<uint32_t> _clientLimit{64};
+    std::atomic<uint32_t> _identifyWithin{0};
+    // An accepted connection's own: when it came, whether its peer said who it is, and whether it
+    // is being let go.
+    uint64_t _acceptedAt = 0;
+    std::atomic<bool> _identified{false};
+    std::atomic<bool> _lettingGo{false};
     std::vector<netPort*> _retired; // closed clients waiting for their threads to end
     std::atomic<netPort*> _server{nullptr};
 

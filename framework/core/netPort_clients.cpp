@@ -5,11 +5,21 @@
 
 #include "framework/core/internal/netSocket.h"
 #include "platform/sys/debugLog.h"
+#include "platform/sys/kernel.h"
 
 #include <algorithm>
+#include <map>
 #include <thread>
+#include <vector>
 
 namespace vnet {
+
+namespace {
+
+// The send buffer of an accepted connection.
+constexpr uint32_t kAcceptedSendBuffer = 16384;
+
+} // namespace
 
 netPort* netPort::client(uint32_t i)
 {
@@ -25,23 +35,32 @@ uint32_t netPort::clientCount()
 
 void netPort::_acceptEvent(const socketPtr& s)
 {
-    netPort* c = createClient(_name, _port, _conntype, _porttype, _protocol);
-    if (!c)
-        return;
-    c->_asyncData = _asyncData;
-
     uint32_t ip = 0;
     uint32_t port = 0;
     bool nothingWaiting = false;
     socketPtr accepted = s->accept(ip, port, nothingWaiting);
     if (!accepted) {
-        delete c;
         // Out of descriptors or memory: the connection stays queued, so wait before the next try
         // instead of spinning on it.
         if (!nothingWaiting)
             _pause(100);
         return;
     }
+    if (!_makeRoom()) {
+        platform::debugLog("net", "a connection from %u.%u.%u.%u refused: every one of the %u held said who it is",
+                           ip >> 24, (ip >> 16) & 0xFF, (ip >> 8) & 0xFF, ip & 0xFF, _clientLimit.load());
+        accepted->abort();
+        return;
+    }
+    netPort* c = createClient(_name, _port, _conntype, _porttype, _protocol);
+    if (!c) {
+        accepted->abort();
+        return;
+    }
+    c->_asyncData = _asyncData;
+    // The system holds only a little of what waits for the peer: the rest waits in the
+    // connection's queue, where its age shows, so a peer that falls behind is let go in time.
+    accepted->setBufferSize(false, kAcceptedSendBuffer);
     c->_setSocket(std::move(accepted));
     c->_portOpponent = port;
     c->_server = this;
@@ -54,6 +73,8 @@ void netPort::_acceptEvent(const socketPtr& s)
     c->_conntype = connClient;
     c->_porttype = _porttype.load();
     c->_protocol = _protocol.load();
+    c->_acceptedAt = GetTickCount64();
+    c->_identifyWithin = _identifyWithin.load();
     c->_startQueue();
     c->setCallback(getCallback());
     {
@@ -72,15 +93,70 @@ void netPort::_acceptEvent(const socketPtr& s)
     }
 }
 
-void netPort::_retire(netPort* c)
+bool netPort::_makeRoom()
 {
     std::lock_guard<std::mutex> guard(_clientsLock);
-    _clients.remove(c);
-    if (std::find(_retired.begin(), _retired.end(), c) == _retired.end())
-        _retired.push_back(c);
+    uint32_t held = 0;
+    // The silent connections (not said who they are, not being let go) of each peer address.
+    std::map<uint32_t, std::vector<netPort*>> silent;
+    for (uint32_t i = 0; i < _clients.count(); ++i) {
+        netPort* c = _clients[i];
+        if (c->_lettingGo)
+            continue;
+        ++held;
+        if (!c->_identified)
+            silent[c->_opponentIP].push_back(c);
+    }
+    if (held < _clientLimit)
+        return true;
+    // The peer address that holds the most silent connections gives up its oldest: a device that
+    // floods the port makes room with its own connections, never with another peer's newest, so a
+    // station that connects meanwhile has its time to say who it is.
+    const std::vector<netPort*>* most = nullptr;
+    for (const auto& [address, connections] : silent) {
+        if (!most || connections.size() > most->size())
+            most = &connections;
+    }
+    if (!most)
+        return false;
+    netPort* oldest = *std::min_element(most->begin(), most->end(),
+                                        [](const netPort* a, const netPort* b) { return a->_acceptedAt < b->_acceptedAt; });
+    oldest->_letGo("makes room for a newer connection");
+    return true;
 }
 
-void netPort::_closeClients()
+void netPort::_letGo(const char* why)
+{
+    if (_lettingGo.exchange(true))
+        return;
+    const uint32_t ip = _opponentIP;
+    platform::debugLog("net", "the peer %u.%u.%u.%u:%u %s: connection reset", ip >> 24, (ip >> 16) & 0xFF,
+                       (ip >> 8) & 0xFF, ip & 0xFF, _portOpponent.load(), why);
+    if (socketPtr s = _sock())
+        s->abort();
+}
+
+uint64_t netPort::_identifyDeadline() const
+{
+    if (_identifyWithin == 0 || _acceptedAt == 0 || _identified || _lettingGo)
+        return 0;
+    return _acceptedAt + _identifyWithin;
+}
+
+void netPort::_retire(netPort* c)
+{
+    {
+        std::lock_guard<std::mutex> guard(_clientsLock);
+        _clients.remove(c);
+        if (std::find(_retired.begin(), _retired.end(), c) == _retired.end())
+            _retired.push_back(c);
+    }
+    // The server's thread deletes it, and with it its thread and descriptors, at once rather
+    // than at the next connection.
+    _wakeService();
+}
+
+void netPort::_closeClients(clock::time_point until)
 {
     std::vector<netPort*> taken;
     {
@@ -90,6 +166,7 @@ void netPort::_closeClients()
         while (_clients.count())
             _clients.remove(0u);
     }
+    std::vector<netPort*> closing;
     for (netPort* c : taken) {
         if (!c->_server.exchange(nullptr)) {
             // A client closing on its own thread at this moment retires itself: it is waited
@@ -97,7 +174,16 @@ void netPort::_closeClients()
             _awaitRetirement(c);
             continue;
         }
-        c->close();
+        // Every client's thread is asked first, so they all end meanwhile, not one after another.
+        c->_closing = true;
+        c->stop(0);
+        closing.push_back(c);
+    }
+    for (netPort* c : closing) {
+        {
+            std::lock_guard<std::mutex> control(c->_controlLock);
+            c->_closeLocked(until);
+        }
         std::lock_guard<std::mutex> guard(_clientsLock);
         _retired.push_back(c);
     }

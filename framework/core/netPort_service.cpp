@@ -112,7 +112,17 @@ bool netPort::_servePass(const socketPtr& s)
         // A port still unbound binds again after each wait, heard or not.
         if (!deadline && (timeOutHeard() || (!_connected && !streamClient)))
             deadline = now + _timeout;
-        const int left = !deadline ? -1 : now < *deadline ? static_cast<int>(*deadline - now) : 0;
+        int left = !deadline ? -1 : now < *deadline ? static_cast<int>(*deadline - now) : 0;
+        // An accepted connection that has not said who it is in its time is let go; the wait then
+        // meets its end.
+        const uint64_t silentUntil = _identifyDeadline();
+        if (silentUntil != 0 && now >= silentUntil) {
+            _letGo("said nothing of who it is in its time");
+            continue;
+        }
+        const bool silenceDue = silentUntil != 0 && (left < 0 || silentUntil - now < static_cast<uint64_t>(left));
+        if (silenceDue)
+            left = static_cast<int>(silentUntil - now);
         bool woken = false;
         found = waker.wait(s.get(), wanted, left, woken);
         if (!found)
@@ -122,9 +132,9 @@ bool netPort::_servePass(const socketPtr& s)
         const bool any = found->read || found->connect || found->hangup || found->error;
         if (any)
             break;
-        // A wake-up that only re-armed reading, came from a reader or brought a listener: wait
-        // on for the rest.
-        if (woken && (!deadline || GetTickCount64() < *deadline))
+        // A wake-up that only re-armed reading, came from a reader or brought a listener, or the
+        // end of a silent connection's time: wait on for the rest.
+        if ((woken || silenceDue) && (!deadline || GetTickCount64() < *deadline))
             continue;
         if (!vTimeOut(*this))
             onTimeOut(*this);

@@ -22,7 +22,7 @@ size_t sendQueue::waiting()
     return _bytes;
 }
 
-bool sendQueue::put(const void* data, uint32_t n, uint32_t* done)
+bool sendQueue::put(const void* data, uint32_t n, uint32_t* done, sendNow now)
 {
     if (done)
         *done = 0;
@@ -33,9 +33,14 @@ bool sendQueue::put(const void* data, uint32_t n, uint32_t* done)
         _goneLocked("let too much wait");
         return false;
     }
+    const clock::time_point written = clock::now();
+    if (!_blocks.empty() && written - _blocks.front().written > kLag) {
+        _goneLocked("lags more than 5 s behind");
+        return false;
+    }
     const auto* p = static_cast<const uint8_t*>(data);
     uint32_t sent = 0;
-    if (_blocks.empty()) {
+    if (_blocks.empty() && now == sendNow::yes) {
         // Nothing waits: straight to the socket, on the writer's thread.
         while (sent < n) {
             const int64_t r = _socket->sendNow(p + sent, n - sent);
@@ -55,10 +60,11 @@ bool sendQueue::put(const void* data, uint32_t n, uint32_t* done)
                 *done = n;
             return true;
         }
-        // The peer's time to take something counts from the first byte that waits.
-        _lastProgress = clock::now();
     }
-    _blocks.emplace_back(p + sent, p + n);
+    // The peer's time to take something counts from the first byte that waits.
+    if (_blocks.empty())
+        _lastProgress = written;
+    _blocks.push_back(block{std::vector<uint8_t>(p + sent, p + n), written});
     _bytes += n - sent;
     if (!_sender.joinable()) {
         try {
@@ -91,13 +97,18 @@ void sendQueue::_run()
         }
         if (_blocks.empty())
             continue;
-        const clock::time_point due = _lastProgress + kStall;
+        const clock::time_point stalled = _lastProgress + kStall;
+        const clock::time_point lagging = _blocks.front().written + kLag;
         const clock::time_point now = clock::now();
-        if (now >= due) {
+        if (now >= stalled) {
             _goneLocked("took nothing for 5 s");
             break;
         }
-        _waitForRoom(guard, due);
+        if (now >= lagging) {
+            _goneLocked("lags more than 5 s behind");
+            break;
+        }
+        _waitForRoom(guard, std::min(stalled, lagging));
     }
 }
 
@@ -115,7 +126,7 @@ void sendQueue::_waitForRoom(std::unique_lock<std::mutex>& guard, clock::time_po
 bool sendQueue::_sendLocked()
 {
     while (!_blocks.empty()) {
-        const std::vector<uint8_t>& front = _blocks.front();
+        const std::vector<uint8_t>& front = _blocks.front().bytes;
         const int64_t r = _socket->sendNow(front.data() + _frontSent, static_cast<uint32_t>(front.size() - _frontSent));
         if (r < 0)
             return false;
@@ -146,7 +157,7 @@ void sendQueue::_goneLocked(const char* why)
     _waker.wake();
 }
 
-void sendQueue::finish(std::chrono::milliseconds idle)
+bool sendQueue::finish(std::chrono::milliseconds idle, clock::time_point until)
 {
     {
         std::lock_guard<std::mutex> guard(_lock);
@@ -165,13 +176,14 @@ void sendQueue::finish(std::chrono::milliseconds idle)
             break;
         if (_blocks.empty())
             break;
-        const clock::time_point due = std::max(_lastProgress, start) + idle;
+        const clock::time_point due = std::min(std::max(_lastProgress, start) + idle, until);
         const clock::time_point now = clock::now();
         if (now >= due)
             break;
         _waitForRoom(guard, due);
     }
-    if (!_blocks.empty())
+    const bool whole = _blocks.empty();
+    if (!whole)
         platform::debugLog("net", "%zu bytes for %u.%u.%u.%u:%u not sent before the close", _bytes, _peer >> 24,
                            (_peer >> 16) & 0xFF, (_peer >> 8) & 0xFF, _peer & 0xFF, _peerPort);
     _blocks.clear();
@@ -179,6 +191,7 @@ void sendQueue::finish(std::chrono::milliseconds idle)
     _bytes = 0;
     if (_state == state::finishing)
         _state = state::done;
+    return whole;
 }
 
 } // namespace vnet::internal

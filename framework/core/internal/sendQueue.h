@@ -21,15 +21,22 @@ namespace vnet::internal {
 // at once waits here, in order, and a thread of the connection's own sends it as the peer takes
 // it. That thread starts with the first bytes that have to wait.
 //
-// A peer that takes nothing for kStall while bytes wait, or that lets more than kBound bytes
-// pile up before a further write, is taken as gone: the connection is ended at once in both
-// directions (reset, so the system keeps nothing for it either), which the port's service thread
-// then reports as the peer's close. From then on every write fails.
+// A peer that takes nothing for kStall while bytes wait, that leaves a block waiting longer than
+// kLag (it takes something, but too slowly to keep up), or that lets more than kBound bytes pile
+// up before a further write, is taken as gone: the connection is ended at once in both directions
+// (reset, so the system keeps nothing for it either), which the port's service thread then
+// reports as the peer's close. From then on every write fails.
 class sendQueue {
 public:
     // Bytes waiting at most when a further write comes; a single larger write is still taken.
     static constexpr size_t kBound = size_t{4} << 20;
     static constexpr std::chrono::milliseconds kStall{5000};
+    // No peer is kept this far behind what is written to it.
+    static constexpr std::chrono::milliseconds kLag{5000};
+
+    // Whether a write may go to the socket on the writer's thread. A fan-out to many peers leaves
+    // all of it to the connections' own threads, so the writer never makes a system call per peer.
+    enum class sendNow { yes, no };
 
     // `socket` is shared for as long as the queue lives; `peer` names it in diagnostics.
     sendQueue(std::shared_ptr<netSocket> socket, uint32_t peer, uint32_t peerPort);
@@ -40,10 +47,12 @@ public:
     // Takes all `n` bytes behind what waits: true, with `done` = n. False when the connection
     // failed or the peer is gone (then also when this write found it so), `done` holding what
     // went to the socket before the failure.
-    bool put(const void* data, uint32_t n, uint32_t* done);
+    bool put(const void* data, uint32_t n, uint32_t* done, sendNow now = sendNow::yes);
     // For a close: stops the sending thread, then gives what still waits to the socket for as
-    // long as the peer keeps taking it, at most `idle` without progress. Writes fail from now on.
-    void finish(std::chrono::milliseconds idle);
+    // long as the peer keeps taking it, at most `idle` without progress and never past `until`.
+    // Writes fail from now on. True when all of it went to the socket; what did not is dropped.
+    bool finish(std::chrono::milliseconds idle,
+                std::chrono::steady_clock::time_point until = std::chrono::steady_clock::time_point::max());
     // Bytes waiting now.
     size_t waiting();
 
@@ -59,6 +68,12 @@ private:
     // Waits without the lock until the socket has room, a wake-up comes or `due` has passed.
     void _waitForRoom(std::unique_lock<std::mutex>& guard, clock::time_point due);
 
+    // A write that waits, and when it was written.
+    struct block {
+        std::vector<uint8_t> bytes;
+        clock::time_point written;
+    };
+
     const std::shared_ptr<netSocket> _socket;
     const uint32_t _peer;
     const uint32_t _peerPort;
@@ -67,7 +82,7 @@ private:
     std::mutex _lock;
     std::condition_variable _work;
     state _state = state::open;
-    std::deque<std::vector<uint8_t>> _blocks;
+    std::deque<block> _blocks;
     size_t _frontSent = 0; // of the front block
     size_t _bytes = 0;     // waiting in all blocks
     clock::time_point _lastProgress;

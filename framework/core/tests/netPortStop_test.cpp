@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -77,6 +78,11 @@ struct race {
     bool reopen;  // the opener opens twice in a row, as a broker report reconnects
     bool writer;  // a third thread writes all along
 };
+
+void PrintTo(const race& r, std::ostream* os)
+{
+    *os << r.name;
+}
 
 class NetPortStop : public testing::TestWithParam<race> {};
 
