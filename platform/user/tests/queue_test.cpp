@@ -216,6 +216,8 @@ TEST(MessageQueue, FullQueueRefusesPosts)
     EXPECT_EQ(GetLastError(), ERROR_NOT_ENOUGH_QUOTA);
     vtest::pump();
     EXPECT_TRUE(PostMessageW(w.hwnd(), WM_USER, 0, 0));
+    // The thread's queue is left empty for the tests that run after this one in the same process.
+    vtest::pump();
 }
 
 namespace {
