@@ -59,9 +59,10 @@ bench: releaseall
 	      $(CURDIR)/build/release/bin/$$program) || exit 1; rm -rf $$dir; \
 	done
 
-# The link tests under ThreadSanitizer, in a tree of their own: races between a port's users and
-# its service threads show there. Not part of `make test`. Each program runs whole; a race fails it.
-TSAN_TESTS = vcore_net_tests kelvo_app_net_tests
+# The link tests and the window system's under ThreadSanitizer, in a tree of their own: races
+# between a port's users and its service threads, or a window's thread and the backend's, show
+# there. Not part of `make test`. Each program runs whole; a race fails it.
+TSAN_TESTS = vcore_net_tests kelvo_app_net_tests platform_user_tests
 tsanbuild: deps
 	cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DV_TSAN=ON \
 	  -DCMAKE_C_FLAGS_DEBUG="-O1 -g1" -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1"

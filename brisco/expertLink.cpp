@@ -24,6 +24,8 @@ constexpr DWORD kReconnectPause = 100;
 expertLink::expertLink(const cutterSettings& settings, cutterLog& log, elem_combo& elements, expertLinkOwner& owner)
     : _settings(settings), _log(log), _elements(elements), _owner(owner)
 {
+    // A rink has an expert station and its backup: a few more connections, and the rest waits.
+    _expert.clientLimit() = kExperts;
 }
 
 expertLink::~expertLink()

@@ -37,6 +37,10 @@ class vWidget;
 // handlers off (then that line is dropped).
 class expertLink : public vcore::vObject {
 public:
+    // The most expert stations served at once: the expert station, its backup and room for their
+    // reconnects. When one more comes, the oldest that has sent no line makes room.
+    static constexpr uint32_t kExperts = 8;
+
     // Where a dispatched message came from.
     enum class origin { expert, loopBack };
 

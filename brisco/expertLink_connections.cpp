@@ -111,6 +111,9 @@ void expertLink::received(vcore::ioport* port)
                     static_cast<unsigned>(cutterLineReader::kMaxLine), peer.getStr());
         std::fflush(stdout);
     }
+    // An expert station that sent a whole line keeps its place when the port is full.
+    if (!lines.empty())
+        static_cast<vnet::netPort*>(port)->setIdentified();
     const HWND window = _window.load();
     for (const vcore::str& line : lines) {
         auto* copy = new vcore::str(line);

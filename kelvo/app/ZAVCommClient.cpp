@@ -51,6 +51,8 @@ ZAVCommClient::ZAVCommClient(uiObject* parent, const char16_t* attributes) : uiO
     _monitor.connect(u"onOpen", this, &_slots, &ZAVCommClient::_onMonitorOpen);
     _udp.connect(u"onData", this, &_slots, &ZAVCommClient::_onUdpData);
     _broker.connect(u"onCommand", this, &_slots, &ZAVCommClient::_onBrokerCommand);
+    _main.clientLimit() = kConnections;
+    _monitor.clientLimit() = kConnections;
     _refreshSettings();
 }
 

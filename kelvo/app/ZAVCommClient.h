@@ -37,6 +37,12 @@
 // (noAutoDelete): their ports close when the process ends.
 class ZAVCommClient : public uiObject {
 public:
+    // The most connections a serving link holds, on its main port and on its monitor port: a rink
+    // has one calculation server, a cutter or two, a few monitor programs. When one more comes,
+    // the oldest connection that has sent no line, of the peer address holding the most of them,
+    // makes room.
+    static constexpr uint32_t kConnections = 8;
+
     ZAVCommClient(uiObject* parent, const char16_t* attributes);
     ~ZAVCommClient() override;
 

@@ -114,6 +114,8 @@ void ZAVCommClient::_onMonitorClose(vcore::ioport* port)
 
 void ZAVCommClient::_monitorLine(const vcore::str& line, vcore::ioport* port)
 {
+    // A monitor program that spoke keeps its place when the port is full.
+    static_cast<vnet::netPort*>(port)->setIdentified();
     vcore::strtokens_var fields(u";");
     fields.splitStr(line);
     const vcore::str command(fields[0]);

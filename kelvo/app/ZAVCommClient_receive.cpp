@@ -102,6 +102,9 @@ void ZAVCommClient::_onMainData(vcore::ioport* port)
     lines.clear();
     kelvo::app::lease<vcore::str> line;
     while (buffer->takeLine(*line)) {
+        // A peer that sent a whole line is a station or a server, not an idle stranger: when a
+        // serving link is full, it keeps its place.
+        static_cast<vnet::netPort*>(port)->setIdentified();
         // A write-only link takes its lines out all the same, so its buffer holds only what is
         // unfinished.
         if (!handOn)

@@ -16,6 +16,8 @@ ZAVCommMapper::ZAVCommMapper(uiObject* parent, const char16_t* attributes)
 {
     _broker.connect(u"onCommand", this, &_slots, &ZAVCommMapper::_onBrokerCommand);
     _server.connect(u"onOpen", this, &_slots, &ZAVCommMapper::onJudgeConnected);
+    _server.clientLimit() = kConnections;
+    _server.identifyWithin() = kAnnounceWithin;
     // Each section of the file is a service with the port it had.
     for (uint32_t i = 0; i < _ports.sectionCount(); ++i) {
         const vcore::str& name = _ports.section(i);

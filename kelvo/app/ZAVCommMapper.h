@@ -26,11 +26,22 @@
 // by the hub), "judges", one attribute per service naming its preferred port, "type", "index",
 // "log", and the network settings of internal/linkSettings.h.
 //
+// The server holds at most kConnections connections, and lets go of one that has not announced a
+// number within kAnnounceWithin, as every station does at once: a device that floods the port
+// with connections that say nothing never takes the judges' places.
+//
 // Threads: every judge connection has its own service thread. The judge list is changed there
 // and read by the sends of the main thread under one lock; a connection is written only while
-// that lock is held, so its port cannot go away under the write.
+// that lock is held, so its port cannot go away under the write. The list holds the connected
+// stations only; the numbers that had a station are kept apart, to report them gone.
 class ZAVCommMapper : public uiObject {
 public:
+    // A rink has at most 19 judge numbers: twice that, for stations whose old connection is not
+    // yet known to be dead while their new one comes, and some room.
+    static constexpr uint32_t kConnections = 40;
+    // Every station announces its number as soon as its link is up.
+    static constexpr uint32_t kAnnounceWithin = 5000;
+
     // Loads the port table from "Kelvo_Port.ini" in the working directory.
     ZAVCommMapper(uiObject* parent, const char16_t* attributes);
     // Saves the port table, closes the server and withdraws the service.
@@ -83,13 +94,16 @@ private:
     int32_t _freePort();
     bool _send(uiCmd* cmd);
     void _announcement(vcore::ioport* connection, const vcore::str& number);
+    // The connection leaves the judge list; under _judgesLock.
+    void _leaveSeatLocked(vcore::ioport* connection);
     void _reportJudges();
     void _onBrokerCommand(const vcore::str* text, vcore::ioport* broker);
 
     Q7Comm _broker;
     vnet::netPort _server;
     std::mutex _judgesLock;
-    std::vector<judge> _judges;
+    std::vector<judge> _judges; // the connected stations that announced a number above 0
+    std::vector<bool> _seated;  // by number: a station had that number
     std::vector<service> _services;
     vcore::iniFile _ports;
     // One buffer per judge connection: a line may come in pieces and is taken only whole.

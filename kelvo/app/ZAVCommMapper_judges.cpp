@@ -11,6 +11,7 @@
 #include "kelvo/app/uiMainThread.h"
 #include "kelvo/app/uiOutputBatch.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -68,6 +69,9 @@ void ZAVCommMapper::onJudgeData(vcore::ioport* connection)
         if (!message->parse(line->getWCStr(), u"judge", number))
             continue;
         if (message->code == 'Y' && message->subCode == 'J') {
+            // A station: its connection keeps its place whatever comes, and is never let go for
+            // its silence.
+            static_cast<vnet::netPort*>(connection)->setIdentified();
             vcore::str announced;
             if (!message->arg(0, announced))
                 announced = *line;
@@ -90,20 +94,23 @@ void ZAVCommMapper::_announcement(vcore::ioport* connection, const vcore::str& t
     const int32_t number = kelvo::app::readInt(text.getWCStr());
     {
         std::lock_guard<std::mutex> guard(_judgesLock);
-        judge* seat = nullptr;
-        for (judge& j : _judges)
-            if (j.connection == connection)
-                seat = &j;
+        _leaveSeatLocked(connection);
         if (number > 0) {
-            if (seat)
-                seat->number = number;
-            else
-                _judges.push_back(judge{connection, number});
-        } else if (seat) {
-            seat->connection = nullptr;
+            _judges.push_back(judge{connection, number});
+            if (number <= kHighestJudge) {
+                _seated.resize(kHighestJudge + 1, false);
+                _seated[static_cast<size_t>(number)] = true;
+            }
         }
     }
     _reportJudges();
+}
+
+void ZAVCommMapper::_leaveSeatLocked(vcore::ioport* connection)
+{
+    _judges.erase(std::remove_if(_judges.begin(), _judges.end(),
+                                 [connection](const judge& j) { return j.connection == connection; }),
+                  _judges.end());
 }
 
 void ZAVCommMapper::onJudgeDisconnected(vcore::ioport* connection)
@@ -117,9 +124,7 @@ void ZAVCommMapper::onJudgeDisconnected(vcore::ioport* connection)
     {
         // Once out of the list, the connection is never written again: its server may delete it.
         std::lock_guard<std::mutex> guard(_judgesLock);
-        for (judge& j : _judges)
-            if (j.connection == connection)
-                j.connection = nullptr;
+        _leaveSeatLocked(connection);
     }
     {
         std::lock_guard<std::mutex> guard(_buffersLock);
@@ -135,13 +140,13 @@ void ZAVCommMapper::_reportJudges()
         s = -1; // no seat of that number
     {
         std::lock_guard<std::mutex> guard(_judgesLock);
+        for (size_t n = 1; n < _seated.size(); ++n) {
+            if (_seated[n])
+                state[n] = 0;
+        }
         for (const judge& j : _judges) {
-            if (j.number < 1 || j.number > kHighestJudge)
-                continue;
-            if (j.connection)
+            if (j.number >= 1 && j.number <= kHighestJudge)
                 state[j.number] = 1;
-            else if (state[j.number] < 0)
-                state[j.number] = 0;
         }
     }
     for (int32_t n = 1; n <= kHighestJudge; ++n) {
@@ -177,8 +182,6 @@ bool ZAVCommMapper::_send(uiCmd* cmd)
     bool taken = false;
     std::lock_guard<std::mutex> guard(_judgesLock);
     for (const judge& j : _judges) {
-        if (!j.connection)
-            continue;
         if (one && n > 0 && j.number != n)
             continue;
         uint32_t done = 0;

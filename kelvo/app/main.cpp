@@ -7,6 +7,7 @@
 #include "kelvo/app/ZAVFront.h"
 #include "kelvo/app/kelvoClasses.h"
 #include "platform/sys/console.h"
+#include "platform/sys/openFiles.h"
 #include "platform/sys/osText.h"
 
 #include <memory>
@@ -16,6 +17,8 @@ int main(int argc, char** argv)
 {
     // A launcher that pipes the console and never reads it must not stop the station.
     platform::installConsoleWriter();
+    // Every connection the station serves holds a few descriptors.
+    platform::raiseOpenFileLimit();
     kelvoUseClassTable();
     KelvoStartup startup;
     const std::u16string argument = argc > 1 ? platform::fromOsText(argv[1]) : std::u16string();
