@@ -159,9 +159,17 @@ bool netPort::open(const char16_t* address, bool udpPort, bool serverPort, int p
         platform::debugLog("net", "a port cannot be opened again from its own handler");
         return false;
     }
-    std::lock_guard<std::mutex> control(_controlLock);
-    // The old service thread reads the fields below: they change only once it is gone.
-    _closeLocked(clock::now() + kCloseBound);
+    closeReports reports;
+    {
+        std::lock_guard<std::mutex> control(_controlLock);
+        _closeLocked(clock::now() + kCloseBound, reports);
+    }
+    _report(reports);
+    reports.clear();
+    std::unique_lock<std::mutex> control(_controlLock);
+    // The old service thread reads the fields below: they change only once it is gone (and
+    // another open made meanwhile is closed again).
+    _closeLocked(clock::now() + kCloseBound, reports);
     if (udpPort) {
         _porttype = dgram;
         _protocol = udp;
@@ -175,7 +183,10 @@ bool netPort::open(const char16_t* address, bool udpPort, bool serverPort, int p
     }
     // A negative number becomes one above 65535, which open() refuses.
     _port = static_cast<uint32_t>(port);
-    return _openLocked(address);
+    const bool opened = _openLocked(address);
+    control.unlock();
+    _report(reports);
+    return opened;
 }
 
 bool netPort::open(const char16_t* address)
@@ -186,9 +197,15 @@ bool netPort::open(const char16_t* address)
         platform::debugLog("net", "a port cannot be opened again from its own handler");
         return false;
     }
-    std::lock_guard<std::mutex> control(_controlLock);
-    _closeLocked(clock::now() + kCloseBound);
-    return _openLocked(address);
+    closeReports reports;
+    bool opened;
+    {
+        std::lock_guard<std::mutex> control(_controlLock);
+        _closeLocked(clock::now() + kCloseBound, reports);
+        opened = _openLocked(address);
+    }
+    _report(reports);
+    return opened;
 }
 
 bool netPort::_openLocked(const char16_t* address)
@@ -367,17 +384,28 @@ void netPort::close()
         _closeFromOwnThread();
         return;
     }
-    std::lock_guard<std::mutex> control(_controlLock);
-    _closeLocked(clock::now() + kCloseBound);
+    closeReports reports;
+    {
+        std::lock_guard<std::mutex> control(_controlLock);
+        _closeLocked(clock::now() + kCloseBound, reports);
+    }
+    _report(reports);
 }
 
-void netPort::_closeLocked(clock::time_point until)
+void netPort::_report(const closeReports& reports)
+{
+    for (netPort* p : reports)
+        p->onClose(*p);
+    _reap(false);
+}
+
+void netPort::_closeLocked(clock::time_point until, closeReports& reports)
 {
     _closing = true;
     _wake.set();
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - clock::now()).count();
     release(static_cast<uint32_t>(std::max<int64_t>(left, 0)));
-    _closeSocket(until);
+    _closeSocket(until, &reports);
     {
         std::lock_guard<std::mutex> guard(_socketLock);
         _service.reset();
@@ -400,7 +428,7 @@ void netPort::_closeFromOwnThread()
     _ip = 0;
 }
 
-void netPort::_closeSocket(clock::time_point until)
+void netPort::_closeSocket(clock::time_point until, closeReports* reports)
 {
     if (until == clock::time_point::max())
         until = clock::now() + kCloseBound;
@@ -414,7 +442,7 @@ void netPort::_closeSocket(clock::time_point until)
         }
     }
     if (s) {
-        _closeClients(until);
+        _closeClients(until, reports);
         // What was written before the close goes out first, as long as the peer takes it. A peer
         // that did not get all of it in time is reset: its stream ends short, and must not look
         // whole.
@@ -423,7 +451,10 @@ void netPort::_closeSocket(clock::time_point until)
             s->shutdownSend();
         else
             s->abort();
-        onClose(*this);
+        if (reports)
+            reports->push_back(this);
+        else
+            onClose(*this);
         queuePtr queue;
         {
             std::lock_guard<std::mutex> guard(_socketLock);

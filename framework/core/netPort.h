@@ -211,9 +211,14 @@ private:
 
     // Opening and closing under _controlLock.
     using clock = std::chrono::steady_clock;
+    // The ports whose close is told once the control lock is released: no handler runs while a
+    // port's control lock is held, so a handler may open or close any port, this one included.
+    using closeReports = std::vector<netPort*>;
     bool _openLocked(const char16_t* address);
     // Closes the port within `until`: the service thread's end and the flush of what was written.
-    void _closeLocked(clock::time_point until);
+    void _closeLocked(clock::time_point until, closeReports& reports);
+    // Tells the closes, then deletes the clients closed meanwhile whose threads have ended.
+    void _report(const closeReports& reports);
     // A close made by a handler on the service thread: only its own run ends.
     void _closeFromOwnThread();
     // Starts a service thread with a waker of its own.
@@ -236,8 +241,9 @@ private:
     bool _bindOrConnect();
     bool _bind(internal::netSocket& s, uint32_t ip, uint32_t port);
     // Closes the socket and the clients, flushing what was written before at most until `until`
-    // (without it, the bound of a close from now).
-    void _closeSocket(clock::time_point until = clock::time_point::max());
+    // (without it, the bound of a close from now). The closes are told at once, or added to
+    // `reports` to be told later.
+    void _closeSocket(clock::time_point until = clock::time_point::max(), closeReports* reports = nullptr);
     // Protocol 0 makes a raw port, which receives packets one at a time as a datagram port does.
     bool _isRaw() const { return _protocol == 0; }
     bool _isStream() const { return _porttype == stream && !_isRaw(); }
@@ -259,7 +265,7 @@ private:
 
     // Clients (netPort_clients.cpp).
     // Closes the clients, all of them within `until` together.
-    void _closeClients(clock::time_point until);
+    void _closeClients(clock::time_point until, closeReports* reports);
     void _awaitRetirement(netPort* c);
     void _retire(netPort* c);
     void _reap(bool waitForThreads);

@@ -156,7 +156,7 @@ void netPort::_retire(netPort* c)
     _wakeService();
 }
 
-void netPort::_closeClients(clock::time_point until)
+void netPort::_closeClients(clock::time_point until, closeReports* reports)
 {
     std::vector<netPort*> taken;
     {
@@ -179,15 +179,19 @@ void netPort::_closeClients(clock::time_point until)
         c->stop(0);
         closing.push_back(c);
     }
+    closeReports here;
+    closeReports& told = reports ? *reports : here;
     for (netPort* c : closing) {
         {
             std::lock_guard<std::mutex> control(c->_controlLock);
-            c->_closeLocked(until);
+            c->_closeLocked(until, told);
         }
         std::lock_guard<std::mutex> guard(_clientsLock);
         _retired.push_back(c);
     }
-    _reap(false);
+    // Told by whoever holds the list, before any of them is deleted.
+    if (!reports)
+        _report(here);
 }
 
 void netPort::_awaitRetirement(netPort* c)

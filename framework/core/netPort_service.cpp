@@ -43,7 +43,8 @@ void netPort::_serve()
         }
         if (!_servePass(s))
             break;
-        if (_conntype & connServer)
+        // A close under way tells its clients' closes before they may be deleted.
+        if ((_conntype & connServer) && !_stopping())
             _reap(false);
     }
 }
