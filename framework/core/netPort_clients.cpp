@@ -219,7 +219,8 @@ void netPort::_reap(bool waitForThreads)
                     platform::debugLog("net", "a client port closed from its own thread stays allocated");
                 return false;
             }
-            if (!waitForThreads && !c->finished())
+            // A client whose thread was let go is deleted once that thread has ended too.
+            if (!waitForThreads && (!c->finished() || c->releasedRunning()))
                 return false;
             dead.push_back(c);
             return true;

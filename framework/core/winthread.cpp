@@ -159,6 +159,13 @@ void winthread::_reapReleased()
     _released.erase(kept, _released.end());
 }
 
+bool winthread::releasedRunning()
+{
+    _reapReleased();
+    std::lock_guard<std::mutex> guard(_lock);
+    return !_released.empty();
+}
+
 void winthread::awaitReleased()
 {
     std::vector<runPtr> released;

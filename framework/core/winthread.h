@@ -95,6 +95,8 @@ protected:
     // Waits for every thread let go to end, as long as it takes. A derived class whose run()
     // uses its own members calls this in its destructor, after its own stop.
     void awaitReleased();
+    // Whether a thread let go still runs.
+    bool releasedRunning();
 
 private:
     struct runRecord;
