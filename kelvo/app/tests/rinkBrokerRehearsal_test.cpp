@@ -16,6 +16,7 @@
 
 #include "kelvo/app/Q7Comm.h"
 #include "kelvo/app/tests/peerServer.h"
+#include "kelvo/app/tests/rinkMarks.h"
 #include "tests/support/rinkStation.h"
 #include "tests/support/waitFor.h"
 
@@ -35,6 +36,11 @@
 #include <sys/stat.h>
 
 using vtest::RinkStation;
+using vtest::judgeNumber;
+using vtest::Key;
+using vtest::occurrences;
+using vtest::padded;
+using vtest::wholeKey;
 
 namespace {
 
@@ -126,40 +132,6 @@ std::string judgeLayout(int number, uint32_t brokerPort)
            "</uiScoreBase>\n";
 }
 
-// Where a component row's key of a whole number lies, as fractions of the row: in its lowest
-// sixth, thirteen columns wide each.
-struct Key {
-    double fx;
-    double fy;
-};
-
-Key wholeKey(int n)
-{
-    return Key{(n + 1) / 13.0 + 1 / 30.0, 1 - 1 / 12.0};
-}
-
-std::string twoDigits(int number)
-{
-    char text[8];
-    std::snprintf(text, sizeof text, "%02d", number);
-    return text;
-}
-
-// A mark as the controller sends it: the value padded with blanks to five characters.
-std::string padded(std::string value)
-{
-    value.resize(value.size() < 5 ? 5 : value.size(), ' ');
-    return value;
-}
-
-size_t occurrences(const std::string& text, const std::string& part)
-{
-    size_t count = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
-        ++count;
-    return count;
-}
-
 // What the receive handler prints for a line from the expert station.
 std::string fromExpert(const std::string& line)
 {
@@ -208,7 +180,7 @@ bool linkSettled(const std::string& since, int number, size_t datagrams)
     const size_t down = since.rfind("Client disconnected:");
     if (up == std::string::npos || up < reopened || (down != std::string::npos && down > up))
         return false;
-    const size_t told = since.rfind("<out[expert  0] YJ" + twoDigits(number) + "\n");
+    const size_t told = since.rfind("<out[expert  0] YJ" + judgeNumber(number) + "\n");
     return told != std::string::npos && told > up;
 }
 
@@ -333,7 +305,7 @@ TEST_F(RinkBrokerRehearsal, JudgesAnswerEveryTouchWhileANewStationAsksTheBrokerA
         // screen answers the touch, and the call reaches the server.
         std::array<size_t, kJudges> calls{};
         for (int n = 1; n <= kJudges; ++n) {
-            calls[static_cast<size_t>(n - 1)] = occurrences(calc.received(), "L" + twoDigits(n) + "1\r\n");
+            calls[static_cast<size_t>(n - 1)] = occurrences(calc.received(), "L" + judgeNumber(n) + "1\r\n");
             ASSERT_TRUE(judge(n).touch("help"));
         }
         for (int n = 1; n <= kJudges; ++n) {
@@ -342,7 +314,7 @@ TEST_F(RinkBrokerRehearsal, JudgesAnswerEveryTouchWhileANewStationAsksTheBrokerA
             ASSERT_TRUE(waitLong([&] { return outputFrom(j, mark).find("touch help ") != std::string::npos; }))
                 << j.name() << "'s screen did not answer a touch\n" << lastPart(outputFrom(j, mark));
             const size_t earlier = calls[static_cast<size_t>(n - 1)];
-            ASSERT_TRUE(waitLong([&] { return occurrences(calc.received(), "L" + twoDigits(n) + "1\r\n") > earlier; }))
+            ASSERT_TRUE(waitLong([&] { return occurrences(calc.received(), "L" + judgeNumber(n) + "1\r\n") > earlier; }))
                 << j.name() << "'s help call never reached the server\n" << lastPart(outputFrom(j, mark));
         }
 
@@ -356,7 +328,7 @@ TEST_F(RinkBrokerRehearsal, JudgesAnswerEveryTouchWhileANewStationAsksTheBrokerA
         const std::string row = component == 1 ? "skills" : "composition";
         const auto wholeOf = [&](int n) { return 1 + (q + n) % 9; };
         const auto valueOf = [&](int n) { return padded(std::to_string(wholeOf(n)) + ".00"); };
-        const auto sentBy = [&](int n) { return "M" + twoDigits(n) + twoDigits(component) + valueOf(n) + "\r\n"; };
+        const auto sentBy = [&](int n) { return "M" + judgeNumber(n) + judgeNumber(component) + valueOf(n) + "\r\n"; };
         std::array<size_t, kJudges> before{};
         for (int n = 1; n <= kJudges; ++n) {
             before[static_cast<size_t>(n - 1)] = occurrences(calc.received(), sentBy(n));
@@ -370,18 +342,18 @@ TEST_F(RinkBrokerRehearsal, JudgesAnswerEveryTouchWhileANewStationAsksTheBrokerA
             ASSERT_TRUE(waitLong([&] { return occurrences(calc.received(), sentBy(n)) > earlier; }))
                 << j.name() << "'s mark " << sentBy(n) << "never reached the server\n"
                 << lastPart(outputFrom(j, since));
-            const std::string back = fromExpert("M" + twoDigits(component) + valueOf(n));
+            const std::string back = fromExpert("M" + judgeNumber(component) + valueOf(n));
             ASSERT_TRUE(waitLong([&] { return outputFrom(j, since).find(back) != std::string::npos; }))
                 << j.name() << "'s mark did not come back to it\n" << lastPart(outputFrom(j, since));
         }
 
         // The server answers each judge's call; the answer reaches that judge.
         for (int n = 1; n <= kJudges; ++n)
-            ASSERT_TRUE(calc.write("*" + twoDigits(n) + "\r\n"));
+            ASSERT_TRUE(calc.write("*" + judgeNumber(n) + "\r\n"));
         for (int n = 1; n <= kJudges; ++n) {
             RinkStation& j = judge(n);
             const size_t since = marks[static_cast<size_t>(n - 1)];
-            const std::string answer = fromExpert("*" + twoDigits(n));
+            const std::string answer = fromExpert("*" + judgeNumber(n));
             ASSERT_TRUE(waitLong([&] { return outputFrom(j, since).find(answer) != std::string::npos; }))
                 << j.name() << " did not get the server's answer\n" << lastPart(outputFrom(j, since));
         }
@@ -392,7 +364,7 @@ TEST_F(RinkBrokerRehearsal, JudgesAnswerEveryTouchWhileANewStationAsksTheBrokerA
         EXPECT_TRUE(judge(n).running()) << judge(n).name();
         const std::string output = judge(n).output();
         for (int other = 1; other <= kJudges; ++other)
-            EXPECT_EQ(occurrences(output, fromExpert("*" + twoDigits(other))), other == n ? static_cast<size_t>(queries) : 0u)
+            EXPECT_EQ(occurrences(output, fromExpert("*" + judgeNumber(other))), other == n ? static_cast<size_t>(queries) : 0u)
                 << judge(n).name() << ", answers to judge " << other;
     }
 }

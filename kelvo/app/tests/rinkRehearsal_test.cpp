@@ -9,6 +9,7 @@
 // and log.
 
 #include "kelvo/app/tests/peerServer.h"
+#include "kelvo/app/tests/rinkMarks.h"
 #include "tests/support/rinkStation.h"
 #include "tests/support/waitFor.h"
 
@@ -22,6 +23,12 @@
 #include <string>
 
 using vtest::RinkStation;
+using vtest::judgeNumber;
+using vtest::Key;
+using vtest::occurrences;
+using vtest::padded;
+using vtest::quarterKey;
+using vtest::wholeKey;
 
 namespace {
 
@@ -86,46 +93,6 @@ std::string judgeLayout(int number, int hubPort)
            " width=\"0.63\" height=\"0.35\" color=\"0x283848\" textcolor=\"0xC0D0E0\">Pattern\nPhrasing</uiScoreComponent>\n"
            "  </uiPanel>\n"
            "</uiScoreBase>\n";
-}
-
-// Where a component row's keys lie, as fractions of the row: the whole numbers in its lowest
-// sixth, thirteen columns wide each; the quarters above them.
-struct Key {
-    double fx;
-    double fy;
-};
-
-Key wholeKey(int n)
-{
-    return Key{(n + 1) / 13.0 + 1 / 30.0, 1 - 1 / 12.0};
-}
-
-Key quarterKey(int quarter)
-{
-    static const double columns[] = {7.0, 8.5, 10.0};
-    return Key{columns[quarter - 1] / 13 + 1 / 24.0, 1 - 2 / 6.0};
-}
-
-std::string judgeNumber(int number)
-{
-    char text[8];
-    std::snprintf(text, sizeof text, "%02d", number);
-    return text;
-}
-
-// A mark as the controller sends it: the value padded with blanks to five characters.
-std::string padded(std::string value)
-{
-    value.resize(value.size() < 5 ? 5 : value.size(), ' ');
-    return value;
-}
-
-size_t occurrences(const std::string& text, const std::string& part)
-{
-    size_t count = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
-        ++count;
-    return count;
 }
 
 // A line of a station's message log: the sender's label right-aligned in eight characters.
