@@ -15,6 +15,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -169,6 +170,9 @@ bool RinkStation::start()
         // Only calls that are safe between fork and exec. A group of its own, so that a kill
         // ends what the station started too (a replay host outlives its client on purpose).
         if (::setpgid(0, 0) != 0 || ::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent)
+            ::_exit(127);
+        const rlimit files{_openFiles, _openFiles};
+        if (_openFiles > 0 && ::setrlimit(RLIMIT_NOFILE, &files) != 0)
             ::_exit(127);
         const int outFd =
             _outputUnread ? outputEnds[1] : ::open(out.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
 #include <sys/types.h>
 
 namespace vtest {
@@ -46,6 +47,9 @@ public:
     // From its next start on, the station's standard output goes into a pipe that nobody reads,
     // as from a launcher that pipes it and never reads it; output() then stays empty.
     void setOutputUnread() { _outputUnread = true; }
+    // From its next start on, the station's open-file limit is `files`, soft and hard, so that it
+    // cannot raise it, as on a machine whose limit is fixed; 0 leaves it the test's.
+    void setOpenFileLimit(rlim_t files) { _openFiles = files; }
 
     // Starts the program in its directory on Qt's offscreen platform (or the display set), its
     // standard output and error appended to "stdout.txt" and "stderr.txt" there. False when it
@@ -89,6 +93,7 @@ private:
     std::vector<std::string> _environment;
     std::string _display;
     bool _outputUnread = false;
+    rlim_t _openFiles = 0;
     pid_t _pid = -1;
     int _input = -1; // the write end of the station's standard input
     int _unreadOutput = -1; // the read end of its standard output's pipe, never read
