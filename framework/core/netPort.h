@@ -269,6 +269,7 @@ private:
     void _awaitRetirement(netPort* c);
     void _retire(netPort* c);
     void _reap(bool waitForThreads);
+    bool _retiredWaiting();
     // Room for one more connection: false when every connection has said who it is.
     bool _makeRoom();
     // Resets the connection; its service thread reports it closed as the peer's close.

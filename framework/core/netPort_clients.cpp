@@ -207,6 +207,12 @@ void netPort::_awaitRetirement(netPort* c)
     }
 }
 
+bool netPort::_retiredWaiting()
+{
+    std::lock_guard<std::mutex> guard(_clientsLock);
+    return !_retired.empty();
+}
+
 void netPort::_reap(bool waitForThreads)
 {
     std::vector<netPort*> dead;

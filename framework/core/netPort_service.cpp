@@ -13,6 +13,9 @@ namespace {
 // At most one connection attempt in this time, however fast the refusals come.
 constexpr uint64_t kAttemptSpacing = 100;
 
+// How soon a server looks again at a closed client whose thread had not ended yet.
+constexpr int kReapAgain = 50;
+
 } // namespace
 
 netPort*& netPort::_servingPort()
@@ -124,6 +127,12 @@ bool netPort::_servePass(const socketPtr& s)
         const bool silenceDue = silentUntil != 0 && (left < 0 || silentUntil - now < static_cast<uint64_t>(left));
         if (silenceDue)
             left = static_cast<int>(silentUntil - now);
+        // A client that retires itself wakes the server while its thread is still on its way
+        // out: the server looks again shortly, or the client's descriptors would stay until the
+        // next connection, which may never come.
+        const bool reapDue = listening && _retiredWaiting();
+        if (reapDue && (left < 0 || left > kReapAgain))
+            left = kReapAgain;
         bool woken = false;
         found = waker.wait(s.get(), wanted, left, woken);
         if (!found)
@@ -133,6 +142,11 @@ bool netPort::_servePass(const socketPtr& s)
         const bool any = found->read || found->connect || found->hangup || found->error;
         if (any)
             break;
+        if (reapDue) {
+            _reap(false);
+            if (!deadline || GetTickCount64() < *deadline)
+                continue;
+        }
         // A wake-up that only re-armed reading, came from a reader or brought a listener, or the
         // end of a silent connection's time: wait on for the rest.
         if ((woken || silenceDue) && (!deadline || GetTickCount64() < *deadline))

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -253,6 +254,42 @@ INSTANTIATE_TEST_SUITE_P(Servers, NetPortLimits,
                          testing::Values(flood{"PeersThatMayStaySilent", 0}, flood{"PeersThatSayWhoTheyAreAtOnce", 2000}),
                          [](const testing::TestParamInfo<flood>& info) { return std::string(info.param.name); });
 
+
+// Peers that come and go one at a time while every core is busy: each closed connection's
+// descriptors go back without another connection to wake the server. A client that closes
+// wakes the server while its own thread is still on its way out; a server that looked only
+// then kept the last one's descriptors until somebody connected again.
+TEST(NetPortClients, EachClosedPeerGivesBackItsDescriptorsWithoutAnotherConnection)
+{
+    constexpr int kRounds = 100;
+    Server server(0);
+    const uint16_t at = server.open();
+    ASSERT_NE(at, 0);
+    const size_t descriptorsBefore = entriesOf("/proc/self/fd");
+
+    // Busy threads on every core, so that a thread on its way out is often held up.
+    std::atomic<bool> busy{true};
+    std::vector<std::thread> hogs;
+    for (unsigned i = 0; i < std::max(2u, std::thread::hardware_concurrency()); ++i)
+        hogs.emplace_back([&] {
+            while (busy)
+                std::this_thread::yield();
+        });
+    int kept = 0;
+    for (int round = 0; round < kRounds && kept == 0; ++round) {
+        const int fd = connectFrom("127.0.0.3", at);
+        ASSERT_GE(fd, 0);
+        ASSERT_TRUE(vtest::waitFor([&] { return server.port.clientCount() == 1; }));
+        ::close(fd);
+        if (!vtest::waitFor([&] { return entriesOf("/proc/self/fd") <= descriptorsBefore; }, 5s))
+            kept = round + 1;
+    }
+    busy = false;
+    for (std::thread& t : hogs)
+        t.join();
+    EXPECT_EQ(kept, 0) << "round " << kept << ": " << entriesOf("/proc/self/fd") << " descriptors open, "
+                       << descriptorsBefore << " before";
+}
 
 // A peer that reads, but far too slowly to keep up (1 KiB a second of 20 KB a second), is let go
 // once what waits for it is 5 s old, long before what waits could fill the queue's room; a peer
