@@ -127,6 +127,9 @@ public:
     // Clients and fields. Borrowed: see above for how long a client lives. Null past the end.
     netPort* client(uint32_t i);
     uint32_t clientCount();
+    // Whether a client other than `except` is connected, asked while the list holds them all: a
+    // client another thread closes meanwhile is never reached after it is gone.
+    bool anyClientConnected(const netPort* except = nullptr);
     // The most connections a server holds at once (64 unless set), and how long an accepted
     // connection may stay without saying who it is (0, unless set: as long as it likes), in
     // milliseconds; both set before open().

@@ -33,6 +33,17 @@ uint32_t netPort::clientCount()
     return _clients.count();
 }
 
+bool netPort::anyClientConnected(const netPort* except)
+{
+    std::lock_guard<std::mutex> guard(_clientsLock);
+    for (uint32_t i = 0; i < _clients.count(); ++i) {
+        netPort* c = _clients[i];
+        if (c != except && c->connected())
+            return true;
+    }
+    return false;
+}
+
 void netPort::_acceptEvent(const socketPtr& s)
 {
     uint32_t ip = 0;

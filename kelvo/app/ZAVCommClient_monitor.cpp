@@ -154,12 +154,7 @@ void ZAVCommClient::_setTime(const vcore::str& text, vcore::ioport* port)
 
 bool ZAVCommClient::_monitorHasClient()
 {
-    for (uint32_t i = 0; i < _monitor.clientCount(); ++i) {
-        vnet::netPort* c = _monitor.client(i);
-        if (c && c->connected())
-            return true;
-    }
-    return false;
+    return _monitor.anyClientConnected();
 }
 
 void ZAVCommClient::_monitorWrite(const vcore::str& line)

@@ -57,12 +57,7 @@ void ZAVCommClient::_onMainClose(vcore::ioport* port)
         _buffers.erase(port);
     }
     connection->disconnect(&_mainSlots);
-    bool othersConnected = false;
-    for (uint32_t i = 0; i < _main.clientCount(); ++i) {
-        vnet::netPort* other = _main.client(i);
-        othersConnected = othersConnected || (other && other != connection && other->connected());
-    }
-    if (othersConnected)
+    if (_main.anyClientConnected(connection))
         return;
     _postConnection(false);
     onDisconnected(peer);
