@@ -58,6 +58,11 @@ ZAVCommClient::ZAVCommClient(uiObject* parent, const char16_t* attributes) : uiO
 
 ZAVCommClient::~ZAVCommClient()
 {
+    stopService();
+}
+
+void ZAVCommClient::stopService()
+{
     // No handler may start once this object begins to go, and none may still be running; one
     // that waits for room in the main thread's queue stops waiting first.
     _going = true;

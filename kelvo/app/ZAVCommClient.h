@@ -80,6 +80,12 @@ public:
     // before it is taken as a line (50 ms); for connections that open from now on.
     void setMonitorIdle(uint32_t ms) { _monitorIdle = ms; }
 
+protected:
+    // Starts no handler of the link's ports from now on, waits for those running and closes the
+    // ports. The destructor does it; a class that overrides a handler does it first in its own
+    // destructor, so that no handler runs while that class's part is already gone.
+    void stopService();
+
 private:
     // The attributes the link acts on, read on the main thread whenever one of them may have
     // changed: the service threads never read the attribute list while the main thread may

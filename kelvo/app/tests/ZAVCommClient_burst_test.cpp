@@ -46,6 +46,7 @@ std::u16string wide(const std::string& s)
 class CountingLink : public ZAVCommClient {
 public:
     using ZAVCommClient::ZAVCommClient;
+    ~CountingLink() override { stopService(); }
     void onDisconnected(const vcore::str&) override { ++ends; }
     std::atomic<int> ends{0};
 };
