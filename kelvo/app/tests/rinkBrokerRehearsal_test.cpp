@@ -92,8 +92,7 @@ std::string expertLayout(int calcPort, uint32_t brokerPort)
            brokerAttributes(brokerPort, kHubAddress) + " bindip=\"" + kHubAddress +
            "\" rink=\"0\" />\n"
            "  <uiPanel name=\"MAIN\" x=\"0\" y=\"0\" width=\"1\" height=\"1\" color=\"0x1E3250\">\n"
-           "    <uiButton name=\"serve\" x=\"0.05\" y=\"0.05\" width=\"0.25\" height=\"0.15\" color=\"0x2E6EB4\""
-           " text=\"Serve the rink\" cmd=\"zav_expert_comm rink\" />\n"
+           "    " + vtest::kServeButton + "\n"
            "    <uiCommInfo type=\"judges\" x=\"0.05\" y=\"0.3\" width=\"0.9\" height=\"0.2\" color=\"0x000000\" />\n"
            "  </uiPanel>\n"
            "  <uiPanel name=\"Expert\" show=\"0\" x=\"0\" y=\"0\" width=\"1\" height=\"1\" color=\"0x1E3250\">\n"

@@ -21,6 +21,7 @@
 // judge's receive buffer is held at 4 KiB, as a judge's station whose system keeps little for it.
 // RINK_SLOW_JUDGE_RECEIVE_BUFFER sets another size in bytes, 0 the system's own.
 
+#include "kelvo/app/tests/rinkMarks.h"
 #include "tests/support/loopbackPeer.h"
 #include "tests/support/processSockets.h"
 #include "tests/support/readingPeer.h"
@@ -102,23 +103,16 @@ std::string expertLayout(uint16_t calcPort, uint16_t cutterPort)
            "  <ZAVCommMapper name=\"hub\" type=\"judge\" index=\"0\" judges=\"13\" log=\"1\" q7=\"rink\" q7port=\"0\""
            " q7broadcast=\"127.0.0.1\" q7source=\"127.0.0.1\" bindip=\"127.0.0.1\" rink=\"0\" />\n"
            "  <uiPanel name=\"MAIN\" x=\"0\" y=\"0\" width=\"1\" height=\"1\" color=\"0x1E3250\">\n"
-           "    <uiButton name=\"serve\" x=\"0.05\" y=\"0.05\" width=\"0.25\" height=\"0.15\" color=\"0x2E6EB4\""
-           " text=\"Serve the rink\" cmd=\"zav_expert_comm rink\" />\n"
+           "    " + vtest::kServeButton + "\n"
            "  </uiPanel>\n"
            "</uiScoreBase>\n";
-}
-
-// What a judge receives of a line the server sends for the judges.
-std::string forJudges(const std::string& text)
-{
-    return "\x02" + text + "\x03";
 }
 
 std::string announcement(int judge)
 {
     char text[8];
     std::snprintf(text, sizeof text, "YJ%02d", judge);
-    return forJudges(text);
+    return vtest::framed(text);
 }
 
 // A line the station relays to the judges and otherwise leaves alone, numbered.
@@ -135,7 +129,7 @@ const std::string kProbe = "QP";
 // What a judge got without the probes.
 std::string withoutProbes(std::string received)
 {
-    const std::string probe = forJudges(kProbe);
+    const std::string probe = vtest::framed(kProbe);
     for (size_t at = received.find(probe); at != std::string::npos; at = received.find(probe, at))
         received.erase(at, probe.size());
     return received;
@@ -423,14 +417,14 @@ TEST_P(RinkFloodOnAPort, TheServerAndAJudgeComeThroughAndTheJudgeGetsEveryLine)
         ASSERT_TRUE(calc.valid());
         vtest::ReadingPeer judge(hubPort, announcement(1));
         ASSERT_TRUE(judge.connected());
-        const auto reached = [&] { return judge.received().find(forJudges(kProbe)) != std::string::npos || judge.ended(); };
+        const auto reached = [&] { return judge.received().find(vtest::framed(kProbe)) != std::string::npos || judge.ended(); };
         ASSERT_TRUE(probeUntil(calc, reached)) << "the judge never got the server's lines\n" << tail(expert.file("stderr.txt"));
         ASSERT_FALSE(judge.ended()) << tail(expert.file("stderr.txt"));
 
         std::string expected;
         for (int i = 0; i < kLines; ++i) {
             ASSERT_TRUE(calc.send(numbered(i) + "\r\n"));
-            expected += forJudges(numbered(i));
+            expected += vtest::framed(numbered(i));
         }
         EXPECT_TRUE(waitLong([&] { return withoutProbes(judge.received()).size() >= expected.size() || judge.ended(); }));
         const std::string got = withoutProbes(judge.received());
@@ -487,7 +481,7 @@ TEST_F(RinkFlood, AJudgeThatFallsBehindIsLetGoWhileAnotherGetsEveryLine)
     vtest::ReadingPeer fast(hubPort, announcement(2));
     ASSERT_TRUE(slow.connected());
     ASSERT_TRUE(fast.connected());
-    const std::string probe = forJudges(kProbe);
+    const std::string probe = vtest::framed(kProbe);
     ASSERT_TRUE(probeUntil(calc, [&] {
         return slow.received().find(probe) != std::string::npos && fast.received().find(probe) != std::string::npos;
     })) << tail(expert.file("stderr.txt"));
@@ -503,7 +497,7 @@ TEST_F(RinkFlood, AJudgeThatFallsBehindIsLetGoWhileAnotherGetsEveryLine)
         const auto due = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
         for (; sent < due; ++sent) {
             ASSERT_TRUE(calc.send(numbered(sent) + "\r\n"));
-            expected += forJudges(numbered(sent));
+            expected += vtest::framed(numbered(sent));
         }
         std::this_thread::sleep_for(10ms);
     }

@@ -1,7 +1,8 @@
 #pragma once
 
-// What the rink rehearsals touch and read on a judge's screen: where a component row's keys lie,
-// and the marks and numbers as the stations write them.
+// What the rink rehearsals touch and read: where a component row's keys lie on a judge's screen,
+// the expert screen's button that serves the rink, and the lines, marks and numbers as the
+// stations write them.
 
 #include <cstddef>
 #include <cstdio>
@@ -25,6 +26,17 @@ inline Key quarterKey(int quarter)
 {
     static const double columns[] = {7.0, 8.5, 10.0};
     return Key{columns[quarter - 1] / 13 + 1 / 24.0, 1 - 2 / 6.0};
+}
+
+// The expert screen's button, named "serve", that makes the judges' hub serve the rink.
+constexpr const char kServeButton[] =
+    "<uiButton name=\"serve\" x=\"0.05\" y=\"0.05\" width=\"0.25\" height=\"0.15\" color=\"0x2E6EB4\""
+    " text=\"Serve the rink\" cmd=\"zav_expert_comm rink\" />";
+
+// A line as the stations frame it for the judges: STX text ETX.
+inline std::string framed(const std::string& text)
+{
+    return "\x02" + text + "\x03";
 }
 
 // A judge's number in two digits, as the messages carry it.

@@ -4,6 +4,7 @@
 // the same, every one and in order, and its message log keeps every line.
 
 #include "kelvo/app/tests/peerServer.h"
+#include "kelvo/app/tests/rinkMarks.h"
 #include "tests/support/loopbackPeer.h"
 #include "tests/support/rinkStation.h"
 #include "tests/support/waitFor.h"
@@ -37,15 +38,9 @@ std::string expertLayout(int calcPort)
            "  <ZAVCommMapper name=\"hub\" type=\"judge\" index=\"0\" judges=\"3\" log=\"2\" q7=\"rink\" q7port=\"0\""
            " q7broadcast=\"127.0.0.1\" q7source=\"127.0.0.1\" bindip=\"127.0.0.1\" rink=\"0\" />\n"
            "  <uiPanel name=\"MAIN\" x=\"0\" y=\"0\" width=\"1\" height=\"1\" color=\"0x1E3250\">\n"
-           "    <uiButton name=\"serve\" x=\"0.05\" y=\"0.05\" width=\"0.25\" height=\"0.15\" color=\"0x2E6EB4\""
-           " text=\"Serve the rink\" cmd=\"zav_expert_comm rink\" />\n"
+           "    " + vtest::kServeButton + "\n"
            "  </uiPanel>\n"
            "</uiScoreBase>\n";
-}
-
-std::string framed(const std::string& text)
-{
-    return "\x02" + text + "\x03";
 }
 
 std::string numbered(int n)
@@ -83,7 +78,7 @@ TEST(StationConsole, AnExpertWhoseOutputNobodyReadsRelaysEveryLine)
         },
         kStationDeadline));
     vtest::LoopbackPeer& judge = *seat;
-    ASSERT_TRUE(judge.send(framed("YJ01")));
+    ASSERT_TRUE(judge.send(vtest::framed("YJ01")));
 
     // The server's lines reach the judge once the hub knows the seat; what came before the
     // marker is of no concern.
@@ -91,7 +86,7 @@ TEST(StationConsole, AnExpertWhoseOutputNobodyReadsRelaysEveryLine)
     ASSERT_TRUE(vtest::waitFor(
         [&] {
             heard += judge.receiveNow();
-            if (heard.find(framed("NTprobe")) != std::string::npos)
+            if (heard.find(vtest::framed("NTprobe")) != std::string::npos)
                 return true;
             calc.write("NTprobe\r\n");
             return false;
@@ -101,16 +96,16 @@ TEST(StationConsole, AnExpertWhoseOutputNobodyReadsRelaysEveryLine)
     ASSERT_TRUE(vtest::waitFor(
         [&] {
             heard += judge.receiveNow();
-            return heard.find(framed("NTready")) != std::string::npos;
+            return heard.find(vtest::framed("NTready")) != std::string::npos;
         },
         kStationDeadline));
-    heard.erase(0, heard.find(framed("NTready")) + framed("NTready").size());
+    heard.erase(0, heard.find(vtest::framed("NTready")) + vtest::framed("NTready").size());
 
     std::string sent;
     std::string expected;
     for (int n = 1; n <= kLines; ++n) {
         sent += numbered(n) + "\r\n";
-        expected += framed(numbered(n));
+        expected += vtest::framed(numbered(n));
     }
     ASSERT_TRUE(calc.write(sent));
     heard += judge.receive(expected.size() - heard.size(), kRelayDeadline);
