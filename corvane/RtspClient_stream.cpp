@@ -131,20 +131,20 @@ bool RtspClient::StartRecord()
     // recorded over them.
     if (!keepEarlierRecording())
         return false;
+    // Without an address no stream can come, and a name the library cannot take records
+    // nothing: the expert station has been told that a recording started, so the operator has
+    // to see that it did not. Nothing starts then, VLC's copy neither, so the next START starts
+    // it for its own performance under its own name.
+    if (url.isEmpty() || !latin1Name(fileName) || fileName.isEmpty()) {
+        emit signalLogMessage(
+            3, QString("ERROR: Rtsp-Video recording to file %1 failed").arg(fileName));
+        return false;
+    }
     if (!vlcStarted) {
         writeLog(QString("VLC start record: %1").arg(fileName));
         vlcStarted = true;
         // Starts only when VLC is configured and found.
         vlc.startVlc();
-    }
-
-    // Without an address no stream can come, and a name the library cannot take records
-    // nothing: the expert station has been told that a recording started, so the operator has
-    // to see that it did not.
-    if (url.isEmpty() || !latin1Name(fileName) || fileName.isEmpty()) {
-        emit signalLogMessage(
-            3, QString("ERROR: Rtsp-Video recording to file %1 failed").arg(fileName));
-        return false;
     }
     if (liveStreamId != 0)
         return beginRecording(fileName);
@@ -167,6 +167,8 @@ bool RtspClient::beginRecording(const QString& name)
     writeLog(QString("record: %1").arg(name));
     if (!bytes ||
         lib->recordingStart(liveStreamId, (*bytes + ".h264").constData()) != RtspLib::RET_OK) {
+        // A recording that did not start leaves nothing recording, as a START given up.
+        stopVlcCopy();
         emit signalLogMessage(3,
                               QString("ERROR: Rtsp-Video recording to file %1 failed").arg(name));
         return false;

@@ -350,6 +350,31 @@ TEST_F(VlcTest, RecordingsOfTheRtspClientStartAndStopTheCopyWhenConfigured)
     EXPECT_EQ(log.count("] VLC stop record\r\n"), 2);
 }
 
+// A START refused at once (a name the library cannot take) starts nothing, VLC's copy neither:
+// the next START starts the copy of its own performance under its own name.
+TEST_F(VlcTest, AStartRefusedAtOnceStartsNoCopyAndTheNextStartRecordsUnderItsOwnName)
+{
+    QFile::remove(QString::fromStdString(kStandInLog));
+    configure("");
+    const std::string camera = "rtsp://127.0.0.1:" + std::to_string(vtest::closedPort()) + "/cam";
+    const std::string settings = "[rtsp]\nstream1=" + camera + "\nuseVLC=true\nvlcPath=" + standIn() +
+                                 "\nvlcRcPort=" + std::to_string(port) + "\n";
+    ASSERT_TRUE(vtest::writeFile("rtsp.ini", settings));
+    corvanetest::FrameCounterGuard counters;
+    RtspClient client;
+    client.setFileName(QString::fromUtf8("\xC5\x81\xC3\xB3" "d\xC5\xBA"));
+    EXPECT_FALSE(client.StartRecord());
+
+    // No stream yet: the recording waits for its first live picture, the copy starts at once.
+    client.setFileName("next");
+    ASSERT_TRUE(client.StartRecord());
+    ASSERT_TRUE(waitFor("listening"));
+    client.StopRecord();
+    ASSERT_TRUE(waitGone());
+    EXPECT_EQ(startedPids().size(), 1u);
+    EXPECT_EQ(with("file "), QStringList({"next.mp4"}));
+}
+
 // A START whose stream fails while it waits for its first live picture gives up, and leaves
 // nothing recording: VLC's copy stops with it, whole. The next START, under the same name or the
 // next participant's, records its own performance and VLC's copy with it under its own name; the
