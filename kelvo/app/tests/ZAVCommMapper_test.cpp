@@ -167,6 +167,10 @@ protected:
             ASSERT_TRUE(judge(j).send(vcore::str(wide("YJ0" + std::to_string(j)).c_str()), true));
         for (int j = 1; j <= kJudges; ++j)
             ASSERT_TRUE(waitCount(u"info", {u"zav_connection", u"1", u"judge", wide(std::to_string(j))}, 1));
+        // Each link reports its own connection from its port's thread, which may come after the
+        // hub has already heard the judge: the tests count reports from here on.
+        for (int j = 1; j <= kJudges; ++j)
+            ASSERT_TRUE(waitCount(u"info", {u"zav_connection", u"1", u"expert", wide(std::to_string(j))}, 1));
     }
 
     void TearDown() override
