@@ -74,20 +74,31 @@ protected:
     vtest::FakeNetResolver machine;
 };
 
-// The stations' queries ("client") a broker heard, counted on its own thread.
-class Queries : public vcore::vObject {
+// The datagrams a broker heard that begin with `start`, counted on its own thread. Connected after
+// the broker's owner, so a datagram counts once the owner has handled it.
+class Heard : public vcore::vObject {
 public:
-    explicit Queries(Q7Comm& broker) { broker.connect(u"onCommand", this, this, &Queries::heard); }
-    ~Queries() override { closeSlots(); }
+    Heard(Q7Comm& broker, std::u16string start) : _start(std::move(start))
+    {
+        broker.connect(u"onCommand", this, this, &Heard::heard);
+    }
+    ~Heard() override { closeSlots(); }
     int count() const { return _count.load(); }
 
 private:
     void heard(const vcore::str* text, vcore::ioport*)
     {
-        if (text && *text == u"client\n")
+        if (text && std::u16string(text->getWCStr()).rfind(_start, 0) == 0)
             ++_count;
     }
+    const std::u16string _start;
     std::atomic<int> _count{0};
+};
+
+// The stations' questions ("client") a broker heard.
+class Queries : public Heard {
+public:
+    explicit Queries(Q7Comm& broker) : Heard(broker, u"client\n") {}
 };
 
 } // namespace
@@ -383,11 +394,17 @@ TEST_F(Hub, ReconnectAnnouncesTheServedServiceAgain)
 TEST_F(Hub, RoleCommandNamingAnotherServiceConnectsToIt)
 {
     auto hub = makeHub();
+    Queries queries(hub->broker());
     auto station = makeJudge(*hub, 1, "127.0.0.3", "panelX");
+    // The hub hears the station's question before it serves, and the station has handled the
+    // announcement before the role command: a datagram naming the service that came while the
+    // command connects would open the link a second time.
+    ASSERT_TRUE(vtest::waitFor([&] { return queries.count() == 1; }));
+    Heard announcements(station->broker(), u"open panelA");
     uiCmd select = oneArg(u"zav_expert_comm", u"panelA");
     hub->command(&select);
     // The station hears the announcement, but it looks for another service.
-    ASSERT_TRUE(vtest::waitFor([&] { return !station->broker().services().empty(); }));
+    ASSERT_TRUE(vtest::waitFor([&] { return announcements.count() == 1; }));
     EXPECT_FALSE(station->mainPort().opened());
 
     uiCmd role{vcore::str(u"zav_judge")};
