@@ -122,6 +122,14 @@ Qt::CursorShape qtShape(CursorShape shape)
     return Qt::ArrowCursor;
 }
 
+// Armed on the backend thread while its loop runs; see LoopExit::~LoopExit below.
+struct LoopExit {
+    bool armed = false;
+    ~LoopExit();
+};
+
+thread_local LoopExit loopExit;
+
 class Backend {
 public:
     ~Backend() { stop(); }
@@ -305,7 +313,9 @@ private:
         watchScreens();
         debugLog("backend", "started on the %s platform", qPrintable(QGuiApplication::platformName()));
         ready.set_value();
+        loopExit.armed = true;
         app->exec();
+        loopExit.armed = false;
         for (auto& [h, s] : surfaces_)
             delete s;
         surfaces_.clear();
@@ -425,6 +435,17 @@ void Backend::stopAtExit(int status, void*)
         std::_Exit(status);
     }
     b.stop();
+}
+
+// Qt ends the process from inside the backend's loop when the display has gone. exit() first
+// destroys the calling thread's thread_local objects, then runs the exit handlers, newest first:
+// those of the globals Qt made after the backend started (its font database, its paint engines'
+// data) would go while the program's other threads still paint with them. Registered now, the
+// stop runs before any of them, with the process's status.
+LoopExit::~LoopExit()
+{
+    if (armed)
+        ::on_exit(Backend::stopAtExit, nullptr);
 }
 
 // The process ends when its main thread leaves main(); that thread's own clean-up runs before any

@@ -7,8 +7,15 @@
 //                  <x> <y> owner <0|1>" (the frame's top-left corner, its buttons' middles, all
 //                  on the screen, and whether the owner is enabled), then "result <hex>" once it
 //                  is closed, and it ends.
+//   painting       a window "Painting" that draws text on the main thread without a pause, in a
+//                  new size at every paint; "painting" once it has painted. At its first paint
+//                  it makes a global, as the font machinery does, which writes "a global was
+//                  taken down" on standard error when it is destroyed. Runs until it is ended.
 
 #include "platform/com/propertyFrame.h"
+#include "platform/gdi/objects.h"
+#include "platform/gdi/text.h"
+#include "platform/user/paint.h"
 #include "platform/user/input.h"
 #include "platform/user/messages.h"
 #include "platform/user/window.h"
@@ -109,6 +116,54 @@ int propertyFrame()
     return 0;
 }
 
+struct MadeWhilePainting {
+    ~MadeWhilePainting() { std::fputs("a global was taken down\n", stderr); }
+};
+
+// Every paint draws in a size and width not drawn before (2,000 of them), so that every glyph is
+// drawn anew, and asks for the next paint.
+LRESULT paintingProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message != WM_PAINT)
+        return DefWindowProcW(window, message, wParam, lParam);
+    static int paints = 0;
+    PAINTSTRUCT paint{};
+    HDC dc = BeginPaint(window, &paint);
+    LOGFONTW log{};
+    log.lfHeight = -(10 + paints % 50);
+    log.lfWidth = 3 + (paints / 50) % 40;
+    HFONT font = CreateFontIndirectW(&log);
+    HGDIOBJ before = SelectObject(dc, font);
+    RECT r{0, 0, 300, 200};
+    DrawTextW(dc, u"5.75 6.00 -1.00 +2 \u00E4\u00F6\u00DF", -1, &r, DT_LEFT | DT_WORDBREAK);
+    SelectObject(dc, before);
+    DeleteObject(font);
+    EndPaint(window, &paint);
+    if (paints++ == 0) {
+        static MadeWhilePainting made;
+        std::printf("painting\n");
+        std::fflush(stdout);
+    }
+    InvalidateRect(window, nullptr, FALSE);
+    return 0;
+}
+
+int painting()
+{
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = paintingProcedure;
+    wc.lpszClassName = u"vtest.desktopChild.painting";
+    if (!RegisterClassExW(&wc) ||
+        !CreateWindowExW(0, wc.lpszClassName, u"Painting", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40, 40, 300, 200,
+                         nullptr, nullptr, nullptr, nullptr))
+        return 2;
+    MSG m{};
+    while (GetMessageW(&m, nullptr, 0, 0) > 0)
+        DispatchMessageW(&m);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -118,5 +173,7 @@ int main(int argc, char** argv)
         return activation();
     if (what == "propertyFrame")
         return propertyFrame();
+    if (what == "painting")
+        return painting();
     return 2;
 }

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -211,3 +212,27 @@ TEST(Desktop, PropertyFrameShowsOverItsOwnerUntilOkOrCancel)
     }
 }
 
+// The X server goes away while a program paints text on its main thread, as a station may at
+// any moment: Qt ends the process from the window system's own thread. The program ends with Qt's
+// status before any global made since its windows came up is taken down (Qt's own, which the
+// painting thread still uses, are made then too), and leaves no crash report. The moment the
+// display goes falls differently each round.
+TEST(Desktop, AProgramThatPaintsEndsWithQtsStatusWhenTheDisplayGoes)
+{
+    constexpr int kRounds = 3;
+    for (int round = 1; round <= kRounds; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        VirtualDisplay display(640, 480);
+        ASSERT_TRUE(display.ready()) << "Xvfb could not be started";
+        Child child(display, "painting", "painting" + std::to_string(round));
+        ASSERT_TRUE(child.station.start());
+        ASSERT_TRUE(child.waitLines("painting", 1)) << child.station.file("stderr.txt");
+        display.kill();
+        const std::optional<int> code = child.station.waitExit(vtest::kDefaultDeadline);
+        ASSERT_TRUE(code.has_value()) << "ended by a signal or still runs; " << child.station.file("stderr.txt");
+        EXPECT_EQ(*code, 1);
+        const std::string errors = child.station.file("stderr.txt");
+        EXPECT_EQ(errors.find("a global was taken down"), std::string::npos) << errors;
+        EXPECT_EQ(errors.find("Sanitizer"), std::string::npos) << errors;
+    }
+}
