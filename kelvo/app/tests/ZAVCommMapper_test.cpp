@@ -88,7 +88,7 @@ public:
 private:
     void heard(const vcore::str* text, vcore::ioport*)
     {
-        if (text && std::u16string(text->getWCStr()).rfind(_start, 0) == 0)
+        if (text && text->startsWith(_start.c_str()))
             ++_count;
     }
     const std::u16string _start;
