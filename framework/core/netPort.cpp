@@ -267,6 +267,7 @@ bool netPort::_createSocket()
     // The service thread never blocks on its socket.
     if (_async)
         s->setBlocking(false);
+    _applyKeepAlive(*s);
     _closeReported = false;
     _attemptPending = false;
     _readArmed = true;
@@ -281,6 +282,7 @@ bool netPort::_freshSocket()
     if (s) {
         s->setReuseAddress(true);
         s->setBlocking(false);
+        _applyKeepAlive(*s);
     }
     _attemptPending = false;
     _closeReported = false;

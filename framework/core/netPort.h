@@ -149,6 +149,11 @@ public:
     std::atomic<uint32_t>& bindAddress() { return _bindAddress; }
     // Where broadcasts of a datagram port go (255.255.255.255 unless set), set before writing.
     std::atomic<uint32_t>& broadcastAddress() { return _broadcastAddress; }
+    // TCP keep-alive on the port's stream connections, so that a peer gone without a close (power
+    // cut, cable pulled) is found within 15 s and reported closed as if it had closed; set before
+    // open(). A server's accepted connections take it from the server. Nothing on the wire
+    // changes for a peer that is there.
+    std::atomic<bool>& keepAlive() { return _keepAlive; }
     // The source address of the datagrams it sends (0: the system chooses), set before writing.
     // It must be an address of this machine; the port still receives on every address.
     std::atomic<uint32_t>& sourceAddress() { return _sourceAddress; }
@@ -241,6 +246,8 @@ private:
     queuePtr _takeQueue();
     bool _createSocket();
     bool _freshSocket();
+    // Keep-alive on a stream socket of this port, when the port asks for it.
+    void _applyKeepAlive(internal::netSocket& s) const;
     bool _bindOrConnect();
     bool _bind(internal::netSocket& s, uint32_t ip, uint32_t port);
     // Closes the socket and the clients, flushing what was written before at most until `until`
@@ -314,6 +321,7 @@ private:
     std::atomic<uint32_t> _bindAddress{0};
     std::atomic<uint32_t> _broadcastAddress{0xFFFFFFFF};
     std::atomic<uint32_t> _sourceAddress{0};
+    std::atomic<bool> _keepAlive{false};
 
     std::mutex _readLock; // guards the held datagram
     std::vector<uint8_t> _held;

@@ -72,6 +72,10 @@ void netPort::_acceptEvent(const socketPtr& s)
     // The system holds only a little of what waits for the peer: the rest waits in the
     // connection's queue, where its age shows, so a peer that falls behind is let go in time.
     accepted->setBufferSize(false, kAcceptedSendBuffer);
+    c->_keepAlive = _keepAlive.load();
+    c->_porttype = _porttype.load();
+    c->_protocol = _protocol.load();
+    c->_applyKeepAlive(*accepted);
     c->_setSocket(std::move(accepted));
     c->_portOpponent = port;
     c->_server = this;
@@ -82,8 +86,6 @@ void netPort::_acceptEvent(const socketPtr& s)
     c->_name = c->_opponent;
     c->_async = true;
     c->_conntype = connClient;
-    c->_porttype = _porttype.load();
-    c->_protocol = _protocol.load();
     c->_acceptedAt = GetTickCount64();
     c->_identifyWithin = _identifyWithin.load();
     c->_startQueue();

@@ -3,10 +3,27 @@
 #include "framework/core/netPort.h"
 
 #include "framework/core/internal/netSocket.h"
+#include "platform/sys/debugLog.h"
 
 #include <cerrno>
 
 namespace vnet {
+
+namespace {
+
+// A silent peer is probed after 5 s, then every 2 s; four unanswered probes (or sent bytes left
+// unacknowledged as long) end the connection: 13 s in all.
+constexpr int kKeepAliveIdleS = 5;
+constexpr int kKeepAliveIntervalS = 2;
+constexpr int kKeepAliveProbes = 4;
+
+} // namespace
+
+void netPort::_applyKeepAlive(internal::netSocket& s) const
+{
+    if (_keepAlive && _isStream() && !s.setKeepAlive(kKeepAliveIdleS, kKeepAliveIntervalS, kKeepAliveProbes))
+        platform::debugLog("net", "keep-alive not set (errno %d)", errno);
+}
 
 bool netPort::_noerr(int result)
 {

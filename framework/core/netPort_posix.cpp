@@ -330,6 +330,15 @@ bool netSocket::setNoDelay(bool on)
     return setInt(_fd, IPPROTO_TCP, TCP_NODELAY, on) || failed();
 }
 
+bool netSocket::setKeepAlive(int idleS, int intervalS, int count)
+{
+    const int userTimeoutMs = (idleS + intervalS * count) * 1000;
+    const bool set = setInt(_fd, SOL_SOCKET, SO_KEEPALIVE, 1) && setInt(_fd, IPPROTO_TCP, TCP_KEEPIDLE, idleS) &&
+                     setInt(_fd, IPPROTO_TCP, TCP_KEEPINTVL, intervalS) && setInt(_fd, IPPROTO_TCP, TCP_KEEPCNT, count) &&
+                     setInt(_fd, IPPROTO_TCP, TCP_USER_TIMEOUT, userTimeoutMs);
+    return set || failed();
+}
+
 bool netSocket::setTTL(uint32_t ttl)
 {
     return setInt(_fd, IPPROTO_IP, IP_TTL, static_cast<int>(ttl)) || failed();

@@ -68,6 +68,10 @@ public:
     bool setBroadcast(bool on);
     bool setBlocking(bool on);
     bool setNoDelay(bool on);
+    // TCP keep-alive: probes after `idleS` seconds of silence, every `intervalS` seconds, and the
+    // connection fails after `count` unanswered ones, or once sent bytes stay unacknowledged for
+    // as long.
+    bool setKeepAlive(int idleS, int intervalS, int count);
     bool setTTL(uint32_t ttl);
     bool setMulticastTTL(uint32_t ttl);
     bool joinGroup(uint32_t group);
