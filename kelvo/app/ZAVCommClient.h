@@ -63,12 +63,16 @@ public:
     // on the main port; true when the port took every byte (it sends them in order, whenever the
     // peer takes them, or drops a peer that takes nothing).
     virtual bool send(const vcore::str& text, bool notCalc);
-    // A broker datagram was heard: prints the known services and connects to the newest one of
-    // the link's "q7" name, unless the link is connected to it already and the datagram is a
-    // station's question or the answer to one. Runs on the broker's thread.
+    // A broker datagram was heard: prints the known services and, when the datagram changes
+    // where the link should be, connects to the newest one of the link's "q7" name: its service
+    // announced (again, or moved), or withdrawn where the link works while another instance
+    // serves. Questions, answers and other services' datagrams leave a working connection alone;
+    // a link without one connects to its service whenever a datagram about it shows one. Runs on
+    // the broker's thread.
     virtual void onQ7Command(const vcore::str& text, vcore::ioport* broker);
 
-    // The peer reached through the broker or the dialog; 0 when none.
+    // The peer the main port was opened to through the broker or the dialog, or that it has
+    // connected to as a client, also by its own reconnect; 0 from the end of a connection on.
     uint32_t connectedAddress() const { return _connectedAddress; }
     int32_t connectedPort() const { return _connectedPort; }
     // Ports, for status displays and tests; the main port's lock is not taken.
@@ -124,8 +128,6 @@ private:
     bool _route(uiCmd* cmd, bool fromCalc);
     void _mirror(uiCmd* cmd);
     void _connectThroughBroker();
-    // Whether the main port is connected to the newest service of the link's "q7" name.
-    bool _connectedToNewest();
     void _connectDialog();
     void _postConnection(bool up);
 

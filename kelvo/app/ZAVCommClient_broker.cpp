@@ -4,36 +4,17 @@
 #include "kelvo/app/ZAVCommClient.h"
 
 #include "framework/extras/regKey.h"
+#include "kelvo/app/internal/brokerDatagram.h"
 #include "kelvo/app/internal/numbers.h"
 #include "kelvo/app/uiConnectDialog.h"
 #include "kelvo/app/uiOutputBatch.h"
 
 #include <cstdio>
-#include <string>
+#include <vector>
 
 namespace {
 
 constexpr const char16_t* kStoredKey = u"Software\\ZAV\\Kelvo";
-
-// What a broker datagram is: a station's question, the answer to one ("open <name> <port>" and
-// nothing more), or anything else, such as a service's announcement as it starts to serve
-// ("open <name> <port> <addresses>") or its withdrawal.
-enum class datagram { question, answer, other };
-
-datagram kindOf(const vcore::str& text)
-{
-    const std::string bytes = vcore::str(text).getStr();
-    if (bytes == "client\n")
-        return datagram::question;
-    if (bytes.rfind("open ", 0) != 0)
-        return datagram::other;
-    const size_t nameEnd = bytes.find(' ', 5);
-    if (nameEnd == std::string::npos)
-        return datagram::other;
-    const size_t portEnd = bytes.find_first_not_of("0123456789", nameEnd + 1);
-    const bool portOnly = portEnd == std::string::npos || (bytes[portEnd] == '\n' && portEnd + 1 == bytes.size());
-    return portOnly ? datagram::answer : datagram::other;
-}
 
 } // namespace
 
@@ -42,7 +23,8 @@ void ZAVCommClient::onQ7Command(const vcore::str& text, vcore::ioport* broker)
     vcore::str name(broker ? broker->addr() : vcore::str());
     vcore::str heard(text);
     std::printf("-------Q7-----\n[%s]: %s\n", name.getStr(), heard.getStr());
-    for (const Q7Server& s : _broker.services()) {
+    const std::vector<Q7Server> services = _broker.services();
+    for (const Q7Server& s : services) {
         vcore::str service(s);
         vcore::str address;
         vnet::netPort::ip2str(s.address, address);
@@ -50,26 +32,17 @@ void ZAVCommClient::onQ7Command(const vcore::str& text, vcore::ioport* broker)
     }
     std::printf("\n");
     std::fflush(stdout);
-    // A question or an answer that only repeats the service the link is connected to changes
-    // nothing: reopening would drop what the station sends meanwhile, each time another station
-    // starts. A service that announces itself (it started, perhaps anew after a power cut, with its
-    // connections dead) or moved is connected to again.
-    const datagram kind = kindOf(text);
-    if ((kind == datagram::question || kind == datagram::answer) && _connectedToNewest())
-        return;
-    _connectThroughBroker();
-}
-
-bool ZAVCommClient::_connectedToNewest()
-{
-    if (!_main.connected() || _connectedAddress == 0)
-        return false;
-    const vcore::str wanted = _settings()->q7;
-    for (const Q7Server& s : _broker.services()) {
-        if (s.compareI(wanted.getWCStr()) == 0)
-            return s.address == _connectedAddress && s.port == _connectedPort;
-    }
-    return false;
+    // Only what changes where the link should be reopens it: each reopen drops what the station
+    // sends meanwhile, and other stations ask, answer, start and stop all through a competition.
+    // The sender is the broker's last one: this runs on its thread, right after it read the
+    // datagram.
+    const kelvo::app::brokerDatagram datagram = kelvo::app::brokerDatagram::read(text, _broker.oppIP());
+    kelvo::app::linkPlace place;
+    place.working = _main.connected();
+    place.address = _connectedAddress;
+    place.port = _connectedPort;
+    if (kelvo::app::brokerMovesLink(datagram, _settings()->q7, place, services))
+        _connectThroughBroker();
 }
 
 // Newest first, the services of the link's "q7" name until one can be opened.

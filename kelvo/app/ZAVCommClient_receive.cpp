@@ -30,6 +30,12 @@ void ZAVCommClient::_onMainOpen(vcore::ioport* port)
     const vcore::str peer = _peerText(port);
     std::printf("Client connected: %s %d\n", vcore::str(peer).getStr(), static_cast<int>(connection->portOpponent()));
     std::fflush(stdout);
+    // A client knows its peer again after the port's own reconnect, which no broker report or
+    // dialog entry follows: the broker's rules weigh datagrams against where the link works.
+    if (connection == &_main && (_main.conntype() & vnet::netPort::connServer) == 0) {
+        _connectedAddress = connection->opponentIP();
+        _connectedPort = static_cast<int32_t>(connection->portOpponent());
+    }
     connection->connect(u"onClose", &_mainSlots, &_slots, &mainSlots::closed);
     connection->connect(u"onData", &_mainSlots, &_slots, &mainSlots::data);
     _postConnection(true);

@@ -114,8 +114,7 @@ TEST_F(Hub, JudgeLinksFindTheHubThroughTheBrokerAndGetTheirOwnMessages)
     auto five = makeJudge(*hub, 1, "127.0.0.3");
     auto three = makeJudge(*hub, 2, "127.0.0.4");
     // Each station asked for services as it started. The hub serves only once it has heard both
-    // questions: a question it heard later would have an answer, and a station opens its link
-    // again at every datagram that names its service, so its judge would lose its seat.
+    // questions, so both stations find it by its announcement alone.
     ASSERT_TRUE(vtest::waitFor([&] { return queries.count() == 2; }));
     uiCmd select = oneArg(u"zav_expert_comm", u"panelA");
     hub->command(&select);

@@ -1,7 +1,8 @@
 #pragma once
 
-// A peer of a link that listens, like the calculation server: a TCP server on 127.0.0.1 at a
-// port the system chooses, which keeps every byte its connections send and writes to all of them.
+// A peer of a link that listens, like the calculation server: a TCP server on a loopback address
+// (127.0.0.1 unless given) at a port the system chooses, which keeps every byte its connections
+// send and writes to all of them.
 
 #include "framework/core/netPort.h"
 #include "framework/core/vObject.h"
@@ -16,9 +17,10 @@ namespace vtest {
 
 class PeerServer : public vcore::vObject {
 public:
-    PeerServer()
+    // Listens on `address` (host order), 127.0.0.1 unless given.
+    explicit PeerServer(uint32_t address = 0x7F000001)
     {
-        port_.bindAddress() = 0x7F000001;
+        port_.bindAddress() = address;
         port_.connect(u"onOpen", this, this, &PeerServer::opened);
         open_ = port_.open(u"", false, true, 0, false, false);
     }
