@@ -53,6 +53,11 @@ ZAVCommClient::ZAVCommClient(uiObject* parent, const char16_t* attributes) : uiO
     _broker.connect(u"onCommand", this, &_slots, &ZAVCommClient::_onBrokerCommand);
     _main.clientLimit() = kConnections;
     _monitor.clientLimit() = kConnections;
+    // A peer gone without a close (power cut, cable pulled) is found within seconds: a client
+    // connects again, a server frees the place. Otherwise a judge waits on a dead link until it
+    // writes, and loses that mark.
+    _main.keepAlive() = true;
+    _monitor.keepAlive() = true;
     _refreshSettings();
 }
 

@@ -18,6 +18,9 @@ ZAVCommMapper::ZAVCommMapper(uiObject* parent, const char16_t* attributes)
     _server.connect(u"onOpen", this, &_slots, &ZAVCommMapper::onJudgeConnected);
     _server.clientLimit() = kConnections;
     _server.identifyWithin() = kAnnounceWithin;
+    // A station gone without a close (power cut, cable pulled) is found within seconds and its
+    // seat freed, so the judges' status shows it gone and its judge number can come back.
+    _server.keepAlive() = true;
     // Each section of the file is a service with the port it had.
     for (uint32_t i = 0; i < _ports.sectionCount(); ++i) {
         const vcore::str& name = _ports.section(i);
