@@ -26,6 +26,10 @@ expertLink::expertLink(const cutterSettings& settings, cutterLog& log, elem_comb
 {
     // A rink has an expert station and its backup: a few more connections, and the rest waits.
     _expert.clientLimit() = kExperts;
+    // An expert station gone without a close (power cut, cable pulled) is found within seconds:
+    // the cutter's client connects again, its server drops the dead connection, and nothing more
+    // is sent into it.
+    _expert.keepAlive() = true;
 }
 
 expertLink::~expertLink()

@@ -2,9 +2,11 @@
 
 #include "brisco/tests/linkFixture.h"
 #include "framework/extras/tests/modalScript.h"
+#include "tests/support/cutCable.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -320,6 +322,41 @@ TEST_F(LinkTest, AsClientItConnectsAndReconnects)
     EXPECT_EQ(link->expertCount(), 0u);
     link->send(vcore::str(u"XS"));
     EXPECT_EQ(owner.calls, (Lines{"recordingStopped"}));
+    station.close();
+}
+
+// A cutter whose expert station vanishes without a close (cable pulled, power cut): the station
+// on a network of its own, joined to the cutter's by a cable the test pulls far away from both.
+// The cutter finds the dead connection by itself and connects again once the station is back.
+TEST_F(LinkTest, AsClientItFindsAnExpertGoneWithoutACloseAndConnectsAgainOnceItIsBack)
+{
+    // A peer gone without a close is found within 15 s, and a client is back within 30 s of its
+    // peer serving again; the waits allow for a loaded machine.
+    constexpr std::chrono::seconds kFound{45};
+    constexpr std::chrono::seconds kBack{30};
+    vtest::CutCable cable(0x0A460001, 0x0A460002); // 10.70.0.1 and 10.70.0.2
+    if (!cable.failure().empty())
+        GTEST_SKIP() << "no networks of the test's own: " << cable.failure();
+    vnet::netPort station;
+    {
+        vtest::CutCable::farSide far(cable);
+        ASSERT_TRUE(far.entered());
+        ASSERT_TRUE(station.open(u"", false, true, 0, false, false));
+    }
+    settings.zavIp = u"10.70.0.2";
+    settings.zavPort = static_cast<int>(station.port());
+    start();
+    ASSERT_TRUE(vtest::pumpUntil([&] { return link->expertCount() == 1 && station.clientCount() == 1; }));
+
+    // The cable goes while both are silent: the cutter has nothing to send that could fail.
+    ASSERT_TRUE(cable.cut());
+    ASSERT_TRUE(vtest::pumpUntil([&] { return link->expertCount() == 0; }, kFound))
+        << "the cutter stayed on a connection to an expert station that is gone";
+    ASSERT_TRUE(cable.mend());
+    ASSERT_TRUE(vtest::pumpUntil([&] { return link->expertCount() == 1; }, kBack))
+        << "the cutter did not connect again";
+    EXPECT_EQ(owner.connection.back(), "connected to 10.70.0.2");
+    link.reset();
     station.close();
 }
 
