@@ -371,6 +371,21 @@ TEST_F(LiveStreamTest, DestroyingTheFacadeCancelsAPendingStartWithoutCallback)
     EXPECT_TRUE(status.messages().empty());
 }
 
+// A caller that sets its callback only after its stream started (its first pictures may come at
+// once) still gets the stream's lines from the beginning, the first picture's included.
+TEST_F(LiveStreamTest, AStreamStartedBeforeTheLogCallbackLogsToItWhenItIsSet)
+{
+    CZuzozizOubeLib lib;
+    ASSERT_NE(start(lib, "file"), 0u);
+    ASSERT_TRUE(vtest::waitFor([&] { return frames.size() > 0; }, kStreamWait));
+    EXPECT_TRUE(log.lines().empty());
+    lib.setLogCallback(&LogCapture::onLog, &log);
+    const auto lines = log.lines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.front().text, "CLive555RtspClientCtrl::connectToUrl(" + server.url("file") + ") called!\n");
+    EXPECT_EQ(log.levels("First frame"), std::vector<int>{0});
+}
+
 TEST_F(LiveStreamTest, RecordingStartChecksTheName)
 {
     auto lib = makeLib();
