@@ -52,22 +52,26 @@ Hexley::Hexley(HWND parent)
             setFPS(fps);
     }
 
+    // The library's lines of the start come as they happen: a stream's first picture may come
+    // at once, and its line is what tells the log that the camera's pictures arrive.
+    m_lib->setLogCallback(&pluginLog::onLog, static_cast<pluginLog*>(this));
+
     if constexpr (hexleyGeneration::waitsForCamera) {
         // One line in the log for each key tried: the URL and the handle it gave (0 while the
-        // camera has not answered). The host's window waits for all of them together no longer
-        // than the start's bound.
+        // camera has not answered), written together once the start is over, so the library's
+        // lines of the start never come between them. The host's window waits for all of them
+        // together no longer than the start's bound.
         const uint64_t deadline = GetTickCount64() + hexleyGeneration::startWait;
         bool pending = false;
         for (int n = 1; n <= hexleyGeneration::streamKeys && !m_streamId && !pending; ++n) {
             vcore::str key;
             key.sprintf(u"rtsp.stream%d", n);
             m_url = m_settings.getS(key);
-            writeDirect(rtspUrl::masked(m_url.getStr()).c_str());
             if (m_url.len())
                 pending = !startAndAwait(deadline);
             char handle[32];
             std::snprintf(handle, sizeof handle, " handle=%08x\r\n", static_cast<uint32_t>(m_streamId.load()));
-            writeDirect(handle);
+            writeDirect((rtspUrl::masked(m_url.getStr()) + handle).c_str());
         }
         if (pending)
             logNoAnswer();
@@ -96,7 +100,6 @@ Hexley::Hexley(HWND parent)
 
     // The paint covers the whole window.
     setEraseMode(0);
-    m_lib->setLogCallback(&pluginLog::onLog, static_cast<pluginLog*>(this));
     show();
 }
 

@@ -133,6 +133,10 @@ TEST_F(HalstedTest, WithoutAReachableCameraNoInstanceIsLeftAndStartupMayBeTriedA
     EXPECT_FALSE(anyChildShown(window.winId()));
     EXPECT_EQ(replay_record("x"), -2);
     EXPECT_EQ(triedLines(logText()).size(), 3u) << logText();
+    // The log says why: the library's lines of the refused starts are in it.
+    const std::string log = logText();
+    EXPECT_NE(log.find("MSG: level=20 CLive555RtspClientCtrl::connectToUrl(rtsp://127.0.0.1:"), std::string::npos) << log;
+    EXPECT_NE(log.find("MSG: level=0 Failed to get a SDP description: "), std::string::npos) << log;
 
     // The camera comes up: the next start finds it.
     ASSERT_TRUE(startCamera()) << "the test RTSP server did not come up";
