@@ -155,8 +155,7 @@ void CutterWindow::makeConnections()
 
 void CutterWindow::connectExpert()
 {
-    // The operator may have changed the file since the start.
-    settings.sync();
+    // The settings as they were read at the start: the file is never read again.
     const QString host = settings.value("zav/ip", "localhost").toString();
     const quint16 port = static_cast<quint16>(settings.value("zav/port", 1009).toUInt());
     // The socket's own rule: an attempt under way or a connection that stands is left alone.

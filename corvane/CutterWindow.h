@@ -92,8 +92,8 @@ protected:
 
 private:
     void makeConnections();
-    // Connects the link to "zav/ip" and "zav/port" as the settings file holds them now; nothing
-    // while an attempt is under way or a connection stands.
+    // Connects the link to "zav/ip" and "zav/port" as the settings file held them at the start;
+    // nothing while an attempt is under way or a connection stands.
     void connectExpert();
     // Shows a question over the window and waits for it; true for yes. The window holds the
     // keyboard again afterwards.

@@ -2,46 +2,48 @@
 
 #include "platform/sys/fileBounds.h"
 
-#include <QFileInfo>
+#include <QSettings>
+#include <QTemporaryFile>
+
+#include <cstdio>
+#include <string>
 
 namespace {
 
-// Qt reads nothing of such a file: a format whose reader fails leaves the settings empty, and a
-// settings object that could not read its file never writes it.
-bool readNothing(QIODevice&, QSettings::SettingsMap&)
+// Qt parses INI text only from a file it opens itself, and opens it again at every sync (with a
+// blocking open, reading whatever it finds there whole). So it gets a private copy of the bytes
+// read within the bounds, and never the cutter's own file.
+QHash<QString, QVariant> parseIni(const QString& path, const std::string& bytes)
 {
-    return false;
-}
-
-bool writeNothing(QIODevice&, const QSettings::SettingsMap&)
-{
-    return false;
-}
-
-QSettings::Format refusedFormat()
-{
-    static const QSettings::Format refused = QSettings::registerFormat("ini", readNothing, writeNothing);
-    return refused;
+    QHash<QString, QVariant> values;
+    QTemporaryFile copy;
+    const auto size = static_cast<qint64>(bytes.size());
+    if (!copy.open() || copy.write(bytes.data(), size) != size || !copy.flush()) {
+        std::fprintf(stderr, "\"%s\" is not read: %s\n", qPrintable(path), qPrintable(copy.errorString()));
+        return values;
+    }
+    const QSettings ini(copy.fileName(), QSettings::IniFormat);
+    for (const QString& key : ini.allKeys())
+        values.insert(key, ini.value(key));
+    return values;
 }
 
 } // namespace
 
-SettingsFile::SettingsFile(const QString& path) : SettingsFile(sourceOf(path)) {}
-
-SettingsFile::SettingsFile(const Source& source) : QSettings(source.path, source.format) {}
-
-SettingsFile::Source SettingsFile::sourceOf(const QString& path)
+SettingsFile::SettingsFile(const QString& path)
 {
     const auto* name = reinterpret_cast<const char16_t*>(path.utf16());
-    const platform::FileFit fit = platform::checkFileBounds(name, platform::kSettingsFileBounds);
+    std::string bytes;
+    const platform::FileFit fit = platform::readBoundedFile(name, platform::kSettingsFileBounds, bytes);
     if (platform::beyondBounds(fit)) {
         platform::reportFileBeyondBounds(name, platform::kSettingsFileBounds, fit);
-        return {path, refusedFormat()};
+        return;
     }
-    // What is there and could not be read as a regular file is not given to Qt at all: Qt opens
-    // the path itself, and opening a named pipe waits for a writer.
-    const QFileInfo info(path);
-    if (fit == platform::FileFit::Unreadable && info.exists() && !info.isFile())
-        return {QString(), refusedFormat()};
-    return {path, QSettings::IniFormat};
+    if (fit == platform::FileFit::Within)
+        values = parseIni(path, bytes);
+}
+
+QVariant SettingsFile::value(const QString& key, const QVariant& defaultValue) const
+{
+    return values.value(key, defaultValue);
 }

@@ -1,25 +1,25 @@
 #pragma once
 
-// The cutter's settings files ("dvcutter.ini", "rtsp.ini"), read through Qt's settings class
-// within the bounds that every settings file of the stations shares.
+// The cutter's settings files ("dvcutter.ini", "rtsp.ini"): read once, when the object is made,
+// within the bounds that every settings file of the stations shares, and parsed as Qt's settings
+// class parses INI files. The cutter never writes them.
 
-#include <QSettings>
+#include <QHash>
 #include <QString>
+#include <QVariant>
 
-// A settings file within the bounds of a settings file, or none at all, is read as Qt reads it. A
-// file beyond them is named in one line on standard error; it, and a path that is no regular file
-// (a named pipe, a device: Qt would wait as it opens one), are read as no file at all: every key
-// takes its default, and the file is never replaced.
-class SettingsFile : public QSettings {
+// A file within the bounds is read whole, once. A file beyond them is named in one line on
+// standard error and read as no file at all; so are a missing file and a path that is no regular
+// file (a named pipe, a device), which is never waited on. Whatever takes the file's place later
+// is never read: the values stay those of the start.
+class SettingsFile {
 public:
     explicit SettingsFile(const QString& path);
 
+    // The value of `key` ("zav/ip": the key ip of the section zav) as Qt's settings class gives
+    // it, or `defaultValue` when the file had none.
+    QVariant value(const QString& key, const QVariant& defaultValue = QVariant()) const;
+
 private:
-    struct Source {
-        QString path;
-        QSettings::Format format;
-    };
-    // Where Qt reads the settings of `path` from, and how.
-    static Source sourceOf(const QString& path);
-    explicit SettingsFile(const Source& source);
+    QHash<QString, QVariant> values;
 };

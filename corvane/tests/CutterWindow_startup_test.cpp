@@ -10,6 +10,7 @@
 #include "corvane/tests/cutterWindowFixture.h"
 #include "corvane/tests/expertPeer.h"
 #include "tests/support/loopbackPeer.h"
+#include "tests/support/namedPipe.h"
 #include "tests/support/tempDir.h"
 
 #include <QApplication>
@@ -24,6 +25,11 @@
 #include <QTextBrowser>
 
 #include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include <unistd.h>
 
 using corvanetest::CutterWindowTest;
 using corvanetest::pumpUntil;
@@ -213,20 +219,18 @@ namespace {
 
 const char kGreen[] = "background-color: rgb(0, 255, 0);";
 
-TEST_F(CutterWindowStart, ReconnectReadsTheSettingsAgainAndAsksForTheCompetitionOnce)
+TEST_F(CutterWindowStart, ReconnectGoesToTheStationOfTheStartAndAsksForTheCompetitionOnce)
 {
-    writeCutterSettings(vtest::unusedPort());
-    startWindow();
-    ASSERT_TRUE(pumpUntil([&] { return child("infoConnection")->styleSheet() == kDarkRed; }));
-
-    // The operator points the cutter at the station that has come up, and presses RECONNECT.
     corvanetest::ExpertPeer expert;
+    corvanetest::ExpertPeer elsewhere;
     writeCutterSettings(expert.port());
-    click("btnReconnect");
+    startWindow();
     ASSERT_TRUE(expert.waitForCutter());
     EXPECT_TRUE(pumpUntil([&] { return child("infoConnection")->styleSheet() == kGreen; }));
     // The first connection asks for the competition.
     EXPECT_TRUE(expert.waitForReceived("\x02YR00\x03"));
+    // The file changed while the cutter runs counts from its next start.
+    writeCutterSettings(elsewhere.port());
 
     // D drops the link, C connects it again at once; neither asks again.
     key(Qt::Key_D);
@@ -240,8 +244,56 @@ TEST_F(CutterWindowStart, ReconnectReadsTheSettingsAgainAndAsksForTheCompetition
     EXPECT_TRUE(pumpUntil([&] { return child("infoConnection")->styleSheet() == kDarkRed; }));
     ASSERT_TRUE(expert.waitForCutter());
     EXPECT_TRUE(pumpUntil([&] { return child("infoConnection")->styleSheet() == kGreen; }));
+    // RECONNECT leaves a connection that stands alone.
+    click("btnReconnect");
+    corvanetest::pump();
     EXPECT_EQ(expert.received().count("\x02YR00\x03"), 1);
     EXPECT_EQ(window->expertLink().state(), QAbstractSocket::ConnectedState);
+    EXPECT_FALSE(elsewhere.connected());
+}
+
+// The settings file is read once, at the start. What takes its place while the cutter runs is
+// never read: a named pipe there does not hold the window, and a file grown past the bounds of a
+// settings file (naming another station in its first lines) is not read at all. RECONNECT goes to
+// the station of the start.
+TEST_F(CutterWindowStart, ReconnectNeverReadsWhatTookTheSettingsFilesPlace)
+{
+    const struct {
+        const char* name;
+        bool pipe;
+    } rows[] = {
+        {"a named pipe", true},
+        {"a file grown past the bounds", false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        corvanetest::ExpertPeer expert;
+        corvanetest::ExpertPeer elsewhere;
+        writeCutterSettings(expert.port());
+        startWindow();
+        ASSERT_TRUE(expert.waitForCutter());
+
+        ASSERT_EQ(::unlink("dvcutter.ini"), 0);
+        std::unique_ptr<vtest::NamedPipe> pipe;
+        if (row.pipe) {
+            pipe = std::make_unique<vtest::NamedPipe>("dvcutter.ini");
+            ASSERT_TRUE(pipe->made());
+        } else {
+            ASSERT_TRUE(vtest::writeFile("dvcutter.ini", "[zav]\nip=127.0.0.1\nport=" + std::to_string(elsewhere.port()) +
+                                                             "\n" + std::string(2 * 1024 * 1024, '\n')));
+        }
+        key(Qt::Key_D);
+        ASSERT_TRUE(pumpUntil([&] { return !expert.connected(); }));
+        if (pipe)
+            EXPECT_TRUE(pipe->returnsWithinHere([&] { click("btnReconnect"); })) << "the window waited on the pipe";
+        else
+            click("btnReconnect");
+        ASSERT_TRUE(expert.waitForCutter());
+        EXPECT_EQ(window->expertLink().state(), QAbstractSocket::ConnectedState);
+        EXPECT_FALSE(elsewhere.connected());
+        window.reset();
+        ::unlink("dvcutter.ini");
+    }
 }
 
 TEST_F(CutterWindowStart, StatusLabelsShowTheLatestMessages)

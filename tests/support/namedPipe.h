@@ -47,6 +47,30 @@ public:
         return inTime;
     }
 
+    // The same for a call that must run on the calling thread (a window's): a thread of the pipe's
+    // own sets it free after `bound`.
+    bool returnsWithinHere(const std::function<void()>& call,
+                           std::chrono::milliseconds bound = std::chrono::seconds(30)) const
+    {
+        std::promise<void> done;
+        std::future<void> returned = done.get_future();
+        bool inTime = true;
+        std::thread freer([&] {
+            if (returned.wait_for(bound) == std::future_status::ready)
+                return;
+            inTime = false;
+            while (returned.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready) {
+                const int writer = ::open(_path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                if (writer >= 0)
+                    ::close(writer);
+            }
+        });
+        call();
+        done.set_value();
+        freer.join();
+        return inTime;
+    }
+
 private:
     std::string _path;
     bool _made = false;
