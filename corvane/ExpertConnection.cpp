@@ -142,6 +142,7 @@ void ExpertConnection::on_stateChanged(QAbstractSocket::SocketState socketState)
                               "The Expert-Socket has started establishing a connection.");
         break;
     case QAbstractSocket::ConnectedState:
+        keepAlive();
         emit signalLogMessage(LevelState,
                               QString("A connection to the Expert %1:%2 is established.")
                                   .arg(peerAddress().toString())

@@ -83,6 +83,11 @@ public slots:
     void on_stateChanged(QAbstractSocket::SocketState socketState);
 
 private:
+    // TCP keep-alive on the connected socket, so that an expert station gone without a close
+    // (power cut, cable pulled) is found within 15 s and the connection reported lost (the window
+    // then connects again): probes after 5 s of silence, every 2 s, and four unanswered ones (or
+    // sent bytes unacknowledged as long, 13 s) end it. ExpertConnection_posix.cpp.
+    void keepAlive();
     bool sendMessage(const QString& text);
     // Bytes went out: the stall timer starts again while more wait, and stops when none do.
     void watchProgress();
