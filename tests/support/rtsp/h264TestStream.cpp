@@ -46,6 +46,198 @@ void paintRamp(uint8_t* y, int stride, int width, int height, int index)
             y[row * stride + col] = static_cast<uint8_t>((col * 4 + row * 2 + index * 8) & 0xFF);
 }
 
+// Bits of a unit's payload, emulation prevention bytes removed; and the way back.
+class BitReader {
+public:
+    explicit BitReader(const Bytes& bytes) : m_bytes(bytes) {}
+    bool failed() const { return m_failed; }
+    uint32_t bit()
+    {
+        if (m_at >= m_bytes.size() * 8) {
+            m_failed = true;
+            return 0;
+        }
+        const uint32_t value = (m_bytes[m_at / 8] >> (7 - m_at % 8)) & 1;
+        ++m_at;
+        return value;
+    }
+    uint32_t bits(int count)
+    {
+        uint32_t value = 0;
+        for (int i = 0; i < count; ++i)
+            value = value << 1 | bit();
+        return value;
+    }
+    uint32_t ue()
+    {
+        int zeros = 0;
+        while (!m_failed && bit() == 0 && zeros < 32)
+            ++zeros;
+        return (uint32_t{1} << zeros) - 1 + bits(zeros);
+    }
+
+private:
+    const Bytes& m_bytes;
+    size_t m_at = 0;
+    bool m_failed = false;
+};
+
+class BitWriter {
+public:
+    void bit(uint32_t value) { m_bits.push_back(value & 1); }
+    void bits(uint32_t value, int count)
+    {
+        for (int i = count - 1; i >= 0; --i)
+            bit(value >> i);
+    }
+    void ue(uint32_t value)
+    {
+        const uint64_t coded = uint64_t{value} + 1;
+        int length = 0;
+        while ((coded >> length) > 1)
+            ++length;
+        bits(0, length);
+        bits(static_cast<uint32_t>(coded), length + 1);
+    }
+    // The payload with its stop bit, and emulation prevention bytes where the data needs them.
+    Bytes finish()
+    {
+        bit(1);
+        while (m_bits.size() % 8)
+            bit(0);
+        Bytes out;
+        int zeros = 0;
+        for (size_t i = 0; i < m_bits.size(); i += 8) {
+            uint8_t byte = 0;
+            for (size_t j = 0; j < 8; ++j)
+                byte = static_cast<uint8_t>(byte << 1 | m_bits[i + j]);
+            if (zeros >= 2 && byte <= 3) {
+                out.push_back(3);
+                zeros = 0;
+            }
+            zeros = byte == 0 ? zeros + 1 : 0;
+            out.push_back(byte);
+        }
+        return out;
+    }
+
+private:
+    std::vector<uint8_t> m_bits;
+};
+
+Bytes payloadOf(const Bytes& nal)
+{
+    Bytes out;
+    int zeros = 0;
+    for (size_t i = 1; i < nal.size(); ++i) {
+        if (zeros >= 2 && nal[i] == 3) {
+            zeros = 0;
+            continue;
+        }
+        zeros = nal[i] == 0 ? zeros + 1 : 0;
+        out.push_back(nal[i]);
+    }
+    return out;
+}
+
+// The sequence parameter set without its video usability information, so without timing.
+std::optional<Bytes> withoutTiming(const Bytes& sps)
+{
+    const Bytes payload = payloadOf(sps);
+    BitReader in(payload);
+    BitWriter out;
+    auto copy = [&](int count) { out.bits(in.bits(count), count); };
+    auto copyUe = [&]() { out.ue(in.ue()); };
+    const uint32_t profile = in.bits(8);
+    out.bits(profile, 8);
+    copy(16);
+    copyUe();
+    if (profile == 100 || profile == 110 || profile == 122 || profile == 244) {
+        const uint32_t chroma = in.ue();
+        out.ue(chroma);
+        if (chroma == 3)
+            copy(1);
+        copyUe();
+        copyUe();
+        copy(1);
+        // Scaling matrices are never asked of the encoder.
+        if (in.bits(1) != 0)
+            return std::nullopt;
+        out.bit(0);
+    }
+    copyUe();
+    const uint32_t pocType = in.ue();
+    out.ue(pocType);
+    if (pocType == 0)
+        copyUe();
+    else if (pocType == 1)
+        return std::nullopt;
+    copyUe();
+    copy(1);
+    copyUe();
+    copyUe();
+    const uint32_t frameMbsOnly = in.bit();
+    out.bit(frameMbsOnly);
+    if (!frameMbsOnly)
+        copy(1);
+    copy(1);
+    const uint32_t cropping = in.bit();
+    out.bit(cropping);
+    if (cropping)
+        for (int i = 0; i < 4; ++i)
+            copyUe();
+    in.bit();
+    out.bit(0);
+    if (in.failed())
+        return std::nullopt;
+    Bytes nal{sps[0]};
+    const Bytes written = out.finish();
+    nal.insert(nal.end(), written.begin(), written.end());
+    return nal;
+}
+
+// FFmpeg's picture type of a slice unit, from its header; 0 for another unit.
+int sliceType(const Bytes& nal)
+{
+    const int type = nal.empty() ? 0 : nal[0] & 0x1F;
+    if (type != 1 && type != 5)
+        return 0;
+    const Bytes payload = payloadOf(nal);
+    BitReader in(payload);
+    in.ue();
+    static const int kTypes[5] = {AV_PICTURE_TYPE_P, AV_PICTURE_TYPE_B, AV_PICTURE_TYPE_I,
+                                  AV_PICTURE_TYPE_SP, AV_PICTURE_TYPE_SI};
+    return kTypes[in.ue() % 5];
+}
+
+// The frames after which a recovery point's pictures are whole, from its supplemental
+// information; -1 when the unit announces none.
+int recoveryFrames(const Bytes& nal)
+{
+    if (nal.empty() || (nal[0] & 0x1F) != 6)
+        return -1;
+    const Bytes payload = payloadOf(nal);
+    size_t at = 0;
+    while (at + 2 <= payload.size() && payload[at] != 0x80) {
+        int type = 0;
+        while (at < payload.size() && payload[at] == 0xFF)
+            type += payload[at++];
+        type += at < payload.size() ? payload[at++] : 0;
+        size_t length = 0;
+        while (at < payload.size() && payload[at] == 0xFF)
+            length += payload[at++];
+        length += at < payload.size() ? payload[at++] : 0;
+        if (type == 6 && at + length <= payload.size()) {
+            const Bytes body(payload.begin() + static_cast<std::ptrdiff_t>(at),
+                             payload.begin() + static_cast<std::ptrdiff_t>(at + length));
+            BitReader in(body);
+            return static_cast<int>(in.ue());
+        }
+        at += length;
+    }
+    return -1;
+}
+
 struct EncoderParts {
     AVCodecContext* context = nullptr;
     AVFrame* frame = nullptr;
@@ -120,33 +312,31 @@ std::string base64(const Bytes& bytes)
     return out;
 }
 
-std::optional<H264Stream> makeH264Stream(const H264StreamOptions& options)
-{
-    // The encoder's statistics would bury the test output.
-    struct QuietEncoder {
-        int level = av_log_get_level();
-        QuietEncoder() { av_log_set_level(AV_LOG_ERROR); }
-        ~QuietEncoder() { av_log_set_level(level); }
-    } quiet;
+namespace {
 
+// Encodes pictures [first, last) as one stream of its own (its parameter sets out of band) and
+// appends its access units; the sets go to `sps` and `pps`.
+bool encode(const H264StreamOptions& options, int first, int last, int height, bool cavlc,
+            H264Stream& stream, Bytes& sps, Bytes& pps)
+{
     const AVCodec* codec = avcodec_find_encoder_by_name("libx264");
     if (!codec)
-        return std::nullopt;
+        return false;
     EncoderParts enc;
     enc.context = avcodec_alloc_context3(codec);
     enc.frame = av_frame_alloc();
     enc.packet = av_packet_alloc();
     if (!enc.context || !enc.frame || !enc.packet)
-        return std::nullopt;
+        return false;
 
     AVCodecContext* c = enc.context;
     c->width = options.width;
-    c->height = options.height;
+    c->height = height;
     c->pix_fmt = AV_PIX_FMT_YUV420P;
     c->time_base = AVRational{options.timeBaseNum, options.timeBaseDen};
     c->framerate = AVRational{options.timeBaseDen, options.timeBaseNum};
     c->gop_size = options.gop;
-    c->max_b_frames = 0;
+    c->max_b_frames = options.bFrames;
     c->thread_count = 1;
     // Parameter sets travel out of band, as in a session description.
     c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
@@ -156,7 +346,22 @@ std::optional<H264Stream> makeH264Stream(const H264StreamOptions& options)
     }
     std::string params = "keyint=" + std::to_string(options.gop) +
                          ":min-keyint=" + std::to_string(options.gop) +
-                         ":scenecut=0:rc-lookahead=0:sync-lookahead=0:qp=20";
+                         ":scenecut=0:rc-lookahead=0:sync-lookahead=0";
+    // A constant bit rate fills up with filler data; else every picture has the same quality.
+    if (options.seiAndFiller)
+        params += ":bitrate=400:vbv-maxrate=400:vbv-bufsize=400:nal-hrd=cbr:filler=1";
+    else
+        params += ":qp=20";
+    // Every group has its B-pictures where they are asked for.
+    params += ":bframes=" + std::to_string(options.bFrames) + ":b-adapt=0";
+    if (options.openGop)
+        params += ":open-gop=1";
+    if (options.intraRefresh)
+        params += ":intra-refresh=1";
+    if (options.slices > 1)
+        params += ":slices=" + std::to_string(options.slices);
+    if (cavlc)
+        params += ":cabac=0";
     if (options.accessUnitDelimiters)
         params += ":aud=1";
     // x264 cannot weight P-pictures of interlaced frames and says so otherwise.
@@ -165,26 +370,30 @@ std::optional<H264Stream> makeH264Stream(const H264StreamOptions& options)
     av_opt_set(c->priv_data, "preset", "veryfast", 0);
     av_opt_set(c->priv_data, "x264-params", params.c_str(), 0);
     if (avcodec_open2(c, codec, nullptr) < 0)
-        return std::nullopt;
+        return false;
 
-    H264Stream stream;
     for (Bytes& nal : splitAnnexB(c->extradata, c->extradata_size)) {
         const int type = nal.empty() ? 0 : nal[0] & 0x1F;
         if (type == 7)
-            stream.sps = std::move(nal);
+            sps = std::move(nal);
         else if (type == 8)
-            stream.pps = std::move(nal);
+            pps = std::move(nal);
     }
-    if (stream.sps.empty() || stream.pps.empty())
-        return std::nullopt;
-    stream.spropParameterSets = base64(stream.sps) + "," + base64(stream.pps);
+    if (sps.empty() || pps.empty())
+        return false;
+    if (!options.timing) {
+        auto stripped = withoutTiming(sps);
+        if (!stripped)
+            return false;
+        sps = std::move(*stripped);
+    }
 
     AVFrame* f = enc.frame;
     f->format = c->pix_fmt;
     f->width = c->width;
     f->height = c->height;
     if (av_frame_get_buffer(f, 0) < 0)
-        return std::nullopt;
+        return false;
     const auto& paint = options.paint ? options.paint : paintRamp;
 
     auto drain = [&]() -> bool {
@@ -194,16 +403,28 @@ std::optional<H264Stream> makeH264Stream(const H264StreamOptions& options)
                 return true;
             if (r < 0)
                 return false;
-            stream.accessUnits.push_back(splitAnnexB(enc.packet->data, enc.packet->size));
-            stream.pictureTypes.push_back(enc.packet->flags & AV_PKT_FLAG_KEY
-                                              ? AV_PICTURE_TYPE_I
-                                              : AV_PICTURE_TYPE_P);
+            std::vector<Bytes> units = splitAnnexB(enc.packet->data, enc.packet->size);
+            int type = 0;
+            int recovery = -1;
+            bool idr = false;
+            for (const Bytes& nal : units) {
+                if (!type)
+                    type = sliceType(nal);
+                idr = idr || (!nal.empty() && (nal[0] & 0x1F) == 5);
+                if (recovery < 0)
+                    recovery = recoveryFrames(nal);
+            }
+            stream.accessUnits.push_back(std::move(units));
+            stream.pictureTypes.push_back(type);
+            stream.displayIndex.push_back(static_cast<int>(enc.packet->pts));
+            stream.key.push_back(idr || type == AV_PICTURE_TYPE_I || recovery >= 0);
+            stream.recoveryFrames.push_back(idr || type == AV_PICTURE_TYPE_I ? 0 : recovery);
             av_packet_unref(enc.packet);
         }
     };
-    for (int i = 0; i < options.frames; ++i) {
+    for (int i = first; i < last; ++i) {
         if (av_frame_make_writable(f) < 0)
-            return std::nullopt;
+            return false;
         paint(f->data[0], f->linesize[0], f->width, f->height, i);
         for (int plane = 1; plane < 3; ++plane)
             for (int row = 0; row < (f->height + 1) / 2; ++row)
@@ -212,10 +433,40 @@ std::optional<H264Stream> makeH264Stream(const H264StreamOptions& options)
         f->interlaced_frame = options.interlaced;
         f->top_field_first = options.topFieldFirst;
         if (avcodec_send_frame(c, f) < 0 || !drain())
-            return std::nullopt;
+            return false;
     }
-    if (avcodec_send_frame(c, nullptr) < 0 || !drain())
+    return avcodec_send_frame(c, nullptr) >= 0 && drain();
+}
+
+} // namespace
+
+std::optional<H264Stream> makeH264Stream(const H264StreamOptions& options)
+{
+    // The encoder's statistics would bury the test output.
+    struct QuietEncoder {
+        int level = av_log_get_level();
+        QuietEncoder() { av_log_set_level(AV_LOG_ERROR); }
+        ~QuietEncoder() { av_log_set_level(level); }
+    } quiet;
+
+    H264Stream stream;
+    const int change = options.changeParametersAt > 0 && options.changeParametersAt < options.frames
+                           ? options.changeParametersAt
+                           : options.frames;
+    if (!encode(options, 0, change, options.height, false, stream, stream.sps, stream.pps))
         return std::nullopt;
+    if (change < options.frames) {
+        // The new sets come in band, ahead of the first picture that uses them.
+        const size_t firstChanged = stream.accessUnits.size();
+        Bytes sps;
+        Bytes pps;
+        if (!encode(options, change, options.frames, options.height + 16, true, stream, sps, pps) ||
+            firstChanged >= stream.accessUnits.size())
+            return std::nullopt;
+        std::vector<Bytes>& unit = stream.accessUnits[firstChanged];
+        unit.insert(unit.begin(), {sps, pps});
+    }
+    stream.spropParameterSets = base64(stream.sps) + "," + base64(stream.pps);
     return stream;
 }
 

@@ -17,8 +17,26 @@ struct H264StreamOptions {
     int width = 64;
     int height = 48;
     int frames = 30;
-    // Distance between I-pictures; every other picture is a P-picture.
+    // Distance between key pictures; the others are P-pictures, or B-pictures as said below.
     int gop = 10;
+    // B-pictures before each P-picture (in display order), in every group alike.
+    int bFrames = 0;
+    // Key pictures after the first are I-pictures of open groups: the B-pictures shown just
+    // before one come after it in the stream and refer to pictures before it.
+    bool openGop = false;
+    // No key picture after the first: a column of intra blocks sweeps each group's pictures,
+    // and a recovery point marks where each sweep begins.
+    bool intraRefresh = false;
+    // Slices per picture.
+    int slices = 1;
+    // Supplemental information (buffering period, picture timing) with every picture and filler
+    // data after it, as a constant bit rate that the encoder fills up to gives them.
+    bool seiAndFiller = false;
+    // False: the sequence parameters carry no timing (no video usability information at all).
+    bool timing = true;
+    // From this picture on the stream has other parameter sets (16 rows taller, another entropy
+    // coder), sent in the stream ahead of the picture; 0 for none.
+    int changeParametersAt = 0;
     // Frame duration in seconds as a fraction, e.g. 1/25.
     int timeBaseNum = 1;
     int timeBaseDen = 25;
@@ -36,8 +54,14 @@ struct H264Stream {
     std::string spropParameterSets;
     // NAL units without start codes, per coded picture, in decoding order.
     std::vector<std::vector<Bytes>> accessUnits;
-    // FFmpeg's picture type of each coded picture (1 I, 2 P).
+    // FFmpeg's picture type of each coded picture (1 I, 2 P, 3 B), from its first slice.
     std::vector<int> pictureTypes;
+    // Each coded picture's place in display order: the index its picture was painted with.
+    std::vector<int> displayIndex;
+    // Whether a decoder can start at each coded picture (IDR, I or recovery point), and after
+    // how many frames its pictures are whole again (0 at once).
+    std::vector<bool> key;
+    std::vector<int> recoveryFrames;
 
     // Every NAL unit in arrival order.
     std::vector<Bytes> nalUnits() const;

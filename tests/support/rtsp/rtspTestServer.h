@@ -19,9 +19,17 @@ public:
     RtspTestServer(const RtspTestServer&) = delete;
     RtspTestServer& operator=(const RtspTestServer&) = delete;
 
+    // How the file's stream is paced.
+    enum class Pace {
+        // By its own timing.
+        OwnTiming,
+        // 25 access units a second, for a stream that carries no timing of its own.
+        Fixed,
+    };
+
     // Starts the server; `h264File` (an absolute path), when given, is served at /file.
     // False when it did not come up.
-    bool start(const std::string& h264File = {});
+    bool start(const std::string& h264File = {}, Pace pace = Pace::OwnTiming);
     void stop();
 
     uint16_t port() const { return m_port; }

@@ -60,7 +60,7 @@ bool writeAll(int fd, const char* data, size_t size)
 
 } // namespace
 
-bool RtspTestServer::start(const std::string& h264File)
+bool RtspTestServer::start(const std::string& h264File, Pace pace)
 {
     stop();
     int toChild[2];
@@ -81,6 +81,8 @@ bool RtspTestServer::start(const std::string& h264File)
     if (!h264File.empty()) {
         arguments.push_back("--file");
         arguments.push_back(h264File);
+        if (pace == Pace::Fixed)
+            arguments.push_back("--paced");
     }
     std::vector<char*> argv;
     for (std::string& argument : arguments)
