@@ -224,16 +224,24 @@ protected:
         ASSERT_FALSE(pellamtest::cameraStream().empty()) << "the H.264 encoder is missing";
         ASSERT_TRUE(camera.start(pellamtest::cameraStream())) << "the test RTSP server did not come up";
         ASSERT_TRUE(pellam.writeFile("rtsp.ini", "[rtsp]\nstream1 = " + camera.url("file") + "\nfps = 25\n"));
-        // Halsted takes the stream library's lines only once its start has been waited for: what
-        // GStreamer's RTSP source did is kept apart, for a stream that never shows a picture.
+        // What GStreamer's RTSP source did is kept apart, for a stream that never shows a picture.
         pellam.setEnvironment("GST_DEBUG", "rtspsrc:4");
         pellam.setEnvironment("GST_DEBUG_NO_COLOR", "1");
         pellam.setEnvironment("GST_DEBUG_FILE", pellam.directory() + "/gstreamer.log");
         ASSERT_NO_FATAL_FAILURE(startPellam());
-        // Halsted's source is there once it started: the first report says so. Under load the
-        // host's first timer may come late; the wait is that of the first picture below.
-        ASSERT_TRUE(vtest::waitFor([&] { return !controller.lines().empty(); }, 2 * kStreamWait)) << logs();
-        ASSERT_EQ(controller.lines().at(0), "plugged in");
+        // Halsted's source is there once it started: a report says so. Under load the host's
+        // first timer may come late; the wait is that of the first picture below. A link that came
+        // up only as the host's first second ended may hear "alive" first, and then nothing else.
+        Lines first;
+        ASSERT_TRUE(vtest::waitFor(
+            [&] {
+                first = controller.lines();
+                return std::find(first.begin(), first.end(), "plugged in") != first.end();
+            },
+            2 * kStreamWait))
+            << logs();
+        first.erase(std::find(first.begin(), first.end(), "plugged in"), first.end());
+        ASSERT_TRUE(first.empty() || first == Lines{"alive"}) << first.front();
         // The camera's pictures arrive, as before the first recording on the ice. The stream
         // library gives a camera a minute to set its stream up; the test waits as long.
         ASSERT_TRUE(vtest::waitFor([&] { return halstedLog().find("First frame") != std::string::npos; },
