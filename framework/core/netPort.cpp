@@ -7,6 +7,7 @@
 #include "framework/core/internal/netSocket.h"
 #include "framework/core/internal/plainNumber.h"
 #include "framework/core/internal/sendQueue.h"
+#include "framework/core/internal/serviceRun.h"
 #include "framework/core/netResolver.h"
 #include "platform/sys/debugLog.h"
 #include "platform/sys/kernel.h"
@@ -51,41 +52,58 @@ netPort::netPort(const char16_t* name, uint32_t port, uint32_t conntype, uint32_
 netPort::~netPort()
 {
     close();
-    // A service thread let go still runs this object's code until its handler returns.
+    // A service thread let go still runs this object's code until its handler returns, and so
+    // may a client's let go by this server's close, in this server's hooks.
     awaitReleased();
-    _reap(true);
+    _awaitLingering();
 }
 
 void netPort::stopAsked(void* context)
 {
     if (context)
-        static_cast<internal::netWaker*>(context)->wake();
+        static_cast<internal::serviceRun*>(context)->waker.wake();
 }
 
-internal::netWaker& netPort::_ownWaker() const
+internal::serviceRun& netPort::_ownRun() const
 {
-    return *static_cast<internal::netWaker*>(runContext());
+    return *static_cast<internal::serviceRun*>(runContext());
+}
+
+netPort::runPtr netPort::_newRun()
+{
+    auto run = std::make_shared<internal::serviceRun>();
+    if (run->waker.valid())
+        return run;
+    platform::debugLog("net", "no wake-up counter for a service thread (errno %d)", errno);
+    return nullptr;
+}
+
+bool netPort::_mayChangeLocked() const
+{
+    // A run let go by a close finds the port's run reset or replaced.
+    return !ownThread() || (_service && _service.get() == runContext());
 }
 
 void netPort::_wakeService()
 {
-    wakerPtr waker;
+    runPtr run;
     {
         std::lock_guard<std::mutex> guard(_socketLock);
-        waker = _service;
+        run = _service;
     }
-    if (waker)
-        waker->wake();
+    if (run)
+        run->waker.wake();
 }
 
-void netPort::_startService()
+void netPort::_startService(const runPtr& run)
 {
-    auto waker = std::make_shared<internal::netWaker>();
     {
         std::lock_guard<std::mutex> guard(_socketLock);
-        _service = waker;
+        _service = run;
     }
-    start(std::move(waker));
+    // A server's client is kept by its own thread until that ends: no other holder's drop can
+    // delete it under a running handler. A port its user owns is kept by its user.
+    start(run, keep());
 }
 
 netPort::socketPtr netPort::_sock()
@@ -94,16 +112,25 @@ netPort::socketPtr netPort::_sock()
     return _socket;
 }
 
-void netPort::_setSocket(socketPtr s)
+bool netPort::_currentSocket(socketPtr& s)
+{
+    std::lock_guard<std::mutex> guard(_socketLock);
+    if (!_mayChangeLocked())
+        return false;
+    s = _socket;
+    return true;
+}
+
+bool netPort::_setSocket(socketPtr s)
 {
     socketPtr old;
     queuePtr queue;
     {
         std::lock_guard<std::mutex> guard(_socketLock);
-        // A service thread asked to stop installs nothing: the close that asked clears the port,
-        // and may have started another run on it already.
-        if (s && ownThread() && _stopping())
-            return;
+        // A run let go installs nothing: the close that let it go clears the port, and may have
+        // started another run on it already.
+        if (!_mayChangeLocked())
+            return false;
         old = std::move(_socket);
         _socket = std::move(s);
         queue = std::move(_sendQueue);
@@ -112,15 +139,27 @@ void netPort::_setSocket(socketPtr s)
     if (queue)
         queue->finish(std::chrono::milliseconds(0));
     // `old` closes here, outside the lock, once no other thread holds it any more.
+    return true;
 }
 
-void netPort::_startQueue()
+bool netPort::_connectionUp(const socketPtr& s)
 {
-    if (!_async || !_isStream())
-        return;
+    queuePtr queue;
+    if (_async && _isStream()) {
+        queue = std::make_shared<internal::sendQueue>(s, _opponentIP.load(), _portOpponent.load());
+        if (!queue->ready()) {
+            const uint32_t ip = _opponentIP;
+            platform::debugLog("net", "no wake-up counter for the connection to %u.%u.%u.%u:%u (errno %d): closed",
+                               ip >> 24, (ip >> 16) & 0xFF, (ip >> 8) & 0xFF, ip & 0xFF, _portOpponent.load(), errno);
+            return false;
+        }
+    }
     std::lock_guard<std::mutex> guard(_socketLock);
-    if (_socket)
-        _sendQueue = std::make_shared<internal::sendQueue>(_socket, _opponentIP.load(), _portOpponent.load());
+    if (!_mayChangeLocked() || _socket != s)
+        return false;
+    _sendQueue = std::move(queue);
+    _connected = true;
+    return true;
 }
 
 netPort::queuePtr netPort::_queue()
@@ -129,9 +168,12 @@ netPort::queuePtr netPort::_queue()
     return _sendQueue;
 }
 
-netPort::queuePtr netPort::_takeQueue()
+netPort::queuePtr netPort::_takeQueueOf(const socketPtr& s)
 {
     std::lock_guard<std::mutex> guard(_socketLock);
+    // The port's queue is its socket's: a later socket's is not this close's to end.
+    if (_socket != s)
+        return nullptr;
     return std::move(_sendQueue);
 }
 
@@ -229,7 +271,11 @@ bool netPort::_openLocked(const char16_t* address)
         platform::debugLog("net", "port %u refused", _port.load());
         return false;
     }
-    if (!_createSocket())
+    // Without a wake-up counter nothing could stop the service thread: the open fails instead.
+    const runPtr run = _async ? _newRun() : std::make_shared<internal::serviceRun>();
+    if (!run)
+        return false;
+    if (!_createSocket(*run))
         return false;
 
     uint32_t ip = url2ip(_name);
@@ -242,16 +288,16 @@ bool netPort::_openLocked(const char16_t* address)
 
     bool bound = false;
     if (!_async || (_conntype & connServer) || _isDatagram())
-        bound = _bindOrConnect();
+        bound = _bindOrConnect(_sock(), *run);
     if (!_async) {
         _connected = bound;
         return bound;
     }
-    _startService();
+    _startService(run);
     return true;
 }
 
-bool netPort::_createSocket()
+bool netPort::_createSocket(internal::serviceRun& run)
 {
     _closeSocket();
     if (!(_conntype & (connClient | connServer)))
@@ -268,15 +314,14 @@ bool netPort::_createSocket()
     if (_async)
         s->setBlocking(false);
     _applyKeepAlive(*s);
-    _closeReported = false;
-    _attemptPending = false;
-    _readArmed = true;
-    _setSocket(std::move(s));
-    return true;
+    run.closeReported = false;
+    run.attemptPending = false;
+    run.readArmed = true;
+    return _setSocket(std::move(s));
 }
 
 // A new connection attempt gets a new socket; the failed one goes without a report.
-bool netPort::_freshSocket()
+bool netPort::_freshSocket(internal::serviceRun& run)
 {
     socketPtr s = internal::netSocket::create(_porttype, _protocol);
     if (s) {
@@ -284,66 +329,76 @@ bool netPort::_freshSocket()
         s->setBlocking(false);
         _applyKeepAlive(*s);
     }
-    _attemptPending = false;
-    _closeReported = false;
-    _readArmed = true;
-    _setSocket(std::move(s));
-    return _sock() != nullptr;
+    run.attemptPending = false;
+    run.closeReported = false;
+    run.readArmed = true;
+    const bool had = s != nullptr;
+    return _setSocket(std::move(s)) && had;
 }
 
-bool netPort::_bindOrConnect()
+// On the opener's thread while it holds the turn, or on the service thread of `run` (then only
+// while the run is current: each change of the port's state is checked under _socketLock).
+bool netPort::_bindOrConnect(const socketPtr& s, internal::serviceRun& run)
 {
-    socketPtr s = _sock();
     if (!s)
         return false;
     const bool isServer = (_conntype & connServer) != 0;
-    _opponentIP = _ip.load();
-    _portOpponent = _port.load();
-    {
-        std::lock_guard<std::mutex> guard(_addressLock);
+    // The port's state changes only while the calling run is the port's current one, and only
+    // while `s` is still its socket.
+    const auto change = [&](auto&& apply) {
+        std::lock_guard<std::mutex> guard(_socketLock);
+        if (!_mayChangeLocked() || _socket != s)
+            return false;
+        apply();
+        return true;
+    };
+    const bool current = change([&] {
+        _opponentIP = _ip.load();
+        _portOpponent = _port.load();
+        std::lock_guard<std::mutex> address(_addressLock);
         _opponent = _name;
-    }
+    });
+    if (!current)
+        return false;
 
     if (_isRaw()) {
         // The interface may come up later: an unbound raw port tries again on every pass.
         if (!s->bindInterfaceOf(_ip))
             return false;
-        _connected = true;
-        if (_async && (_conntype & connClient)) {
-            _open.set();
-            if (!vOpen(*this))
-                onOpen(*this);
-        }
+        if (!change([&] { _connected = true; }))
+            return false;
+        run.openToReport = _async && (_conntype & connClient);
         return true;
     }
 
     if ((_conntype & connClient) && _isDatagram()) {
         if ((_conntype & connMulticast) && _bind(*s, 0, 0)) {
-            if (_port == 0)
-                _port = s->boundPort().value_or(0);
             s->setMulticastTTL(2);
-            _connected = true;
-            return true;
+            return change([&] {
+                if (_port == 0)
+                    _port = s->boundPort().value_or(0);
+                _connected = true;
+            });
         }
         // A fresh local port chosen by the system; the port field keeps where datagrams go.
         if (!_bind(*s, 0, 0) && !internal::lastCallWouldBlock())
             return false;
-        if (_port == 0)
-            _port = s->boundPort().value_or(0);
-        _connected = true;
-        if (_async) {
-            _open.set();
-            if (!vOpen(*this))
-                onOpen(*this);
-        }
+        if (!change([&] {
+                if (_port == 0)
+                    _port = s->boundPort().value_or(0);
+                _connected = true;
+            }))
+            return false;
+        // Told by the service thread, once the opener has released the turn.
+        run.openToReport = _async;
         return true;
     }
 
     if ((_conntype & connClient) && _isStream()) {
-        _lastAttempt = GetTickCount64();
+        run.lastAttempt = GetTickCount64();
         const internal::connectResult r = s->connect(_ip, _port);
         if (r != internal::connectResult::failed) {
-            _attemptPending = true;
+            run.attemptPending = true;
             return true;
         }
     }
@@ -352,18 +407,22 @@ bool netPort::_bindOrConnect()
         return false;
     if (!_bind(*s, isServer ? _bindAddress.load() : 0, _port) && !internal::lastCallWouldBlock())
         return false;
-    if (_port == 0)
-        _port = s->boundPort().value_or(0);
     if ((_conntype & connMulticast) && s->joinGroup(_ip)) {
         s->setMulticastTTL(2);
-        _connected = true;
-        return true;
+        return change([&] {
+            if (_port == 0)
+                _port = s->boundPort().value_or(0);
+            _connected = true;
+        });
     }
     if (_isStream() && !s->listen())
         return false;
     // A server reports no open of its own, only one for every client it accepts.
-    _connected = true;
-    return true;
+    return change([&] {
+        if (_port == 0)
+            _port = s->boundPort().value_or(0);
+        _connected = true;
+    });
 }
 
 // A port of the system's choice is one nobody holds: with address reuse on, the system may hand
@@ -396,38 +455,43 @@ void netPort::close()
 
 void netPort::_report(const closeReports& reports)
 {
-    for (netPort* p : reports)
-        p->onClose(*p);
-    _reap(false);
+    // Each shared port is held until its report has returned.
+    for (const closeReport& r : reports)
+        r.port->onClose(*r.port);
 }
 
 void netPort::_closeLocked(clock::time_point until, closeReports& reports)
 {
     _closing = true;
     _wake.set();
+    if (ownThread()) {
+        // A handler on the service thread (this port's, or a client's closing its server): only its
+        // own run ends, and a run let go closes nothing, for another may have opened the port since.
+        stop(0);
+        _closeSocket(until, &reports);
+        std::lock_guard<std::mutex> guard(_socketLock);
+        if (_mayChangeLocked())
+            _ip = 0;
+        return;
+    }
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - clock::now()).count();
     release(static_cast<uint32_t>(std::max<int64_t>(left, 0)));
-    _closeSocket(until, &reports);
     {
+        // From here on a thread let go changes nothing of the port: its run is not current.
         std::lock_guard<std::mutex> guard(_socketLock);
         _service.reset();
     }
+    _closeSocket(until, &reports);
     _ip = 0;
 }
 
 void netPort::_closeFromOwnThread()
 {
-    _closing = true;
-    _wake.set();
-    stop(0);
-    {
-        // A run that was let go no longer owns the port: another may have opened it since.
-        std::lock_guard<std::mutex> guard(_socketLock);
-        if (_service.get() != runContext())
-            return;
-    }
-    _closeSocket();
-    _ip = 0;
+    // Without the turn: an open or close on another thread may hold it while it waits for this
+    // very thread.
+    closeReports reports;
+    _closeLocked(clock::now() + kCloseBound, reports);
+    _report(reports);
 }
 
 void netPort::_closeSocket(clock::time_point until, closeReports* reports)
@@ -435,46 +499,40 @@ void netPort::_closeSocket(clock::time_point until, closeReports* reports)
     if (until == clock::time_point::max())
         until = clock::now() + kCloseBound;
     socketPtr s;
-    {
-        std::lock_guard<std::mutex> guard(_socketLock);
-        // One close reports a socket's end: a service thread let go may still be closing it.
-        if (!_socketClosing) {
-            s = _socket;
-            _socketClosing = s != nullptr;
-        }
-    }
-    if (s) {
+    if (!_currentSocket(s))
+        return;
+    // One close reports a socket's end: a service thread let go may still be closing it.
+    if (s && s->claimClose()) {
         _closeClients(until, reports);
         // What was written before the close goes out first, as long as the peer takes it. A peer
         // that did not get all of it in time is reset: its stream ends short, and must not look
         // whole.
-        const queuePtr written = _takeQueue();
+        const queuePtr written = _takeQueueOf(s);
         if (!written || written->finish(kCloseFlush, until))
             s->shutdownSend();
         else
             s->abort();
         if (reports)
-            reports->push_back(this);
+            reports->push_back({this, keep()});
         else
             onClose(*this);
-        queuePtr queue;
-        {
-            std::lock_guard<std::mutex> guard(_socketLock);
-            if (_socket == s) {
-                _socket.reset();
-                queue = std::move(_sendQueue);
-            }
-            _socketClosing = false;
-        }
-        if (queue)
-            queue->finish(std::chrono::milliseconds(0));
     }
+    // The port forgets the socket unless a later open has put another in its place meanwhile (a
+    // report held past a close's bound): that connection's state is not this close's.
+    queuePtr queue;
     {
         std::lock_guard<std::mutex> guard(_readLock);
+        std::lock_guard<std::mutex> socketGuard(_socketLock);
+        if (!_mayChangeLocked() || _socket != s)
+            return;
+        _socket.reset();
+        queue = std::move(_sendQueue);
         _dropHeld();
+        _connected = false;
+        _portOpponent = 0;
     }
-    _connected = false;
-    _portOpponent = 0;
+    if (queue)
+        queue->finish(std::chrono::milliseconds(0));
 }
 
 void netPort::_dropHeld()
@@ -493,9 +551,16 @@ void netPort::nextDatagram()
 void netPort::_rearmRead()
 {
     // Reading lets the service thread report the next data; it is told unless it reads itself.
-    _readArmed = true;
+    runPtr run;
+    {
+        std::lock_guard<std::mutex> guard(_socketLock);
+        run = _service;
+    }
+    if (!run)
+        return;
+    run->readArmed = true;
     if (_servingPort() != this)
-        _wakeService();
+        run->waker.wake();
 }
 
 uint64_t netPort::remain()
@@ -610,12 +675,11 @@ bool netPort::write(const void* data, uint32_t n, uint32_t* done, const uint32_t
         return _writeStream(data, n, done);
 
     // The fan-out answers true with the count of the last client that took the data, so one
-    // failing client neither stops the others nor fails the write. Each client's own thread sends.
+    // failing client neither stops the others nor fails the write.
     std::lock_guard<std::mutex> writer(_writeLock);
     std::lock_guard<std::mutex> guard(_clientsLock);
     uint32_t last = 0;
-    for (uint32_t i = 0; i < _clients.count(); ++i) {
-        netPort* c = _clients[i];
+    for (const clientPtr& c : _clients) {
         bool excluded = false;
         for (const uint32_t* e = exclude; e && *e; ++e)
             excluded = excluded || *e == c->ip();
@@ -633,7 +697,9 @@ bool netPort::_writeQueued(const void* data, uint32_t n, uint32_t* done)
     const queuePtr queue = _queue();
     if (!queue)
         return write(data, n, done, nullptr);
-    return _connected && queue->put(data, n, done, internal::sendQueue::sendNow::no);
+    // What the socket takes now goes at once, without waiting: only the rest wakes the
+    // connection's own thread, so a line to many peers wakes none while their sockets keep up.
+    return _connected && queue->put(data, n, done);
 }
 
 bool netPort::_writeStream(const void* data, uint32_t n, uint32_t* done)
@@ -695,8 +761,7 @@ bool netPort::writeTo(int ip, const void* data, uint32_t n, uint32_t* done)
     }
     std::lock_guard<std::mutex> writer(_writeLock);
     std::lock_guard<std::mutex> guard(_clientsLock);
-    for (uint32_t i = 0; i < _clients.count(); ++i) {
-        netPort* c = _clients[i];
+    for (const clientPtr& c : _clients) {
         if (url2ip(c->opponent()) == target)
             c->_writeQueued(data, n, done);
     }

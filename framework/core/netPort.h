@@ -1,6 +1,5 @@
 #pragma once
 
-#include "framework/core/alist.h"
 #include "framework/core/export.h"
 #include "framework/core/ioport.h"
 #include "framework/core/str.h"
@@ -17,13 +16,9 @@ namespace vnet {
 
 namespace internal {
 class netSocket;
-class netWaker;
 class sendQueue;
+struct serviceRun;
 } // namespace internal
-
-class netPort;
-// The accepted client ports of a server; the list does not own them.
-using netPorts = vcore::alist<netPort>;
 
 // The framework's TCP and UDP port. Every network channel of the system runs through it. A port
 // owns one service thread that waits for socket events and reports them (see vcore::ioport);
@@ -31,12 +26,22 @@ using netPorts = vcore::alist<netPort>;
 // no framing: users read what is there in their vData hook or "onData" slot, remain() first and
 // then read() of that many bytes (on a datagram port exactly one datagram).
 //
+// The life of a server's clients, one rule for all their users: a client port stays valid for
+// its user until the close report about it has returned, and nothing deletes it before that nor
+// before its service thread has ended. A client is shared by whoever still refers to it: its
+// server while it is listed, its own service thread while that runs, a report while it is told,
+// and any user that holds it (keep(), client()). It is deleted when the last of them lets it go,
+// on that one's thread, its own thread included. A user that only knows the client from its
+// reports drops its pointer in the client's "onClose" (or in its own close, having taken its
+// handlers off first); a user that refers to it from elsewhere holds it with keep().
+//
 // Addresses are IPv4 values in host order (the first byte of the dotted form is the highest).
 //
 // Events follow the rules of event-selected sockets: after a data report no further one comes
 // until somebody has read from the port; a connection attempt ends in an open report or, after
 // a refusal, a new attempt on a fresh socket, at most one attempt every 100 ms; a peer's close
-// is reported once.
+// is reported once. Every open is reported on the service thread, never while an open or close
+// holds the port's turn, so a handler may open or close any port, its own included.
 //
 // No write waits for a peer. Every TCP connection of an asynchronous port has a send queue of its
 // own: a write takes the whole block or nothing, sends at once what the socket takes, and leaves
@@ -49,23 +54,25 @@ using netPorts = vcore::alist<netPort>;
 // thread (async cleared) writes on the caller's thread, waiting at most 5 s for a peer that takes
 // nothing.
 //
-// A client port whose peer closed leaves its server's list and is deleted by its server once its
-// thread has ended; a client closed by its user stays listed, unconnected, until the server
-// closes, which deletes it too. Users drop their pointers to a client in its "onClose".
+// A client port whose peer closed leaves its server's list; a client closed by its user stays
+// listed, unconnected, until the server closes. A connection whose descriptors or wake-up counter
+// cannot be made is refused and closed at once, with one line in the log.
 //
 // A server holds a bounded number of connections (clientLimit). Its users tell it which peers
 // have said who they are (setIdentified); a further connection when the server is full makes
 // room by letting go of a connection that has not, and a server whose peers always say it at once
 // lets go of one that stays silent (identifyWithin). A connection let go is reset and reported
-// closed as if the peer had closed it. What a server writes to all its clients goes through each
-// connection's own queue and thread: the writer makes no system call per client.
+// closed as if the peer had closed it. What a server writes to all its clients goes to each
+// client's socket at once, as far as the socket takes it without waiting; only the rest waits in
+// that connection's queue for its own thread.
 //
 // Any thread may open, close and write a port at any time. Opens and closes made on other threads
 // than the service thread take turns. A close asks the service thread to stop, which it sees at
 // its next wake-up (every wait of the loop wakes at the request), and waits a short while for its
 // end; a thread still busy in a handler after that is let go with a line in the log and ends by
-// itself once the handler returns, touching nothing of the port from then on.
-class V_EXPORT netPort : public vcore::ioport {
+// itself once the handler returns. A run that was let go never changes the port's state nor
+// reports for a later run: whatever it does after a handler is checked against its own run.
+class V_EXPORT netPort : public vcore::ioport, public std::enable_shared_from_this<netPort> {
 public:
     // The bits of conntype().
     static constexpr uint32_t connClient = 1;
@@ -119,14 +126,17 @@ public:
     bool writeTo(const char16_t* host, const vcore::str& text);
     bool writeTo(int ip, const vcore::str& text);
 
-    // The port object for an accepted connection; server classes make clients of their own.
-    // The server owns what this returns.
+    // The port object for an accepted connection, made with new; server classes make clients of
+    // their own. The server shares what this returns (see above).
     virtual netPort* createClient(const char16_t* name, uint32_t port, uint32_t conntype,
                                   uint32_t porttype, uint32_t protocol);
 
-    // Clients and fields. Borrowed: see above for how long a client lives. Null past the end.
-    netPort* client(uint32_t i);
+    // Clients and fields. A held client stays valid as long as it is held. Empty past the end.
+    std::shared_ptr<netPort> client(uint32_t i);
     uint32_t clientCount();
+    // A hold on this port that keeps it valid past its close and its server's end: for a user that
+    // refers to a server's client outside its reports. Empty for a port its user owns.
+    std::shared_ptr<netPort> keep() { return weak_from_this().lock(); }
     // Whether a client other than `except` is connected, asked while the list holds them all: a
     // client another thread closes meanwhile is never reached after it is gone.
     bool anyClientConnected(const netPort* except = nullptr);
@@ -215,40 +225,54 @@ protected:
 private:
     using socketPtr = std::shared_ptr<internal::netSocket>;
     using queuePtr = std::shared_ptr<internal::sendQueue>;
-    using wakerPtr = std::shared_ptr<internal::netWaker>;
+    using runPtr = std::shared_ptr<internal::serviceRun>;
+    using clock = std::chrono::steady_clock;
+
+    // A close to tell once the port's turn is released; `held` keeps a shared port meanwhile.
+    struct closeReport {
+        netPort* port;
+        std::shared_ptr<netPort> held;
+    };
+    // No handler runs while a port's turn (_controlLock) is held: a handler may open or close any
+    // port, this one included.
+    using closeReports = std::vector<closeReport>;
 
     // Opening and closing under _controlLock.
-    using clock = std::chrono::steady_clock;
-    // The ports whose close is told once the control lock is released: no handler runs while a
-    // port's control lock is held, so a handler may open or close any port, this one included.
-    using closeReports = std::vector<netPort*>;
     bool _openLocked(const char16_t* address);
     // Closes the port within `until`: the service thread's end and the flush of what was written.
     void _closeLocked(clock::time_point until, closeReports& reports);
-    // Tells the closes, then deletes the clients closed meanwhile whose threads have ended.
-    void _report(const closeReports& reports);
+    // Tells the closes.
+    static void _report(const closeReports& reports);
     // A close made by a handler on the service thread: only its own run ends.
     void _closeFromOwnThread();
-    // Starts a service thread with a waker of its own.
-    void _startService();
-    // The calling service thread's own waker.
-    internal::netWaker& _ownWaker() const;
+    // Starts the service thread of `run`; a server's client is held by its thread until it ends.
+    void _startService(const runPtr& run);
+    // A run whose waker works, or none (said in the log).
+    static runPtr _newRun();
+    // The calling service thread's own run.
+    internal::serviceRun& _ownRun() const;
     // Wakes the service thread running now, if any.
     void _wakeService();
     // The calling service thread's run was asked to stop (on other threads: the current run's).
     bool _stopping() const { return stopRequested(); }
+    // Whether the calling thread may change the port's state: any thread but a service thread
+    // whose run is no longer the port's current one. With _socketLock held.
+    bool _mayChangeLocked() const;
 
     socketPtr _sock();
-    void _setSocket(socketPtr s);
-    // The connection is up: from now on its writes go through a send queue of its own.
-    void _startQueue();
+    // The port's socket, unless the calling service thread's run is no longer current; false then.
+    bool _currentSocket(socketPtr& s);
+    // Installs `s` as the port's socket; false when the calling run may no longer change the port.
+    bool _setSocket(socketPtr s);
+    // The connection on `s` is up: from now on its writes go through a send queue of its own.
+    // False when the calling run may no longer change the port, or the queue cannot work.
+    bool _connectionUp(const socketPtr& s);
     queuePtr _queue();
-    queuePtr _takeQueue();
-    bool _createSocket();
-    bool _freshSocket();
-    // Keep-alive on a stream socket of this port, when the port asks for it.
-    void _applyKeepAlive(internal::netSocket& s) const;
-    bool _bindOrConnect();
+    // The send queue of `s`, taken from the port while `s` is still its socket.
+    queuePtr _takeQueueOf(const socketPtr& s);
+    bool _createSocket(internal::serviceRun& run);
+    bool _freshSocket(internal::serviceRun& run);
+    bool _bindOrConnect(const socketPtr& s, internal::serviceRun& run);
     bool _bind(internal::netSocket& s, uint32_t ip, uint32_t port);
     // Closes the socket and the clients, flushing what was written before at most until `until`
     // (without it, the bound of a close from now). The closes are told at once, or added to
@@ -258,15 +282,18 @@ private:
     bool _isRaw() const { return _protocol == 0; }
     bool _isStream() const { return _porttype == stream && !_isRaw(); }
     bool _isDatagram() const { return _porttype == dgram || _isRaw(); }
+    // Keep-alive on a stream socket of this port, when the port asks for it.
+    void _applyKeepAlive(internal::netSocket& s) const;
 
     // Service loop parts (netPort_service.cpp).
     void _serve();
-    bool _servePass(const socketPtr& s);
+    bool _servePass(const socketPtr& s, internal::serviceRun& run);
     void _pause(uint32_t ms);
-    void _waitForNextAttempt();
-    void _connectEvent(const socketPtr& s);
-    void _closeEvent();
-    void _readEvent();
+    void _waitForNextAttempt(internal::serviceRun& run);
+    void _reportOpen();
+    void _connectEvent(const socketPtr& s, internal::serviceRun& run);
+    void _closeEvent(const socketPtr& s, internal::serviceRun& run);
+    void _readEvent(internal::serviceRun& run);
     void _acceptEvent(const socketPtr& s);
     void _reportData();
     void _rearmRead();
@@ -274,18 +301,21 @@ private:
     static netPort*& _servingPort();
 
     // Clients (netPort_clients.cpp).
+    using clientPtr = std::shared_ptr<netPort>;
     // Closes the clients, all of them within `until` together.
     void _closeClients(clock::time_point until, closeReports* reports);
-    void _awaitRetirement(netPort* c);
-    void _retire(netPort* c);
-    void _reap(bool waitForThreads);
-    bool _retiredWaiting();
+    // A client whose peer closed leaves its server's list.
+    void _leaveServer();
+    // Waits for the threads of clients let go by a close, which may still call the server's hooks.
+    void _awaitLingering();
     // Room for one more connection: false when every connection has said who it is.
     bool _makeRoom();
     // Resets the connection; its service thread reports it closed as the peer's close.
     void _letGo(const char* why);
     // The moment an accepted connection that has not said who it is is let go; 0 for none.
     uint64_t _identifyDeadline() const;
+    // The server whose hooks hear this client, if still listed.
+    netPort* _owner();
 
     // Datagrams and the held datagram (netPort.cpp).
     uint64_t _remainLocked();
@@ -294,19 +324,21 @@ private:
     uint32_t _datagramTarget(const vcore::str& text) const;
     bool _sendDatagrams(uint32_t ip, const void* data, uint32_t n, uint32_t* done);
     bool _writeStream(const void* data, uint32_t n, uint32_t* done);
-    // A server's write to this client: into its queue, sent by its own thread.
+    // A server's write to this client: to its socket as far as it takes it now, the rest queued.
     bool _writeQueued(const void* data, uint32_t n, uint32_t* done);
     std::optional<std::vector<uint32_t>> _ownAddresses();
 
     // Opens and closes made on other threads than the service thread, one at a time.
     std::mutex _controlLock;
-    std::mutex _socketLock; // guards _socket, _socketClosing, _sendQueue and _service
+    // Guards _socket, _sendQueue and _service; a service thread changes the port's state only
+    // under it, after _mayChangeLocked().
+    std::mutex _socketLock;
     socketPtr _socket;
-    bool _socketClosing = false; // a close is reporting the socket's end
     queuePtr _sendQueue; // the connected socket's, while an asynchronous stream port has one
-    // The waker of the service thread started last: each run has its own, so that a wake-up meant
-    // for one run never goes to another (a thread let go still running beside a new one).
-    wakerPtr _service;
+    // The run of the service thread started last: each run has its own waker and state, so that
+    // neither a wake-up nor a change meant for one run goes to another (a thread let go still
+    // running beside a new one). Reset as soon as a close has let its thread end or go.
+    runPtr _service;
     std::atomic<uint32_t> _ip{0};
     std::atomic<uint32_t> _opponentIP{0};
     std::atomic<uint32_t> _portOpponent{0};
@@ -323,16 +355,18 @@ private:
     std::atomic<uint32_t> _sourceAddress{0};
     std::atomic<bool> _keepAlive{false};
 
-    std::mutex _readLock; // guards the held datagram
+    std::mutex _readLock; // guards the held datagram; taken before _socketLock
     std::vector<uint8_t> _held;
     size_t _heldOffset = 0;
     bool _hasHeld = false;
 
     std::mutex _writeLock; // one writer at a time, but for a send queue, which orders its own
-    std::mutex _addressLock; // guards the opponent text while it changes on the service thread
+    std::mutex _addressLock; // guards the opponent text while it changes; taken after _socketLock
 
     std::mutex _clientsLock; // guards the two lists
-    netPorts _clients{256, false};
+    std::vector<clientPtr> _clients;
+    // Clients whose threads a close let go: the server's hooks may still hear them.
+    std::vector<std::weak_ptr<netPort>> _lingering;
     std::atomic<uint32_t> _clientLimit{64};
     std::atomic<uint32_t> _identifyWithin{0};
     // An accepted connection's own: when it came, whether its peer said who it is, and whether it
@@ -340,14 +374,10 @@ private:
     uint64_t _acceptedAt = 0;
     std::atomic<bool> _identified{false};
     std::atomic<bool> _lettingGo{false};
-    std::vector<netPort*> _retired; // closed clients waiting for their threads to end
-    std::atomic<netPort*> _server{nullptr};
-
-    // The service thread's own state.
-    std::atomic<bool> _readArmed{true};
-    bool _closeReported = false;
-    bool _attemptPending = false;
-    uint64_t _lastAttempt = 0;
+    // The server of an accepted connection while it is listed. A client leaves its server, or the
+    // server lets go of it, under the client's _serverLock: neither reaches the other after that.
+    std::mutex _serverLock;
+    netPort* _server = nullptr;
 };
 
 } // namespace vnet

@@ -1,15 +1,17 @@
-// The accepted clients of a server port: accepting, the guarded list, and deleting the ports
-// of closed clients once their threads have ended.
+// The accepted clients of a server port: accepting, the list that shares them, and letting go of
+// them. A client is deleted by whoever lets go of it last (see the rule in netPort.h).
 
 #include "framework/core/netPort.h"
 
 #include "framework/core/internal/netSocket.h"
+#include "framework/core/internal/serviceRun.h"
 #include "platform/sys/debugLog.h"
 #include "platform/sys/kernel.h"
 
 #include <algorithm>
 #include <map>
-#include <thread>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace vnet {
@@ -19,29 +21,37 @@ namespace {
 // The send buffer of an accepted connection.
 constexpr uint32_t kAcceptedSendBuffer = 16384;
 
+void logPeer(uint32_t ip, uint32_t port, const char* what)
+{
+    platform::debugLog("net", "the peer %u.%u.%u.%u:%u %s", ip >> 24, (ip >> 16) & 0xFF, (ip >> 8) & 0xFF, ip & 0xFF,
+                       port, what);
+}
+
 } // namespace
 
-netPort* netPort::client(uint32_t i)
+std::shared_ptr<netPort> netPort::client(uint32_t i)
 {
     std::lock_guard<std::mutex> guard(_clientsLock);
-    return _clients[i];
+    return i < _clients.size() ? _clients[i] : nullptr;
 }
 
 uint32_t netPort::clientCount()
 {
     std::lock_guard<std::mutex> guard(_clientsLock);
-    return _clients.count();
+    return static_cast<uint32_t>(_clients.size());
 }
 
 bool netPort::anyClientConnected(const netPort* except)
 {
     std::lock_guard<std::mutex> guard(_clientsLock);
-    for (uint32_t i = 0; i < _clients.count(); ++i) {
-        netPort* c = _clients[i];
-        if (c != except && c->connected())
-            return true;
-    }
-    return false;
+    return std::any_of(_clients.begin(), _clients.end(),
+                       [&](const clientPtr& c) { return c.get() != except && c->connected(); });
+}
+
+netPort* netPort::_owner()
+{
+    std::lock_guard<std::mutex> guard(_serverLock);
+    return _server;
 }
 
 void netPort::_acceptEvent(const socketPtr& s)
@@ -63,11 +73,21 @@ void netPort::_acceptEvent(const socketPtr& s)
         accepted->abort();
         return;
     }
-    netPort* c = createClient(_name, _port, _conntype, _porttype, _protocol);
-    if (!c) {
+    // The client's thread and queue each need a wake-up counter; at the open-file limit there may
+    // be none, and a connection nothing can wake could not be closed.
+    const runPtr run = std::make_shared<internal::serviceRun>();
+    if (!run->waker.valid()) {
+        logPeer(ip, port, "refused: no wake-up counter for its thread");
         accepted->abort();
         return;
     }
+    netPort* made = createClient(_name, _port, _conntype, _porttype, _protocol);
+    if (!made) {
+        accepted->abort();
+        return;
+    }
+    // Held here until the report below has returned, whatever a handler or a close does meanwhile.
+    const clientPtr c(made);
     c->_asyncData = _asyncData;
     // The system holds only a little of what waits for the peer: the rest waits in the
     // connection's queue, where its age shows, so a peer that falls behind is let go in time.
@@ -76,10 +96,8 @@ void netPort::_acceptEvent(const socketPtr& s)
     c->_porttype = _porttype.load();
     c->_protocol = _protocol.load();
     c->_applyKeepAlive(*accepted);
-    c->_setSocket(std::move(accepted));
+    c->_setSocket(accepted);
     c->_portOpponent = port;
-    c->_server = this;
-    c->_connected = true;
     c->_ip = ip;
     c->_opponentIP = ip;
     ip2str(ip, c->_opponent);
@@ -88,22 +106,35 @@ void netPort::_acceptEvent(const socketPtr& s)
     c->_conntype = connClient;
     c->_acceptedAt = GetTickCount64();
     c->_identifyWithin = _identifyWithin.load();
-    c->_startQueue();
+    if (!c->_connectionUp(accepted)) {
+        accepted->abort();
+        return;
+    }
     c->setCallback(getCallback());
     {
         std::lock_guard<std::mutex> guard(_clientsLock);
-        if (!_clients.add(c))
-            platform::debugLog("net", "the client list cannot grow: a client runs outside it");
+        _clients.push_back(c);
+    }
+    {
+        std::lock_guard<std::mutex> guard(c->_serverLock);
+        c->_server = this;
     }
     if (!vOpen(*c))
         onOpen(*c);
     // The client's thread starts only now, so whoever took the report has connected its signals
-    // before the client reports its first data.
+    // before the client reports its first data. A client closed meanwhile (by the report's
+    // handler, or with this server by another thread) starts nothing.
+    std::lock_guard<std::mutex> control(c->_controlLock);
+    std::lock_guard<std::mutex> guard(c->_serverLock);
+    if (c->_server != this)
+        return;
     if (c->_sock()) {
-        c->_startService();
-    } else if (c->_server.exchange(nullptr)) {
-        _retire(c); // closed by the report's handler
+        c->_startService(run);
+        return;
     }
+    c->_server = nullptr;
+    std::lock_guard<std::mutex> listGuard(_clientsLock);
+    _clients.erase(std::remove(_clients.begin(), _clients.end(), c), _clients.end());
 }
 
 bool netPort::_makeRoom()
@@ -112,13 +143,12 @@ bool netPort::_makeRoom()
     uint32_t held = 0;
     // The silent connections (not said who they are, not being let go) of each peer address.
     std::map<uint32_t, std::vector<netPort*>> silent;
-    for (uint32_t i = 0; i < _clients.count(); ++i) {
-        netPort* c = _clients[i];
+    for (const clientPtr& c : _clients) {
         if (c->_lettingGo)
             continue;
         ++held;
         if (!c->_identified)
-            silent[c->_opponentIP].push_back(c);
+            silent[c->_opponentIP].push_back(c.get());
     }
     if (held < _clientLimit)
         return true;
@@ -142,9 +172,8 @@ void netPort::_letGo(const char* why)
 {
     if (_lettingGo.exchange(true))
         return;
-    const uint32_t ip = _opponentIP;
-    platform::debugLog("net", "the peer %u.%u.%u.%u:%u %s: connection reset", ip >> 24, (ip >> 16) & 0xFF,
-                       (ip >> 8) & 0xFF, ip & 0xFF, _portOpponent.load(), why);
+    const std::string what = std::string(why) + ": connection reset";
+    logPeer(_opponentIP, _portOpponent, what.c_str());
     if (socketPtr s = _sock())
         s->abort();
 }
@@ -156,98 +185,83 @@ uint64_t netPort::_identifyDeadline() const
     return _acceptedAt + _identifyWithin;
 }
 
-void netPort::_retire(netPort* c)
+void netPort::_leaveServer()
 {
-    {
-        std::lock_guard<std::mutex> guard(_clientsLock);
-        _clients.remove(c);
-        if (std::find(_retired.begin(), _retired.end(), c) == _retired.end())
-            _retired.push_back(c);
-    }
-    // The server's thread deletes it, and with it its thread and descriptors, at once rather
-    // than at the next connection.
-    _wakeService();
+    // The server's hold, let go once no lock of this client is held.
+    clientPtr listed;
+    // Under the client's own lock: a server that lets go of its clients meanwhile waits for this,
+    // and is never reached once it has.
+    std::lock_guard<std::mutex> guard(_serverLock);
+    netPort* server = std::exchange(_server, nullptr);
+    if (!server)
+        return;
+    std::lock_guard<std::mutex> listGuard(server->_clientsLock);
+    auto at = std::find_if(server->_clients.begin(), server->_clients.end(),
+                           [&](const clientPtr& c) { return c.get() == this; });
+    if (at == server->_clients.end())
+        return;
+    listed = std::move(*at);
+    server->_clients.erase(at);
 }
 
 void netPort::_closeClients(clock::time_point until, closeReports* reports)
 {
-    std::vector<netPort*> taken;
+    std::vector<clientPtr> taken;
     {
         std::lock_guard<std::mutex> guard(_clientsLock);
-        for (uint32_t i = 0; i < _clients.count(); ++i)
-            taken.push_back(_clients[i]);
-        while (_clients.count())
-            _clients.remove(0u);
+        taken.swap(_clients);
     }
-    std::vector<netPort*> closing;
-    for (netPort* c : taken) {
-        if (!c->_server.exchange(nullptr)) {
-            // A client closing on its own thread at this moment retires itself: it is waited
-            // for, so it never reaches a server that is gone by then.
-            _awaitRetirement(c);
-            continue;
+    std::vector<clientPtr> closing;
+    for (clientPtr& c : taken) {
+        {
+            // A client that left on its own (its peer closed) is its own thread's to finish.
+            std::lock_guard<std::mutex> guard(c->_serverLock);
+            if (c->_server != this)
+                continue;
+            c->_server = nullptr;
         }
         // Every client's thread is asked first, so they all end meanwhile, not one after another.
         c->_closing = true;
         c->stop(0);
-        closing.push_back(c);
+        closing.push_back(std::move(c));
     }
     closeReports here;
     closeReports& told = reports ? *reports : here;
-    for (netPort* c : closing) {
-        {
+    for (const clientPtr& c : closing) {
+        if (c->ownThread()) {
+            // A client's handler closes its server: the client's turn may be held by a close on
+            // another thread that waits for this very thread.
+            c->_closeLocked(until, told);
+        } else {
             std::lock_guard<std::mutex> control(c->_controlLock);
             c->_closeLocked(until, told);
         }
-        std::lock_guard<std::mutex> guard(_clientsLock);
-        _retired.push_back(c);
+        // Its close report holds it from here on; a thread let go holds it too, and may still be
+        // in this server's hooks: the server waits for it before it goes.
+        if (c->releasedRunning()) {
+            std::lock_guard<std::mutex> guard(_clientsLock);
+            _lingering.erase(std::remove_if(_lingering.begin(), _lingering.end(),
+                                            [](const std::weak_ptr<netPort>& w) { return w.expired(); }),
+                             _lingering.end());
+            _lingering.push_back(c);
+        }
     }
-    // Told by whoever holds the list, before any of them is deleted.
     if (!reports)
         _report(here);
 }
 
-void netPort::_awaitRetirement(netPort* c)
+void netPort::_awaitLingering()
 {
-    // The client has only its own retirement call left to make, which takes no other lock.
-    for (;;) {
-        {
-            std::lock_guard<std::mutex> guard(_clientsLock);
-            if (std::find(_retired.begin(), _retired.end(), c) != _retired.end())
-                return;
-        }
-        std::this_thread::yield();
-    }
-}
-
-bool netPort::_retiredWaiting()
-{
-    std::lock_guard<std::mutex> guard(_clientsLock);
-    return !_retired.empty();
-}
-
-void netPort::_reap(bool waitForThreads)
-{
-    std::vector<netPort*> dead;
+    std::vector<std::weak_ptr<netPort>> lingering;
     {
         std::lock_guard<std::mutex> guard(_clientsLock);
-        auto kept = std::remove_if(_retired.begin(), _retired.end(), [&](netPort* c) {
-            // A client whose thread is the caller is below us on the stack: it is left to itself.
-            if (c->ownThread()) {
-                if (waitForThreads)
-                    platform::debugLog("net", "a client port closed from its own thread stays allocated");
-                return false;
-            }
-            // A client whose thread was let go is deleted once that thread has ended too.
-            if (!waitForThreads && (!c->finished() || c->releasedRunning()))
-                return false;
-            dead.push_back(c);
-            return true;
-        });
-        _retired.erase(kept, _retired.end());
+        lingering.swap(_lingering);
     }
-    for (netPort* c : dead)
-        delete c;
+    for (const std::weak_ptr<netPort>& w : lingering) {
+        // Gone already: its thread ended and let go of it.
+        if (clientPtr c = w.lock())
+            c->awaitReleased();
+    }
 }
 
 } // namespace vnet

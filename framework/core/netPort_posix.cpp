@@ -470,11 +470,8 @@ bool mayReceiveRaw()
     return (data[CAP_TO_INDEX(CAP_NET_RAW)].effective & CAP_TO_MASK(CAP_NET_RAW)) != 0;
 }
 
-netWaker::netWaker() : _fd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
-{
-    if (_fd < 0)
-        platform::debugLog("net", "no wake-up counter (errno %d)", errno);
-}
+// Whoever needs the counter says so in the log when there is none (valid()).
+netWaker::netWaker() : _fd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
 
 netWaker::~netWaker()
 {

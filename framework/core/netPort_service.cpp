@@ -1,8 +1,11 @@
-// The service loop of a port: one wait per pass for the socket's events, then the reports.
+// The service loop of a port: one wait per pass for the socket's events, then the reports. Every
+// change the loop makes to the port is checked against its own run: a run let go by a close, once
+// its handler has returned, finds that it is no longer current and ends without touching the port.
 
 #include "framework/core/netPort.h"
 
 #include "framework/core/internal/netSocket.h"
+#include "framework/core/internal/serviceRun.h"
 #include "platform/sys/debugLog.h"
 #include "platform/sys/kernel.h"
 
@@ -12,9 +15,6 @@ namespace {
 
 // At most one connection attempt in this time, however fast the refusals come.
 constexpr uint64_t kAttemptSpacing = 100;
-
-// How soon a server looks again at a closed client whose thread had not ended yet.
-constexpr int kReapAgain = 50;
 
 } // namespace
 
@@ -33,28 +33,28 @@ void netPort::run()
 
 void netPort::_serve()
 {
+    internal::serviceRun& run = _ownRun();
     // The stop request is this run's own, set before its waker is woken, and looked at before
     // every wait and after every wake-up and report: a stop is never missed, and nothing that a
     // later start does undoes it.
     while (!_stopping()) {
-        socketPtr s = _sock();
+        socketPtr s;
+        if (!_currentSocket(s))
+            break;
         if (!s) {
             // The socket was closed (the peer went): only a reconnecting port carries on.
-            if (!(_conntype & connReconnect) || !_createSocket())
+            if (!(_conntype & connReconnect) || !_createSocket(run))
                 break;
             continue;
         }
-        if (!_servePass(s))
+        if (!_servePass(s, run))
             break;
-        // A close under way tells its clients' closes before they may be deleted.
-        if ((_conntype & connServer) && !_stopping())
-            _reap(false);
     }
 }
 
 void netPort::_pause(uint32_t ms)
 {
-    internal::netWaker& waker = _ownWaker();
+    internal::netWaker& waker = _ownRun().waker;
     const uint64_t until = GetTickCount64() + ms;
     for (uint64_t now = GetTickCount64(); now < until && !_stopping(); now = GetTickCount64()) {
         bool woken = false;
@@ -63,15 +63,22 @@ void netPort::_pause(uint32_t ms)
     }
 }
 
-void netPort::_waitForNextAttempt()
+void netPort::_waitForNextAttempt(internal::serviceRun& run)
 {
-    const uint64_t due = _lastAttempt + kAttemptSpacing;
+    const uint64_t due = run.lastAttempt + kAttemptSpacing;
     const uint64_t now = GetTickCount64();
-    if (_lastAttempt != 0 && now < due)
+    if (run.lastAttempt != 0 && now < due)
         _pause(static_cast<uint32_t>(due - now));
 }
 
-bool netPort::_servePass(const socketPtr& s)
+void netPort::_reportOpen()
+{
+    _open.set();
+    if (!vOpen(*this))
+        onOpen(*this);
+}
+
+bool netPort::_servePass(const socketPtr& s, internal::serviceRun& run)
 {
     const bool streamClient = _isStream() && (_conntype & connClient);
     const bool listening = _isStream() && (_conntype & connServer);
@@ -80,18 +87,25 @@ bool netPort::_servePass(const socketPtr& s)
     // port binds again.
     if (!_connected) {
         if (streamClient) {
-            if (!_attemptPending) {
-                _waitForNextAttempt();
+            if (!run.attemptPending) {
+                _waitForNextAttempt(run);
                 if (_stopping())
                     return true;
-                if (!_bindOrConnect()) {
-                    _freshSocket();
+                if (!_bindOrConnect(s, run)) {
+                    _freshSocket(run);
                     return true;
                 }
             }
         } else {
-            _bindOrConnect();
+            _bindOrConnect(s, run);
         }
+    }
+    // A datagram or raw port tells its open here, never while its opener holds the turn.
+    if (run.openToReport) {
+        run.openToReport = false;
+        _reportOpen();
+        if (_stopping())
+            return true;
     }
 
     // A time-out that nobody would hear is not waited for: the thread sleeps until something
@@ -99,18 +113,17 @@ bool netPort::_servePass(const socketPtr& s)
     std::optional<uint64_t> deadline;
     internal::socketEvents wanted;
     std::optional<internal::socketEvents> found;
-    internal::netWaker& waker = _ownWaker();
     for (;;) {
         if (_stopping())
             return true;
         wanted = internal::socketEvents{};
         if (streamClient && !_connected) {
-            wanted.connect = _attemptPending;
-        } else if (_connected && _asyncData && _readArmed) {
+            wanted.connect = run.attemptPending;
+        } else if (_connected && _asyncData && run.readArmed) {
             // After the peer's close only data still waiting is worth a report.
-            wanted.read = !(_isStream() && _closeReported && s->pending().value_or(0) == 0);
+            wanted.read = !(_isStream() && run.closeReported && s->pending().value_or(0) == 0);
         }
-        wanted.hangup = _isStream() && _connected && !listening && !_closeReported;
+        wanted.hangup = _isStream() && _connected && !listening && !run.closeReported;
 
         const uint64_t now = GetTickCount64();
         // A port still unbound binds again after each wait, heard or not.
@@ -127,14 +140,8 @@ bool netPort::_servePass(const socketPtr& s)
         const bool silenceDue = silentUntil != 0 && (left < 0 || silentUntil - now < static_cast<uint64_t>(left));
         if (silenceDue)
             left = static_cast<int>(silentUntil - now);
-        // A client that retires itself wakes the server while its thread is still on its way
-        // out: the server looks again shortly, or the client's descriptors would stay until the
-        // next connection, which may never come.
-        const bool reapDue = listening && _retiredWaiting();
-        if (reapDue && (left < 0 || left > kReapAgain))
-            left = kReapAgain;
         bool woken = false;
-        found = waker.wait(s.get(), wanted, left, woken);
+        found = run.waker.wait(s.get(), wanted, left, woken);
         if (!found)
             return false;
         if (_stopping())
@@ -142,11 +149,6 @@ bool netPort::_servePass(const socketPtr& s)
         const bool any = found->read || found->connect || found->hangup || found->error;
         if (any)
             break;
-        if (reapDue) {
-            _reap(false);
-            if (!deadline || GetTickCount64() < *deadline)
-                continue;
-        }
         // A wake-up that only re-armed reading, came from a reader or brought a listener, or the
         // end of a silent connection's time: wait on for the rest.
         if ((woken || silenceDue) && (!deadline || GetTickCount64() < *deadline))
@@ -157,7 +159,7 @@ bool netPort::_servePass(const socketPtr& s)
     }
 
     if (wanted.connect && found->connect) {
-        _connectEvent(s);
+        _connectEvent(s, run);
         return true;
     }
     if (!_isStream() || listening) {
@@ -167,13 +169,13 @@ bool netPort::_servePass(const socketPtr& s)
     }
 
     bool peerClosed = false;
-    if (_isStream() && !listening && !_closeReported) {
+    if (_isStream() && !listening && !run.closeReported) {
         // A watched hang-up is reported as one; only without that watch does readable with
         // nothing waiting mean the peer has gone.
         peerClosed = found->hangup || found->error ||
                      (found->read && !wanted.hangup && s->pending().value_or(0) == 0);
         if (peerClosed)
-            _closeEvent();
+            _closeEvent(s, run);
     }
     if (_stopping() || _sock() != s)
         return true;
@@ -182,30 +184,32 @@ bool netPort::_servePass(const socketPtr& s)
         if (listening)
             _acceptEvent(s);
         else if (!(peerClosed && s->pending().value_or(0) == 0))
-            _readEvent();
+            _readEvent(run);
     }
     return true;
 }
 
-void netPort::_connectEvent(const socketPtr& s)
+void netPort::_connectEvent(const socketPtr& s, internal::serviceRun& run)
 {
-    _attemptPending = false;
+    run.attemptPending = false;
+    // Refused or unreachable, or a connection that could not be given its queue: the next pass
+    // tries again, on a fresh socket.
     if (s->connectError() != 0) {
-        // Refused or unreachable: the next pass tries again, on a fresh socket.
-        _freshSocket();
+        _freshSocket(run);
         return;
     }
-    _startQueue();
-    _connected = true;
-    _open.set();
-    if (!vOpen(*this))
-        onOpen(*this);
+    if (!_connectionUp(s)) {
+        s->abort();
+        _freshSocket(run);
+        return;
+    }
+    _reportOpen();
 }
 
 void netPort::_reportData()
 {
     _data.set();
-    netPort* owner = _server;
+    netPort* owner = _owner();
     if (!vData(*this)) {
         if (owner)
             owner->vData(*this);
@@ -213,13 +217,15 @@ void netPort::_reportData()
     }
 }
 
-void netPort::_closeEvent()
+void netPort::_closeEvent(const socketPtr& s, internal::serviceRun& run)
 {
-    _closeReported = true;
-    if (_isStream() && remain() != 0)
+    run.closeReported = true;
+    if (s->pending().value_or(0) != 0)
         _reportData();
+    if (_stopping())
+        return;
     _close.set();
-    netPort* owner = _server;
+    netPort* owner = _owner();
     if (!vClose(*this)) {
         if (owner)
             owner->vClose(*this);
@@ -229,16 +235,18 @@ void netPort::_closeEvent()
     if ((_conntype & connKeep) || _stopping())
         return;
     _closeSocket();
-    if (netPort* retiringTo = _server.exchange(nullptr))
-        retiringTo->_retire(this);
+    _leaveServer();
 }
 
-void netPort::_readEvent()
+void netPort::_readEvent(internal::serviceRun& run)
 {
     // No further report until somebody reads.
-    _readArmed = false;
+    run.readArmed = false;
     if (_isDatagram()) {
         std::lock_guard<std::mutex> guard(_readLock);
+        std::lock_guard<std::mutex> socketGuard(_socketLock);
+        if (!_mayChangeLocked())
+            return;
         _dropHeld();
     }
     _reportData();

@@ -24,6 +24,8 @@ struct winthread::runRecord {
     vcore::event finished;
     winthread* const owner; // compared only once run() returned: the object may be gone by then
     const std::shared_ptr<void> context;
+    // Set before the thread starts, let go by the thread once run() returned.
+    std::shared_ptr<void> heldWhileRunning;
     // Owned; signalled when the thread has really ended. Guarded by the owner's lock.
     HANDLE thread = nullptr;
     DWORD threadId = 0;
@@ -186,7 +188,7 @@ void winthread::start()
     start(nullptr);
 }
 
-void winthread::start(std::shared_ptr<void> context)
+void winthread::start(std::shared_ptr<void> context, std::shared_ptr<void> heldWhileRunning)
 {
     if (ownThread()) {
         platform::debugLog("threads", "a thread cannot start itself again");
@@ -196,7 +198,8 @@ void winthread::start(std::shared_ptr<void> context)
         _end(_current(), 100, false);
     _reapReleased();
     auto r = std::make_shared<runRecord>(this, std::move(context));
-    std::lock_guard<std::mutex> guard(_lock);
+    r->heldWhileRunning = std::move(heldWhileRunning);
+    std::unique_lock<std::mutex> guard(_lock);
     _run = r;
     // The thread holds its run until it ends, whatever happens to the object meanwhile.
     auto* held = new runPtr(r);
@@ -206,6 +209,9 @@ void winthread::start(std::shared_ptr<void> context)
     if (!r->thread) {
         delete held;
         platform::debugLog("threads", "no thread could be started");
+        // Outside the lock: it may be the last hold of this very object.
+        std::shared_ptr<void> unheld = std::move(r->heldWhileRunning);
+        guard.unlock();
     }
 }
 
@@ -218,6 +224,8 @@ uint32_t winthread::_entry(void* p)
     vcore::internal::setCurrentStopEvent(r.stop.handle());
     // The owner is not touched after run(): it may be gone, and may have started another run.
     r.owner->run();
+    // May destroy the owner, here on its own thread.
+    r.heldWhileRunning.reset();
     vcore::internal::setCurrentStopEvent(nullptr);
     currentRun = nullptr;
     r.finished.set();

@@ -80,7 +80,11 @@ protected:
     bool ownThread() const;
 
     // Starts as start() does; run() on the new thread finds `context` through runContext().
-    void start(std::shared_ptr<void> context);
+    // `heldWhileRunning` is let go on the new thread right after run() has returned, before the
+    // thread is seen as finished: a run that holds its own object that way may end as the last
+    // holder of it, and the object is then destroyed on its own thread, which the destructors
+    // allow. It is let go at once when no thread could be started.
+    void start(std::shared_ptr<void> context, std::shared_ptr<void> heldWhileRunning = nullptr);
     // The context given to the start of the calling thread's run; null on any other thread.
     void* runContext() const;
     // Called on the asking thread right after a run's stop request is set, with that run's

@@ -3,6 +3,7 @@
 // The socket calls of the port, in one place (netPort_posix.cpp). Addresses and ports are in
 // host order here and become network order only inside these calls.
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -85,6 +86,9 @@ public:
     bool isPacketReceiver() const { return _packet; }
 
     int descriptor() const { return _fd; }
+    // True once, for whoever reports the socket's end first: a service thread let go may still be
+    // closing the socket that a later close finds.
+    bool claimClose() { return !_closeClaimed.exchange(true); }
 
 private:
     netSocket(int fd, bool packet) : _fd(fd), _packet(packet) {}
@@ -98,6 +102,7 @@ private:
     int _interface = 0;
     bool _loopback = false;
     bool _others = false;
+    std::atomic<bool> _closeClaimed{false};
 };
 
 // The service thread's wait: the socket's events or a wake-up from another thread.
@@ -108,6 +113,9 @@ public:
     netWaker(const netWaker&) = delete;
     netWaker& operator=(const netWaker&) = delete;
 
+    // False when the system gave no wake-up counter (out of descriptors): nothing could wake the
+    // waits, so a caller must not rely on it.
+    bool valid() const { return _fd >= 0; }
     // Ends the current or the next wait.
     void wake();
     // Waits up to `ms` for what `wanted` asks of `socket` (none: only wake-ups and the time).

@@ -55,6 +55,8 @@ public:
                 std::chrono::steady_clock::time_point until = std::chrono::steady_clock::time_point::max());
     // Bytes waiting now.
     size_t waiting();
+    // False when the queue has no wake-up counter: its thread could not be woken for a close.
+    bool ready() const { return _waker.valid(); }
 
 private:
     enum class state { open, finishing, gone, done };

@@ -221,9 +221,10 @@ TEST(NetPortDatagram, ClientReceivesOnAFreshPortOfItsOwn)
     netPort client;
     seen.watch(client);
     ASSERT_TRUE(client.open(u"127.0.0.1", true, false, static_cast<int>(target.port()), false, false));
-    // Opened at once, on the opening thread.
-    EXPECT_EQ(seen.count("S:onOpen"), 1);
-    EXPECT_TRUE(client.waitOpen(0));
+    // Bound at once; the open is told on the port's own thread, once the open has returned.
+    EXPECT_TRUE(client.connected());
+    EXPECT_TRUE(client.waitOpen(10000));
+    EXPECT_TRUE(seen.waitCount("S:onOpen", 1));
     EXPECT_EQ(client.port(), target.port()); // where its datagrams go
 
     vtest::LoopbackPeer peer = vtest::LoopbackPeer::udp("127.0.0.1");

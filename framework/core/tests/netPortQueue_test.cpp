@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -109,7 +110,7 @@ TEST(NetPortQueue, PeerThatLetsTooMuchWaitIsDropped)
     const uint16_t at = server.open();
     SilentPeer silent(at);
     ASSERT_TRUE(vtest::waitFor([&] { return server.port.clientCount() == 1; }));
-    netPort* client = server.port.client(0);
+    const std::shared_ptr<netPort> client = server.port.client(0);
     ASSERT_NE(client, nullptr);
     // The system then holds little of it for the peer: nearly all of it waits in the queue.
     ASSERT_TRUE(client->setBufferSize(16384));

@@ -249,7 +249,7 @@ TEST(NetPort, ServerHooksHearTheirClients)
     ASSERT_TRUE(judge.waitOpen(10000));
     EXPECT_TRUE(seen.waitCount("S:onOpen", 1));
     EXPECT_EQ(hub.judgeClients.load(), 1);
-    EXPECT_EQ(seen.signalled("S:onOpen").front(), static_cast<vcore::ioport*>(hub.client(0)));
+    EXPECT_EQ(seen.signalled("S:onOpen").front(), static_cast<vcore::ioport*>(hub.client(0).get()));
 
     EXPECT_TRUE(judge.write("M0101", 5, nullptr));
     EXPECT_TRUE(vtest::waitFor([&] {
@@ -286,7 +286,7 @@ TEST(NetPort, ServerWritesToEveryClientOutsideTheExcludeList)
     EXPECT_EQ(peers[1].receiveNow(), "");
 
     // One client that fails does not stop the others, and the write keeps its answer.
-    netPort* failing = nullptr;
+    std::shared_ptr<netPort> failing;
     for (uint32_t i = 0; i < server.port.clientCount(); ++i)
         if (server.port.client(i)->ip() == 0x7F000002)
             failing = server.port.client(i);
