@@ -72,7 +72,10 @@ public:
 private:
     struct expert {
         vnet::netPort* port; // the server's or the client port itself
-        vcore::str peer;     // its address, for the connection label
+        // Keeps a server's connection valid while it is listed or taken out of the list to be
+        // closed, however its server and its own thread end meanwhile; empty for the client port.
+        std::shared_ptr<vnet::netPort> held;
+        vcore::str peer; // its address, for the connection label
     };
 
     // The ports' service threads (expertLink_connections.cpp).

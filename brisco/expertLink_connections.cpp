@@ -59,7 +59,7 @@ void expertLink::opened(vcore::ioport* port)
     }
     {
         std::lock_guard<std::mutex> guard(_expertsLock);
-        _experts.push_back({connection, peer});
+        _experts.push_back({connection, connection->keep(), peer});
     }
     postConnectionChange();
 }

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 namespace {
@@ -31,7 +32,7 @@ TEST_F(LinkTest, ExpertStationsGetEveryMessageWhileOneTakesNothing)
     flood.prepare = [&] {
         vnet::netPort& server = link->expertPort();
         for (uint32_t i = 0; i < server.clientCount(); ++i)
-            if (vnet::netPort* c = server.client(i))
+            if (const std::shared_ptr<vnet::netPort> c = server.client(i))
                 c->setBufferSize(16384);
     };
     flood.send = [&](const std::string& text) { link->send(vcore::str(std::u16string(text.begin(), text.end()).c_str())); };

@@ -67,7 +67,9 @@ public:
 
 private:
     struct judge {
-        vcore::ioport* connection; // not owned; null once the station has gone
+        vcore::ioport* connection; // the server's; listed until its close report
+        // Keeps the connection valid while it is listed, whatever its server and thread do.
+        std::shared_ptr<vnet::netPort> held;
         int32_t number;
     };
     struct service {

@@ -96,7 +96,7 @@ void ZAVCommMapper::_announcement(vcore::ioport* connection, const vcore::str& t
         std::lock_guard<std::mutex> guard(_judgesLock);
         _leaveSeatLocked(connection);
         if (number > 0) {
-            _judges.push_back(judge{connection, number});
+            _judges.push_back(judge{connection, static_cast<vnet::netPort*>(connection)->keep(), number});
             if (number <= kHighestJudge) {
                 _seated.resize(kHighestJudge + 1, false);
                 _seated[static_cast<size_t>(number)] = true;

@@ -41,7 +41,7 @@ void offer(uiObject& link, const char16_t* name, const std::string& a, const std
 void shrinkConnections(vnet::netPort& server)
 {
     for (uint32_t i = 0; i < server.clientCount(); ++i)
-        if (vnet::netPort* c = server.client(i))
+        if (const std::shared_ptr<vnet::netPort> c = server.client(i))
             c->setBufferSize(16384);
 }
 

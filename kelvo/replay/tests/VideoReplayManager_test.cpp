@@ -496,7 +496,7 @@ TEST(HostLinkFlood, AHostThatTakesNothingHoldsNeitherTheClientNorItsConnection)
         flood.greeting += line + "\n";
     flood.serves = [&](int) { return vtest::waitFor([&] { return manager.hostConnected(); }); };
     flood.prepare = [&] {
-        if (vnet::netPort* host = manager.client(0))
+        if (const std::shared_ptr<vnet::netPort> host = manager.client(0))
             host->setBufferSize(16384);
     };
     flood.send = [&](const std::string& text) { manager.send(vcore::str(std::u16string(text.begin(), text.end()).c_str())); };
