@@ -18,8 +18,8 @@ void ProxyConnection::onClientConnected()
 {
     while (hasPendingConnections()) {
         qDebug() << "new connection";
-        // The server stays the socket's parent: a client that leaves stays until the server
-        // goes.
+        // The server is the socket's parent until the client leaves; then the socket goes once
+        // its report has returned.
         QTcpSocket* client = nextPendingConnection();
         clientSockets.append(client);
         connect(client, &QIODevice::readyRead, this, &ProxyConnection::onData);
@@ -30,8 +30,10 @@ void ProxyConnection::onClientConnected()
 
 void ProxyConnection::onClientDisconnected()
 {
-    if (auto* client = qobject_cast<QTcpSocket*>(sender()))
+    if (auto* client = qobject_cast<QTcpSocket*>(sender())) {
         clientSockets.removeAll(client);
+        client->deleteLater();
+    }
 }
 
 void ProxyConnection::onData()

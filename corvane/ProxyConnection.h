@@ -17,7 +17,8 @@ class ProxyConnection : public QTcpServer {
 public:
     explicit ProxyConnection(QObject* parent = nullptr);
 
-    // In the order they connected; owned by the server (Qt parent).
+    // In the order they connected; owned by the server (Qt parent) until they leave, then
+    // deleted once the report of their leaving has returned.
     const QList<QTcpSocket*>& clients() const { return clientSockets; }
 
 public slots:

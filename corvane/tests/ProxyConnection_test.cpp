@@ -2,6 +2,8 @@
 
 #include "corvane/tests/corvaneTestSupport.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QTcpSocket>
 
 #include <gtest/gtest.h>
@@ -39,6 +41,11 @@ TEST(ProxyConnection, DataGoesToEveryClientStillConnected)
     first.write("hello");
     first.disconnectFromHost();
     ASSERT_TRUE(pumpUntil([&] { return proxy.clients().size() == 1; }));
+    // The socket of a client that left goes: a long-running cutter keeps none of them.
+    EXPECT_TRUE(pumpUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return proxy.findChildren<QTcpSocket*>().size() == 1;
+    }));
 
     proxy.sendData("\x02XS\x03");
     EXPECT_TRUE(receives(second, toSecond, "\x02XR\x03\x02XS\x03"));
