@@ -5,6 +5,7 @@
 
 #include "framework/core/netPort.h"
 #include "framework/core/tests/portRecorder.h"
+#include "framework/core/tests/vethLink.h"
 #include "tests/support/hangGuard.h"
 #include "tests/support/loopbackPeer.h"
 #include "tests/support/waitFor.h"
@@ -349,6 +350,43 @@ TEST(NetPortLifetime, DatagramOpenReportMayCloseItsPort)
     }
     EXPECT_TRUE(vtest::waitFor([&] { return port.closedInReport.load(); }));
     EXPECT_TRUE(vtest::waitFor([&] { return !port.opened(); }));
+}
+
+TEST(NetPortLifetime, PeerGoneWithoutACloseIsFoundByKeepAlive)
+{
+    // Both ends in a network of the test's own, whose loopback goes down: no close and no reset
+    // reaches either side, as when a station loses its power. Keep-alive finds it on both sides
+    // (the client's and the server's connection); the client connects again once the network is
+    // back.
+    constexpr uint32_t kNear = 0x0A4E0001; // 10.78.0.1
+    constexpr uint32_t kFar = 0x0A4E0002;  // 10.78.0.2
+    vtest::VethLink link{kNear, kFar};
+    if (!link.failure().empty())
+        GTEST_SKIP() << "a network of the test's own needs root: " << link.failure();
+
+    PortRecorder accepted;
+    netPort server;
+    server.keepAlive() = true;
+    server.bindAddress() = kFar;
+    server.setCallback(&accepted);
+    ASSERT_TRUE(server.open(u"", false, true, 0, false, false));
+    PortRecorder seen;
+    netPort client;
+    client.keepAlive() = true;
+    seen.watch(client);
+    ASSERT_TRUE(client.open(u"10.78.0.2", false, false, static_cast<int>(server.port()), false, true));
+    ASSERT_TRUE(seen.waitCount("S:onOpen", 1));
+    ASSERT_TRUE(vtest::waitFor([&] { return server.clientCount() == 1; }));
+
+    ASSERT_TRUE(link.setInterfaceUp("lo", false));
+    EXPECT_TRUE(vtest::waitFor([&] { return seen.count("S:onClose") > 0; }, 30s)) << "the client never noticed";
+    EXPECT_TRUE(vtest::waitFor([&] { return server.clientCount() == 0; }, 30s)) << "the server kept the place";
+    EXPECT_GT(accepted.count("L:onClose"), 0);
+
+    ASSERT_TRUE(link.setInterfaceUp("lo", true));
+    EXPECT_TRUE(seen.waitCount("S:onOpen", 2)) << "the client did not connect again";
+    client.close();
+    server.close();
 }
 
 } // namespace

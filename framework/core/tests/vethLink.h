@@ -25,6 +25,10 @@ public:
     const std::string& failure() const { return failure_; }
     const MacAddress& nearMac() const { return nearMac_; }
 
+    // Brings an interface of the link's network ("lo", or one of the pair) up or down: a peer
+    // behind an interface that is down is gone without a word, as after a power cut.
+    bool setInterfaceUp(const char* name, bool up);
+
     // Sends an IPv4 packet carrying `payload` over UDP from the far interface: the frame is
     // addressed to `toMac`, the packet to `toIp` (host order), from the far address.
     bool sendFromFar(const MacAddress& toMac, uint32_t toIp, const std::string& payload);

@@ -215,6 +215,24 @@ VethLink::~VethLink()
     }
 }
 
+bool VethLink::setInterfaceUp(const char* name, bool up)
+{
+    if (homeNetwork_ < 0)
+        return false;
+    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    ifreq request{};
+    std::strncpy(request.ifr_name, name, IFNAMSIZ - 1);
+    bool done = ::ioctl(fd, SIOCGIFFLAGS, &request) == 0;
+    if (done) {
+        request.ifr_flags = static_cast<short>(up ? request.ifr_flags | IFF_UP : request.ifr_flags & ~IFF_UP);
+        done = ::ioctl(fd, SIOCSIFFLAGS, &request) == 0;
+    }
+    ::close(fd);
+    return done;
+}
+
 bool VethLink::sendFromFar(const MacAddress& toMac, uint32_t toIp, const std::string& payload)
 {
     if (sender_ < 0)
