@@ -61,7 +61,8 @@ bench: releaseall
 
 # The link tests and the window system's under ThreadSanitizer, in a tree of their own: races
 # between a port's users and its service threads, or a window's thread and the backend's, show
-# there. Not part of `make test`. Each program runs whole; a race fails it.
+# there. Not part of `make test`. Each test runs in a process of its own (scripts/run-each-test);
+# a race or a lock cycle fails it.
 TSAN_TESTS = vcore_net_tests kelvo_app_net_tests platform_user_tests
 tsanbuild: deps
 	cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DV_TSAN=ON \
@@ -72,7 +73,7 @@ tsan: tsanbuild
 	cd build/tsan/bin && for program in $(TSAN_TESTS); do \
 	  setpriv --bounding-set=-sys_time --inh-caps=-sys_time env QT_QPA_PLATFORM=offscreen \
 	    TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
-	    ./$$program || exit 1; \
+	    $(CURDIR)/scripts/run-each-test ./$$program $(JOBS) || exit 1; \
 	done
 
 # Every fuzz target in a clang tree of its own, each for FUZZ_SECONDS (a minute unless given, as in
