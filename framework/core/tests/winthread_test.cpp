@@ -11,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <thread>
 
 namespace {
@@ -249,6 +250,51 @@ TEST(Winthread, ThreadMayDestroyItsOwnObject)
     std::atomic<bool> deleted{false};
     (new SelfDeleting(deleted))->start();
     EXPECT_TRUE(vtest::waitFor([&] { return deleted.load(); }));
+}
+
+// Shared, and held by its own run: the run may end as its last holder.
+class HeldByItsRun : public vwin::winthread, public std::enable_shared_from_this<HeldByItsRun> {
+public:
+    HeldByItsRun(std::atomic<bool>& ranOut, std::atomic<bool>& destroyedOnItsThread)
+        : _ranOut(ranOut), _destroyedOnItsThread(destroyedOnItsThread)
+    {
+    }
+    ~HeldByItsRun() override
+    {
+        _destroyedOnItsThread = std::this_thread::get_id() == _runner;
+        stop(10000);
+    }
+    void startHeld() { start(nullptr, shared_from_this()); }
+
+protected:
+    void run() override
+    {
+        _runner = std::this_thread::get_id();
+        // Outlives every other holder before it returns.
+        while (shared_from_this().use_count() > 2)
+            std::this_thread::yield();
+        _ranOut = true;
+    }
+
+private:
+    std::atomic<bool>& _ranOut;
+    std::atomic<bool>& _destroyedOnItsThread;
+    std::thread::id _runner;
+};
+
+TEST(Winthread, RunThatHoldsItsObjectLastDestroysItOnItsOwnThread)
+{
+    std::atomic<bool> ranOut{false};
+    std::atomic<bool> destroyedOnItsThread{false};
+    std::weak_ptr<HeldByItsRun> watched;
+    {
+        auto held = std::make_shared<HeldByItsRun>(ranOut, destroyedOnItsThread);
+        watched = held;
+        held->startHeld();
+    }
+    EXPECT_TRUE(vtest::waitFor([&] { return watched.expired(); }));
+    EXPECT_TRUE(ranOut);
+    EXPECT_TRUE(destroyedOnItsThread);
 }
 
 TEST(Winthread, FinishMarksTheWorkDoneWhileTheThreadRuns)
