@@ -15,6 +15,11 @@ namespace {
 
 // At most one connection attempt in this time, however fast the refusals come.
 constexpr uint64_t kAttemptSpacing = 100;
+// A port that finds a silent peer within 13 s (keep-alive) gives up an attempt that nobody has
+// answered in that time and makes a new one, whether or not the system ends it by then: where it
+// does not, its repeats of one attempt grow apart, and a station back after a long power cut
+// would wait a minute for the next one.
+constexpr uint64_t kUnansweredAttempt = 13000;
 
 } // namespace
 
@@ -140,6 +145,14 @@ bool netPort::_servePass(const socketPtr& s, internal::serviceRun& run)
         const bool silenceDue = silentUntil != 0 && (left < 0 || silentUntil - now < static_cast<uint64_t>(left));
         if (silenceDue)
             left = static_cast<int>(silentUntil - now);
+        const uint64_t attemptUntil = wanted.connect && _keepAlive ? run.lastAttempt + kUnansweredAttempt : 0;
+        if (attemptUntil != 0 && now >= attemptUntil) {
+            _freshSocket(run);
+            return true;
+        }
+        const bool attemptDue = attemptUntil != 0 && (left < 0 || attemptUntil - now < static_cast<uint64_t>(left));
+        if (attemptDue)
+            left = static_cast<int>(attemptUntil - now);
         bool woken = false;
         found = run.waker.wait(s.get(), wanted, left, woken);
         if (!found)
@@ -150,8 +163,8 @@ bool netPort::_servePass(const socketPtr& s, internal::serviceRun& run)
         if (any)
             break;
         // A wake-up that only re-armed reading, came from a reader or brought a listener, or the
-        // end of a silent connection's time: wait on for the rest.
-        if ((woken || silenceDue) && (!deadline || GetTickCount64() < *deadline))
+        // end of a silent connection's or an unanswered attempt's time: wait on for the rest.
+        if ((woken || silenceDue || attemptDue) && (!deadline || GetTickCount64() < *deadline))
             continue;
         if (!vTimeOut(*this))
             onTimeOut(*this);

@@ -6,6 +6,7 @@
 #include "framework/core/netPort.h"
 #include "framework/core/tests/portRecorder.h"
 #include "framework/core/tests/vethLink.h"
+#include "tests/support/cutCable.h"
 #include "tests/support/hangGuard.h"
 #include "tests/support/loopbackPeer.h"
 #include "tests/support/waitFor.h"
@@ -15,7 +16,10 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <fstream>
 #include <functional>
+#include <set>
+#include <sstream>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -385,6 +389,65 @@ TEST(NetPortLifetime, PeerGoneWithoutACloseIsFoundByKeepAlive)
 
     ASSERT_TRUE(link.setInterfaceUp("lo", true));
     EXPECT_TRUE(seen.waitCount("S:onOpen", 2)) << "the client did not connect again";
+    client.close();
+    server.close();
+}
+
+// The local ports of the calling thread's network's TCP sockets that are trying to connect to
+// `port` now.
+std::set<uint32_t> attemptsTo(uint32_t port)
+{
+    std::set<uint32_t> found;
+    std::ifstream table("/proc/thread-self/net/tcp");
+    std::string line;
+    std::getline(table, line);
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        std::string slot, local, remote, state;
+        fields >> slot >> local >> remote >> state;
+        const size_t colon = remote.find(':');
+        // 02: a connection attempt waiting for its answer.
+        if (state == "02" && colon != std::string::npos && std::stoul(remote.substr(colon + 1), nullptr, 16) == port)
+            found.insert(static_cast<uint32_t>(std::stoul(local.substr(local.find(':') + 1), nullptr, 16)));
+    }
+    return found;
+}
+
+TEST(NetPortLifetime, UnansweredAttemptIsMadeAnewByAPortThatFindsSilentPeers)
+{
+    // The station it looks for is cut off: each attempt goes out and vanishes. The system's own
+    // repeats of one attempt grow apart up to a minute; a keep-alive port gives an attempt up
+    // after 13 s and makes a new one, so it connects soon after the cable is back.
+    vtest::CutCable cable(0x0A4F0001, 0x0A4F0002); // 10.79.0.1, 10.79.0.2
+    if (!cable.failure().empty())
+        GTEST_SKIP() << "networks of the test's own need root: " << cable.failure();
+    netPort server;
+    {
+        vtest::CutCable::farSide far(cable);
+        ASSERT_TRUE(far.entered());
+        server.bindAddress() = 0x0A4F0002;
+        ASSERT_TRUE(server.open(u"", false, true, 0, false, false));
+    }
+    ASSERT_TRUE(cable.cut());
+    PortRecorder seen;
+    netPort client;
+    client.keepAlive() = true;
+    seen.watch(client);
+    ASSERT_TRUE(client.open(u"10.79.0.2", false, false, static_cast<int>(server.port()), false, true));
+
+    std::set<uint32_t> attempts;
+    EXPECT_TRUE(vtest::waitFor(
+        [&] {
+            const std::set<uint32_t> now = attemptsTo(server.port());
+            attempts.insert(now.begin(), now.end());
+            return attempts.size() >= 2;
+        },
+        40s))
+        << "one attempt stayed unanswered";
+    EXPECT_EQ(seen.count("S:onOpen"), 0);
+
+    ASSERT_TRUE(cable.mend());
+    EXPECT_TRUE(seen.waitCount("S:onOpen", 1)) << "no connection once the cable was back";
     client.close();
     server.close();
 }
