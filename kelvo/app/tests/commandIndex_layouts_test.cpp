@@ -41,6 +41,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -176,15 +177,19 @@ public:
         enter();
         // The stand-in hosts run until they are ended, also when the test ends early; what their
         // links report of the end is run before the tree goes.
+        // A link still up when the tree goes would report its end into objects that are gone: the
+        // wait is generous, for a loaded machine.
         for (uiObject* o : objectsOf(u"OxbelCore2")) {
             VideoReplayManager& host = static_cast<OxbelCore2*>(o)->manager();
             host.stopProcess();
-            vtest::waitFor(
+            const bool ended = vtest::waitFor(
                 [&] {
                     pump();
                     return !host.hostConnected();
                 },
-                vtest::kDefaultDeadline);
+                std::chrono::seconds(120));
+            if (!ended)
+                ADD_FAILURE() << "a stand-in host's link outlived its process";
         }
         pump();
         _front.reset();
