@@ -36,7 +36,8 @@ Reply<T> owned(T* reply)
 std::optional<std::string> readDisplayNumber(int fd)
 {
     std::string text;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    // Generous: on a loaded machine the server may try several numbers, each slowly.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (std::chrono::steady_clock::now() < deadline) {
         pollfd p{fd, POLLIN, 0};
         if (::poll(&p, 1, 200) <= 0)
