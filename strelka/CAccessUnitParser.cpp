@@ -1,245 +1,404 @@
 #include "strelka/CAccessUnitParser.h"
 
-#include "strelka/CLogHandler.h"
-
-extern "C" {
-#include <libavcodec/avcodec.h>
-}
-
 #include <algorithm>
 #include <climits>
-#include <optional>
 
 namespace {
 
-bool isSlice(int type)
+const uint8_t kStartCode[4] = {0, 0, 0, 1};
+
+uint64_t greatestCommonDivisor(uint64_t a, uint64_t b)
 {
-    // Coded slices and slice data partitions, of IDR pictures and of others.
-    return type >= 1 && type <= 5;
+    while (b != 0) {
+        const uint64_t r = a % b;
+        a = b;
+        b = r;
+    }
+    return a;
 }
 
-// Hands each NAL unit of a unit, header byte first, to `visit` until it answers false: up to where
-// the next one's start code begins (zero bytes before a start code belong to it).
-template <typename Visit>
-void eachNalUnit(const uint8_t* data, size_t size, Visit visit)
+// The time base num/den, reduced and brought within the range of an int.
+void timeBase(uint32_t num, uint32_t den, int& outNum, int& outDen)
 {
-    size_t header = 0;
-    bool inUnit = false;
-    auto visitUpTo = [&](size_t end) {
-        while (end > header && data[end - 1] == 0)
-            --end;
-        return visit(data + header, end - header);
-    };
-    for (size_t at = 0; at + 3 <= size; ++at) {
-        if (data[at] != 0 || data[at + 1] != 0 || data[at + 2] != 1)
-            continue;
-        if (inUnit && !visitUpTo(at))
-            return;
-        header = at + 3;
-        inUnit = true;
-        at += 2;
+    outNum = 0;
+    outDen = 0;
+    if (num == 0 || den == 0)
+        return;
+    uint64_t n = num;
+    uint64_t d = den;
+    const uint64_t divisor = greatestCommonDivisor(n, d);
+    n /= divisor;
+    d /= divisor;
+    while (n > INT_MAX || d > INT_MAX) {
+        n = std::max<uint64_t>(1, n / 2);
+        d = std::max<uint64_t>(1, d / 2);
     }
-    if (inUnit && header < size)
-        visitUpTo(size);
-}
-
-// Reads the unsigned Exp-Golomb number a payload begins with, emulation prevention bytes skipped;
-// none when the payload ends first.
-std::optional<uint32_t> readUe(const uint8_t* payload, size_t size)
-{
-    size_t bit = 0;
-    std::vector<uint8_t> rbsp;
-    for (size_t i = 0; i < size && rbsp.size() < 16; ++i) {
-        if (i >= 2 && payload[i] == 3 && payload[i - 1] == 0 && payload[i - 2] == 0)
-            continue;
-        rbsp.push_back(payload[i]);
-    }
-    auto bitAt = [&](size_t n) { return (rbsp[n / 8] >> (7 - n % 8)) & 1; };
-    int zeros = 0;
-    for (;; ++zeros, ++bit) {
-        if (bit >= rbsp.size() * 8 || zeros > 31)
-            return std::nullopt;
-        if (bitAt(bit))
-            break;
-    }
-    ++bit;
-    uint32_t value = 0;
-    for (int i = 0; i < zeros; ++i, ++bit) {
-        if (bit >= rbsp.size() * 8)
-            return std::nullopt;
-        value = value << 1 | static_cast<uint32_t>(bitAt(bit));
-    }
-    return (uint32_t{1} << zeros) - 1 + value;
+    outNum = static_cast<int>(n);
+    outDen = static_cast<int>(d);
 }
 
 } // namespace
 
-CAccessUnitParser::CAccessUnitParser(const CLogHandler* log)
-    : m_log(log)
+void CAccessUnitParser::Piece::append(const uint8_t* nal, size_t size, uint64_t position,
+                                      uint64_t nalEnd, bool isRecorded)
 {
-    open();
+    bytes.insert(bytes.end(), kStartCode, kStartCode + 4);
+    bytes.insert(bytes.end(), nal, nal + size);
+    if (!isRecorded)
+        return;
+    if (!recorded)
+        begin = position;
+    recorded = true;
+    end = nalEnd;
 }
 
-CAccessUnitParser::~CAccessUnitParser()
+void CAccessUnitParser::Piece::take(Piece& other)
 {
-    close();
+    if (other.empty())
+        return;
+    bytes.insert(bytes.end(), other.bytes.begin(), other.bytes.end());
+    if (other.recorded) {
+        if (!recorded)
+            begin = other.begin;
+        recorded = true;
+        end = other.end;
+    }
+    recoveryPoint = recoveryPoint || other.recoveryPoint;
+    other = Piece{};
 }
 
-bool CAccessUnitParser::open()
+void CAccessUnitParser::feed(const Chunk& chunk, const UnitHandler& onUnit,
+                             const PictureHandler& onPicture)
 {
-    // The parser needs a context to write what it learns of the stream into; no codec is opened.
-    m_context = avcodec_alloc_context3(nullptr);
-    m_parser = av_parser_init(AV_CODEC_ID_H264);
-    if (m_context && m_parser)
+    if (!chunk.data)
+        return;
+    const uint8_t* data = chunk.data;
+    const size_t size = chunk.size;
+    // Each unit reaches from its start code (with the zero byte of a four-byte one) to where the
+    // next start code begins, so the units of a recording cover it without a gap.
+    auto startCodeAt = [&](size_t at) {
+        return at + 3 <= size && data[at] == 0 && data[at + 1] == 0 && data[at + 2] == 1;
+    };
+    size_t at = 0;
+    while (at < size && !startCodeAt(at))
+        ++at;
+    while (at < size) {
+        const size_t unitBegin = at > 0 && data[at - 1] == 0 ? at - 1 : at;
+        const size_t payload = at + 3;
+        size_t next = payload;
+        while (next < size && !startCodeAt(next))
+            ++next;
+        size_t unitEnd = next;
+        if (next < size && next > payload && data[next - 1] == 0)
+            --unitEnd;
+        size_t payloadEnd = unitEnd;
+        while (payloadEnd > payload && data[payloadEnd - 1] == 0)
+            --payloadEnd;
+        if (payloadEnd > payload)
+            takeNal(data + payload, payloadEnd - payload, chunk.position + unitBegin,
+                    chunk.position + (next < size ? unitEnd : size), chunk, onUnit, onPicture);
+        at = next;
+    }
+}
+
+void CAccessUnitParser::takeNal(const uint8_t* nal, size_t size, uint64_t position, uint64_t end,
+                                const Chunk& chunk, const UnitHandler& onUnit,
+                                const PictureHandler& onPicture)
+{
+    const int type = h264::nalType(nal[0]);
+    if (h264::startsSlice(type)) {
+        const Slice slice = readSlice(nal, size);
+        bool first = !m_current.hasSlice;
+        if (!first && beginsPicture(slice)) {
+            complete(onUnit, onPicture);
+            first = true;
+        }
+        m_current.take(m_pending);
+        if (first) {
+            m_current.hasSlice = true;
+            m_current.serial = ++m_serial;
+            m_current.first = slice;
+            m_current.epoch = m_epoch;
+            m_current.presentationTime = chunk.presentationTime;
+        }
+        m_current.lastFirstMb = slice.firstMb;
+        m_current.append(nal, size, position, end, chunk.recorded);
+        return;
+    }
+    if (type == h264::kAccessUnitDelimiter) {
+        m_current.take(m_pending);
+        if (m_current.hasSlice)
+            complete(onUnit, onPicture);
+        m_current.append(nal, size, position, end, chunk.recorded);
+        return;
+    }
+    if (h264::mayBeginAccessUnit(type)) {
+        if (type == h264::kSequenceParameterSet || type == h264::kPictureParameterSet)
+            keepParameterSet(nal, size);
+        // After the slices of a picture, the next slice tells whether they begin the next one.
+        Piece& to = m_current.hasSlice ? m_pending : m_current;
+        to.append(nal, size, position, end, chunk.recorded);
+        if (type == h264::kSei && h264::readRecoveryPoint(nal, size))
+            to.recoveryPoint = true;
+        return;
+    }
+    // Filler, slice data partitions, extensions: part of the picture they follow.
+    m_current.take(m_pending);
+    m_current.append(nal, size, position, end, chunk.recorded);
+    if ((type == h264::kEndOfSequence || type == h264::kEndOfStream) && m_current.hasSlice)
+        complete(onUnit, onPicture);
+}
+
+CAccessUnitParser::Slice CAccessUnitParser::readSlice(const uint8_t* nal, size_t size) const
+{
+    Slice slice;
+    const std::optional<h264::SliceStart> start = h264::readSliceStart(nal, size);
+    if (!start)
+        return slice;
+    slice.firstMb = start->firstMbInSlice;
+    const auto pps = m_pps.find(start->ppsId);
+    if (pps == m_pps.end())
+        return slice;
+    const auto sps = m_sps.find(pps->second.spsId);
+    if (sps == m_sps.end())
+        return slice;
+    slice.sps = sps->second;
+    slice.header = h264::readSliceHeader(nal, size, sps->second, pps->second);
+    return slice;
+}
+
+bool CAccessUnitParser::beginsPicture(const Slice& slice) const
+{
+    // A first macroblock at or before the last slice's starts the picture anew, as FFmpeg's
+    // parser has it; the headers tell the rest.
+    if (slice.firstMb <= m_current.lastFirstMb)
         return true;
-    log(m_log, 0, "Could not init av parser");
-    close();
+    const std::optional<h264::SliceHeader>& a = m_current.first.header;
+    const std::optional<h264::SliceHeader>& b = slice.header;
+    if (!a || !b || !slice.sps)
+        return false;
+    if (a->frameNum != b->frameNum || a->ppsId != b->ppsId || a->fieldPic != b->fieldPic ||
+        (a->fieldPic && a->bottomField != b->bottomField) ||
+        (a->nalRefIdc == 0) != (b->nalRefIdc == 0) || a->idr != b->idr ||
+        (a->idr && a->idrPicId != b->idrPicId))
+        return true;
+    if (slice.sps->pocType == 0)
+        return a->pocLsb != b->pocLsb || a->deltaPocBottom != b->deltaPocBottom;
+    if (slice.sps->pocType == 1)
+        return a->deltaPoc[0] != b->deltaPoc[0] || a->deltaPoc[1] != b->deltaPoc[1];
     return false;
 }
 
-void CAccessUnitParser::close()
+void CAccessUnitParser::keepParameterSet(const uint8_t* nal, size_t size)
 {
-    if (m_parser)
-        av_parser_close(m_parser);
-    m_parser = nullptr;
-    avcodec_free_context(&m_context);
-}
-
-void CAccessUnitParser::feed(const uint8_t* data, size_t size, const UnitHandler& onUnit,
-                             const PictureHandler& onPicture)
-{
-    if (!m_parser || !data)
+    const bool sequence = h264::nalType(nal[0]) == h264::kSequenceParameterSet;
+    const std::optional<uint32_t> id = sequence ? h264::readSequenceParameterSetId(nal, size)
+                                                : h264::readPictureParameterSetId(nal, size);
+    if (!id)
         return;
-    // The parser reads a little past the end of its input: it gets a padded copy.
-    m_input.assign(data, data + size);
-    m_input.resize(size + AV_INPUT_BUFFER_PADDING_SIZE, 0);
-    uint8_t* in = m_input.data();
-    while (size > 0) {
-        uint8_t* out = nullptr;
-        int outSize = 0;
-        const int part = static_cast<int>(std::min<size_t>(size, INT_MAX));
-        const int used = av_parser_parse2(m_parser, m_context, &out, &outSize, in, part,
-                                          AV_NOPTS_VALUE, AV_NOPTS_VALUE, 0);
-        if (used < 0 || (used == 0 && outSize == 0))
-            break;
-        in += used;
-        size -= static_cast<size_t>(used);
-        if (outSize > 0)
-            take(out, outSize, onUnit, onPicture);
-    }
-}
-
-void CAccessUnitParser::restart(const UnitHandler& onUnit, const PictureHandler& onPicture)
-{
-    if (m_parser) {
-        uint8_t* out = nullptr;
-        int outSize = 0;
-        av_parser_parse2(m_parser, m_context, &out, &outSize, nullptr, 0, AV_NOPTS_VALUE,
-                         AV_NOPTS_VALUE, 0);
-        if (outSize > 0)
-            take(out, outSize, onUnit, onPicture);
-    }
-    completePendingField(onPicture);
-    close();
-    open();
-    m_pictures = 0;
-}
-
-void CAccessUnitParser::take(uint8_t* data, int size, const UnitHandler& onUnit,
-                             const PictureHandler& onPicture)
-{
-    Unit unit;
-    unit.data = data;
-    unit.size = static_cast<size_t>(size);
-    unit.timeBaseNum = m_context->time_base.num;
-    unit.timeBaseDen = m_context->time_base.den;
-    const bool slice = keepParameterSets(data, unit.size);
-    unit.parameterSets = m_parameterSets.data();
-    unit.parameterSetsSize = m_parameterSets.size();
-    // A unit of parameter sets or supplemental information alone makes no picture.
-    if (!slice) {
-        // Goes to the decoder with the picture before it, and counts as none.
-        unit.picture = m_pictures;
-        onUnit(unit);
+    std::vector<uint8_t>& kept = sequence ? m_spsBytes[*id] : m_ppsBytes[*id];
+    if (kept.size() == size && std::equal(kept.begin(), kept.end(), nal))
         return;
-    }
-    const int type = m_parser->pict_type;
-    unit.pictureType = type >= AV_PICTURE_TYPE_I && type <= AV_PICTURE_TYPE_BI ? type : 0;
-    const int structure = m_parser->picture_structure;
-    const bool field = structure == AV_PICTURE_STRUCTURE_TOP_FIELD ||
-                       structure == AV_PICTURE_STRUCTURE_BOTTOM_FIELD;
-
-    // The parser tells a field order only for the second field of a pair: the same frame number
-    // as the field before, the other parity.
-    if (field && m_fieldPending && structure != m_pendingParity &&
-        m_parser->field_order != AV_FIELD_UNKNOWN) {
-        // The second field: the decoder gives out the frame once it has both. Decoding never
-        // starts with it.
-        unit.picture = m_pendingPicture;
-        m_fieldPending = false;
-        onUnit(unit);
-        onPicture(m_pendingPicture, m_pendingType);
-        return;
-    }
-    completePendingField(onPicture);
-    unit.picture = ++m_pictures;
-    unit.key = m_parser->key_frame == 1 || unit.pictureType == AV_PICTURE_TYPE_I;
-    onUnit(unit);
-    if (field) {
-        m_fieldPending = true;
-        m_pendingPicture = unit.picture;
-        m_pendingParity = structure;
-        m_pendingType = unit.pictureType;
+    kept.assign(nal, nal + size);
+    if (sequence) {
+        if (auto sps = h264::readSequenceParameterSet(nal, size))
+            m_sps[*id] = *sps;
+        else
+            m_sps.erase(*id);
     } else {
-        onPicture(unit.picture, unit.pictureType);
+        if (auto pps = h264::readPictureParameterSet(nal, size))
+            m_pps[*id] = *pps;
+        else
+            m_pps.erase(*id);
     }
+    // Sequence sets first: a picture set refers to one.
+    m_parameterSetBytes.clear();
+    for (const auto* sets : {&m_spsBytes, &m_ppsBytes})
+        for (const auto& [setId, bytes] : *sets) {
+            m_parameterSetBytes.insert(m_parameterSetBytes.end(), kStartCode, kStartCode + 4);
+            m_parameterSetBytes.insert(m_parameterSetBytes.end(), bytes.begin(), bytes.end());
+        }
 }
 
-void CAccessUnitParser::completePendingField(const PictureHandler& onPicture)
+void CAccessUnitParser::complete(const UnitHandler& onUnit, const PictureHandler& onPicture)
 {
-    if (!m_fieldPending)
+    Piece piece = std::move(m_current);
+    m_current = Piece{};
+    const uint64_t serial = piece.serial;
+    m_unitBytes = std::move(piece.bytes);
+
+    Unit unit;
+    unit.data = m_unitBytes.data();
+    unit.size = m_unitBytes.size();
+    unit.parameterSets = m_parameterSetBytes.data();
+    unit.parameterSetsSize = m_parameterSetBytes.size();
+    unit.presentationTime = piece.presentationTime;
+    if (!piece.hasSlice) {
+        // Parameter sets or supplemental information alone: they go to the decoder with the
+        // picture before them and make no picture.
+        onUnit(unit);
         return;
-    m_fieldPending = false;
-    onPicture(m_pendingPicture, m_pendingType);
+    }
+
+    const Slice& slice = piece.first;
+    const std::optional<h264::SliceHeader>& header = slice.header;
+    const bool field = header && header->fieldPic;
+    const bool second = field && m_held && header->frameNum == m_held->frameNum &&
+                        header->bottomField != m_held->bottom;
+    if (m_held && !second)
+        releaseHeldField(onPicture);
+
+    const int64_t poc = header && slice.sps ? pictureOrderCount(*header, *slice.sps) : m_lastPoc + 2;
+    if (!header || !slice.sps)
+        m_lastPoc = poc;
+    const int pictureType = header ? header->pictureType() : 0;
+    const bool key = header && (header->idr || header->sliceType == 2 || header->sliceType == 4 ||
+                                piece.recoveryPoint);
+
+    unit.picture = second ? m_held->picture.id : serial;
+    unit.picturePosition = second ? m_held->picture.position : piece.begin;
+    // Decoding never starts with a second field.
+    unit.key = key && !second;
+    unit.secondField = second;
+    if (slice.sps)
+        timeBase(slice.sps->numUnitsInTick, slice.sps->timeScale, unit.timeBaseNum,
+                 unit.timeBaseDen);
+    onUnit(unit);
+
+    if (second) {
+        Picture& pair = m_held->picture;
+        if (piece.recorded) {
+            if (!pair.recorded)
+                pair.position = piece.begin;
+            pair.recorded = true;
+            pair.length = piece.end - pair.position;
+        }
+        pair.pictureOrderCount = std::min(pair.pictureOrderCount, poc);
+        const Picture done = pair;
+        m_held.reset();
+        onPicture(done);
+        return;
+    }
+
+    Picture picture;
+    picture.id = serial;
+    picture.pictureType = pictureType;
+    picture.key = key;
+    picture.recorded = piece.recorded;
+    picture.position = piece.recorded ? piece.begin : 0;
+    picture.length = piece.recorded ? piece.end - piece.begin : 0;
+    picture.newSequence = header && (header->idr || header->mmco5);
+    picture.pictureOrderCount = poc;
+    picture.reorderDepth = slice.sps ? slice.sps->reorderDepth() : 0;
+    picture.epoch = piece.epoch;
+    if (field) {
+        m_held = HeldField{picture, header->frameNum, header->bottomField};
+        return;
+    }
+    onPicture(picture);
 }
 
-bool CAccessUnitParser::keepParameterSets(const uint8_t* data, size_t size)
+void CAccessUnitParser::releaseHeldField(const PictureHandler& onPicture)
 {
-    bool slice = false;
-    bool changed = false;
-    // Parameter sets come ahead of a picture's slices: the look ends at the first slice.
-    eachNalUnit(data, size, [&](const uint8_t* nal, size_t length) {
-        if (length < 1)
-            return true;
-        const int type = nal[0] & 0x1F;
-        if (isSlice(type)) {
-            slice = true;
-            return false;
+    if (!m_held)
+        return;
+    const Picture alone = m_held->picture;
+    m_held.reset();
+    onPicture(alone);
+}
+
+void CAccessUnitParser::restart(const PictureHandler& onPicture)
+{
+    releaseHeldField(onPicture);
+    ++m_epoch;
+}
+
+void CAccessUnitParser::reposition()
+{
+    m_current = Piece{};
+    m_pending = Piece{};
+    m_held.reset();
+    m_prevRefPocMsb = 0;
+    m_prevRefPocLsb = 0;
+    m_prevFrameNumOffset = 0;
+    m_prevFrameNum = 0;
+    m_prevHadMmco5 = false;
+    m_lastPoc = 0;
+}
+
+int64_t CAccessUnitParser::pictureOrderCount(const h264::SliceHeader& h,
+                                             const h264::SequenceParameterSet& sps)
+{
+    const bool topField = h.fieldPic && !h.bottomField;
+    const bool bottomField = h.fieldPic && h.bottomField;
+    int64_t top = 0;
+    int64_t bottom = 0;
+    if (sps.pocType == 0) {
+        const int64_t prevMsb = h.idr ? 0 : m_prevRefPocMsb;
+        const int64_t prevLsb = h.idr ? 0 : m_prevRefPocLsb;
+        const int64_t maxLsb = int64_t{1} << sps.log2MaxPocLsb;
+        const int64_t lsb = h.pocLsb;
+        int64_t msb = prevMsb;
+        if (lsb < prevLsb && prevLsb - lsb >= maxLsb / 2)
+            msb = prevMsb + maxLsb;
+        else if (lsb > prevLsb && lsb - prevLsb > maxLsb / 2)
+            msb = prevMsb - maxLsb;
+        top = msb + lsb;
+        bottom = h.fieldPic ? msb + lsb : top + h.deltaPocBottom;
+        if (h.nalRefIdc != 0) {
+            if (h.mmco5) {
+                // The counts become relative to the picture itself.
+                const int64_t temp = topField ? top : bottomField ? bottom : std::min(top, bottom);
+                m_prevRefPocMsb = 0;
+                m_prevRefPocLsb = bottomField ? 0 : static_cast<uint32_t>(top - temp);
+            } else {
+                m_prevRefPocMsb = msb;
+                m_prevRefPocLsb = h.pocLsb;
+            }
         }
-        // A sequence set's id follows its profile, constraint and level bytes; a picture set's
-        // comes first.
-        std::optional<uint32_t> id;
-        if (type == 7 && length > 4)
-            id = readUe(nal + 4, length - 4);
-        else if (type == 8 && length > 1)
-            id = readUe(nal + 1, length - 1);
-        if (!id)
-            return true;
-        std::vector<uint8_t>& kept = m_parameterSetsById[{type, *id}];
-        if (kept.size() != length || !std::equal(kept.begin(), kept.end(), nal)) {
-            kept.assign(nal, nal + length);
-            changed = true;
+    } else {
+        const int64_t maxFrameNum = int64_t{1} << sps.log2MaxFrameNum;
+        int64_t frameNumOffset = 0;
+        if (!h.idr) {
+            const int64_t prevOffset = m_prevHadMmco5 ? 0 : m_prevFrameNumOffset;
+            frameNumOffset = m_prevFrameNum > h.frameNum ? prevOffset + maxFrameNum : prevOffset;
         }
-        return true;
-    });
-    if (changed) {
-        // Sequence sets first: a picture set refers to one.
-        static const uint8_t kStartCode[4] = {0, 0, 0, 1};
-        m_parameterSets.clear();
-        for (const auto& [key, nal] : m_parameterSetsById) {
-            m_parameterSets.insert(m_parameterSets.end(), kStartCode, kStartCode + 4);
-            m_parameterSets.insert(m_parameterSets.end(), nal.begin(), nal.end());
+        if (sps.pocType == 1) {
+            const int64_t cycle = static_cast<int64_t>(sps.offsetForRefFrame.size());
+            int64_t absFrameNum = cycle != 0 ? frameNumOffset + h.frameNum : 0;
+            if (h.nalRefIdc == 0 && absFrameNum > 0)
+                --absFrameNum;
+            int64_t expected = 0;
+            if (absFrameNum > 0) {
+                int64_t perCycle = 0;
+                for (int32_t offset : sps.offsetForRefFrame)
+                    perCycle += offset;
+                expected = (absFrameNum - 1) / cycle * perCycle;
+                for (int64_t i = 0; i <= (absFrameNum - 1) % cycle; ++i)
+                    expected += sps.offsetForRefFrame[static_cast<size_t>(i)];
+            }
+            if (h.nalRefIdc == 0)
+                expected += sps.offsetForNonRefPic;
+            if (!h.fieldPic) {
+                top = expected + h.deltaPoc[0];
+                bottom = top + sps.offsetForTopToBottomField + h.deltaPoc[1];
+            } else if (topField) {
+                top = expected + h.deltaPoc[0];
+            } else {
+                bottom = expected + sps.offsetForTopToBottomField + h.deltaPoc[0];
+            }
+        } else {
+            const int64_t count = 2 * (frameNumOffset + h.frameNum);
+            top = bottom = h.idr ? 0 : h.nalRefIdc == 0 ? count - 1 : count;
         }
+        m_prevFrameNumOffset = frameNumOffset;
     }
-    return slice;
+    // After a reset the frame number counts as 0.
+    m_prevFrameNum = h.mmco5 ? 0 : h.frameNum;
+    m_prevHadMmco5 = h.mmco5;
+    int64_t poc = topField ? top : bottomField ? bottom : std::min(top, bottom);
+    if (h.mmco5)
+        poc = 0;
+    m_lastPoc = poc;
+    return poc;
 }

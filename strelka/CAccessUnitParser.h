@@ -1,90 +1,183 @@
 #pragma once
 
-// Cuts the chunks of a live stream into access units with FFmpeg's H.264 parser and numbers the
-// pictures they make, without decoding them: as fast as the chunks arrive, whatever the decoder
-// does. A picture is a frame, or the two fields of one coded as two units; it is complete when
-// the parser gives out its last unit, which happens while the chunk after it is fed (the parser
-// knows a unit ended only when the next begins). So the parser's numbers and completions are
-// the ones a decoder fed the same chunks gives: the recording's index is written from them, and
-// the live decoder numbers the pictures it shows by them.
+// Cuts an H.264 byte stream into access units, one coded picture each, whatever a picture holds:
+// several slices, a delimiter, supplemental information, filler, parameter sets (also between
+// its slices, where some payloaders put them). A picture ends where the first slice of the next
+// one begins, told by its header as a decoder tells it (first macroblock, frame number, picture
+// order count, parameter set, field, reference and IDR flags), or where a delimiter or the end
+// of a sequence says so. So a unit is complete when the next one begins.
+//
+// It reads what numbering and indexing need without decoding: the picture's type, whether a
+// decoder can start there, its place in display order, and where its bytes lie in the recording.
+// The live decoder cuts the stream's chunks with it as they arrive; the file player cuts the
+// recording with it, so both cut alike.
+
+#include "strelka/internal/h264Syntax.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
-#include <utility>
+#include <optional>
 #include <vector>
-
-struct AVCodecContext;
-struct AVCodecParserContext;
-class CLogHandler;
 
 class CAccessUnitParser {
 public:
-    struct Unit {
-        // Valid only during the call.
+    // No presentation time.
+    static constexpr int64_t kNoTime = -1;
+
+    struct Chunk {
+        // Units behind start codes; valid only during the call.
         const uint8_t* data = nullptr;
         size_t size = 0;
-        // The picture the unit belongs to, counted from 1 since the last restart.
+        // Where the chunk lies in the recording, when it is part of one.
+        uint64_t position = 0;
+        bool recorded = false;
+        // Microseconds on the stream's clock, or kNoTime.
+        int64_t presentationTime = kNoTime;
+    };
+
+    struct Unit {
+        // The unit's NAL units, each behind 00 00 00 01; valid only during the call.
+        const uint8_t* data = nullptr;
+        size_t size = 0;
+        // The picture the unit belongs to: the serial of its first unit (a frame's, or a field
+        // pair's first field's); 0 for a unit that holds no slice, which goes with the picture
+        // before it. Serials count the units that hold slices, from 1, as their first slices
+        // come, and never start again.
         uint64_t picture = 0;
-        // FFmpeg's picture type (1 I, 2 P, 3 B, ...; 0 none).
-        int pictureType = 0;
+        // Where that first unit begins in the recording (its first recorded byte).
+        uint64_t picturePosition = 0;
         // A decoder can start here: an IDR picture, an I-picture or a recovery point.
         bool key = false;
-        // The stream's time base as its parameter sets give it so far (0/0: not known), which
-        // the decoder's timing takes from the parser.
+        // The second field of a pair: it shares the first field's picture.
+        bool secondField = false;
+        // The stream's time base as its sequence parameters give it (0/0: none).
         int timeBaseNum = 0;
         int timeBaseDen = 0;
-        // The parameter sets in force with this unit, each behind a start code, the unit's own
-        // included: a decoder that starts at a key picture needs them, and they may have come
-        // only in units it skipped. Valid only during the call.
+        // The parameter sets in force, each behind a start code: a decoder that starts at a key
+        // picture needs them, and they may have come only in units it skipped. Valid only
+        // during the call.
         const uint8_t* parameterSets = nullptr;
         size_t parameterSetsSize = 0;
+        int64_t presentationTime = kNoTime;
     };
-    // Receives each unit, in stream order.
-    using UnitHandler = std::function<void(const Unit& unit)>;
-    // Receives each picture once it is complete: its number and its type (the first field's).
-    using PictureHandler = std::function<void(uint64_t picture, int pictureType)>;
 
-    // `log` is not owned and must outlive the parser.
-    explicit CAccessUnitParser(const CLogHandler* log);
-    ~CAccessUnitParser();
+    // A frame, or the two fields of one, complete.
+    struct Picture {
+        // The serial of its first unit.
+        uint64_t id = 0;
+        // FFmpeg's picture type of its first slice (1 I, 2 P, 3 B, ...).
+        int pictureType = 0;
+        bool key = false;
+        // Its bytes in the recording: from the first recorded byte of its first unit to the end
+        // of its last; nothing when none was recorded.
+        bool recorded = false;
+        uint64_t position = 0;
+        uint64_t length = 0;
+        // Its place in display order: after every picture of earlier sequences (an IDR picture
+        // or a reset of the order count begins one), by order count within its own.
+        bool newSequence = false;
+        int64_t pictureOrderCount = 0;
+        // How many pictures decoded after it may still be shown before it.
+        uint32_t reorderDepth = 0;
+        // The restarts before its first slice came.
+        uint64_t epoch = 0;
+    };
+
+    using UnitHandler = std::function<void(const Unit& unit)>;
+    using PictureHandler = std::function<void(const Picture& picture)>;
+
+    CAccessUnitParser() = default;
     CAccessUnitParser(const CAccessUnitParser&) = delete;
     CAccessUnitParser& operator=(const CAccessUnitParser&) = delete;
 
-    // Feeds one chunk; hands over the units and pictures it completes.
-    void feed(const uint8_t* data, size_t size, const UnitHandler& onUnit,
-              const PictureHandler& onPicture);
-    // Hands over the unit still held back and the picture it completes, then numbers from 1
-    // again with a fresh parser, which learns the parameter sets again from what follows.
-    void restart(const UnitHandler& onUnit, const PictureHandler& onPicture);
+    // Feeds one chunk; hands over the units it completes and then the pictures they complete.
+    void feed(const Chunk& chunk, const UnitHandler& onUnit, const PictureHandler& onPicture);
+    // Pictures whose first slice comes from now on belong to a new epoch. A first field still
+    // waiting for its second one is complete on its own, in the epoch before.
+    void restart(const PictureHandler& onPicture);
+    // The serial the next unit with a slice will take.
+    uint64_t nextSerial() const { return m_serial + 1; }
+    // Where the unit in progress begins in the recording: every unit before it is complete.
+    std::optional<uint64_t> unitInProgress() const
+    {
+        if (!m_current.recorded)
+            return std::nullopt;
+        return m_current.begin;
+    }
+    // Forgets the units in progress and the picture order, keeping the parameter sets: reading
+    // goes on somewhere else in the stream.
+    void reposition();
+    uint64_t epoch() const { return m_epoch; }
 
-    // Pictures numbered since the last restart.
-    uint64_t pictures() const { return m_pictures; }
+    // The parameter sets in force, each behind a start code, sequence sets first.
+    const std::vector<uint8_t>& parameterSets() const { return m_parameterSetBytes; }
 
 private:
-    bool open();
-    void close();
-    void take(uint8_t* data, int size, const UnitHandler& onUnit, const PictureHandler& onPicture);
-    // A first field waiting for its second one is complete on its own.
-    void completePendingField(const PictureHandler& onPicture);
-    // Keeps the sequence and picture parameter sets a unit carries, the latest of each id;
-    // whether the unit holds a slice.
-    bool keepParameterSets(const uint8_t* data, size_t size);
+    struct Slice {
+        std::optional<h264::SliceHeader> header;
+        uint32_t firstMb = 0;
+        std::optional<h264::SequenceParameterSet> sps;
+    };
 
-    const CLogHandler* m_log;
-    AVCodecContext* m_context = nullptr;
-    AVCodecParserContext* m_parser = nullptr;
-    // The chunk being parsed, padded for the parser.
-    std::vector<uint8_t> m_input;
-    uint64_t m_pictures = 0;
-    // The latest parameter set of each kind and id, and all of them behind start codes. They
-    // stay over a restart: they belong to the stream, not to a recording.
-    std::map<std::pair<int, uint32_t>, std::vector<uint8_t>> m_parameterSetsById;
-    std::vector<uint8_t> m_parameterSets;
-    // A first field whose second field may follow: its picture, its parity and its type.
-    bool m_fieldPending = false;
-    uint64_t m_pendingPicture = 0;
-    int m_pendingParity = 0;
-    int m_pendingType = 0;
+    // A unit being put together.
+    struct Piece {
+        std::vector<uint8_t> bytes;
+        bool recorded = false;
+        uint64_t begin = 0;
+        uint64_t end = 0;
+        bool hasSlice = false;
+        uint64_t serial = 0;
+        Slice first;
+        uint32_t lastFirstMb = 0;
+        bool recoveryPoint = false;
+        int64_t presentationTime = kNoTime;
+        uint64_t epoch = 0;
+
+        bool empty() const { return bytes.empty(); }
+        void append(const uint8_t* nal, size_t size, uint64_t position, uint64_t nalEnd, bool recorded);
+        void take(Piece& other);
+    };
+
+    // A first field that may still get its second one.
+    struct HeldField {
+        Picture picture;
+        uint32_t frameNum = 0;
+        bool bottom = false;
+    };
+
+    void takeNal(const uint8_t* nal, size_t size, uint64_t position, uint64_t end, const Chunk& chunk,
+                 const UnitHandler& onUnit, const PictureHandler& onPicture);
+    Slice readSlice(const uint8_t* nal, size_t size) const;
+    bool beginsPicture(const Slice& slice) const;
+    void keepParameterSet(const uint8_t* nal, size_t size);
+    // Hands over the current unit and the picture it completes; the next unit begins empty.
+    void complete(const UnitHandler& onUnit, const PictureHandler& onPicture);
+    void releaseHeldField(const PictureHandler& onPicture);
+    // The picture order count of a picture's slice, in decoding order; moves the count's state on.
+    int64_t pictureOrderCount(const h264::SliceHeader& slice, const h264::SequenceParameterSet& sps);
+
+    Piece m_current;
+    // Units after the slices of the current picture that may begin the next one.
+    Piece m_pending;
+    std::optional<HeldField> m_held;
+    uint64_t m_serial = 0;
+    uint64_t m_epoch = 0;
+    std::vector<uint8_t> m_unitBytes;
+
+    std::map<uint32_t, std::vector<uint8_t>> m_spsBytes;
+    std::map<uint32_t, std::vector<uint8_t>> m_ppsBytes;
+    std::map<uint32_t, h264::SequenceParameterSet> m_sps;
+    std::map<uint32_t, h264::PictureParameterSet> m_pps;
+    std::vector<uint8_t> m_parameterSetBytes;
+
+    // The picture order count's state, carried from picture to picture in decoding order.
+    int64_t m_prevRefPocMsb = 0;
+    uint32_t m_prevRefPocLsb = 0;
+    int64_t m_prevFrameNumOffset = 0;
+    uint32_t m_prevFrameNum = 0;
+    bool m_prevHadMmco5 = false;
+    // A picture whose order count cannot be read is shown in decoding order.
+    int64_t m_lastPoc = 0;
 };

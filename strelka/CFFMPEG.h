@@ -1,10 +1,12 @@
 #pragma once
 
 // The live decoder of one H.264 video subsession and its picture publisher. The stream's chunks
-// (start code and NAL unit) are cut into access units as they arrive, which numbers their
-// pictures and writes the running recording's index right away; the units wait on a bounded
-// queue for a decoder thread, which decodes them into BGRA pictures queued by frame number; a
-// periodic timer publishes one picture per frame period to the caller's frame callback.
+// are cut into access units as they arrive; their pictures are numbered in display order as soon
+// as that order is certain (CPictureNumbering), which writes the running recording's index right
+// away. The units wait on a bounded queue for a decoder thread, which decodes them into BGRA
+// pictures; each picture the decoder gives out takes the number its unit was given, whenever it
+// comes out, and waits by number for a periodic timer that publishes one picture per frame
+// period to the caller's frame callback.
 //
 // A decoder that cannot keep up falls behind only in what it shows: the queue holds a bounded
 // stretch of the stream, and what the decoder could not show in time is skipped up to a key
@@ -12,10 +14,12 @@
 // shows keep the numbers the index gives them.
 
 #include "strelka/CAccessUnitParser.h"
+#include "strelka/CFrameRateEstimate.h"
 #include "strelka/CFrameTiming.h"
 #include "strelka/CH264Decoder.h"
 #include "strelka/CIndexFile.h"
 #include "strelka/CPictureConverter.h"
+#include "strelka/CPictureNumbering.h"
 #include "strelka/CPictureRecord.h"
 #include "strelka/CPublisherClock.h"
 #include "strelka/RtspLibTypes.h"
@@ -24,10 +28,13 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 struct AVFrame;
@@ -43,6 +50,13 @@ public:
     // bound the memory also when units come as large as a receive buffer.
     static constexpr size_t kMaxQueuedUnits = 64;
     static constexpr size_t kMaxQueuedBytes = size_t{32} << 20;
+    // Decoded pictures waiting for publication: a second and more at 25 frames a second, well
+    // above the warm-up's ten. A publisher slower than the stream (one whose rate it has yet to
+    // learn) drops the oldest beyond, so neither the delay nor the memory grows.
+    static constexpr size_t kMaxQueuedPictures = 32;
+    // The period of a stream that says nothing of its timing, until its presentation times do:
+    // 25 pictures a second.
+    static constexpr double kDefaultPeriod = 40.0;
 
     // `logHandler` is not owned and must outlive the decoder; `clock` likewise.
     CFFMPEG(CLogHandler* logHandler, bool splitFields,
@@ -55,9 +69,8 @@ public:
     int initCodec();
 
     // Feeds one chunk and decodes what it completes on the calling thread; returns the number of
-    // the last picture decoded during the call, or 0. The index entries of the pictures it
-    // completes name the chunk by `filePosition` and `size`. For a caller that decodes on its own
-    // thread, which never calls takeChunk.
+    // the last picture queued for publication during the call, or 0. For a caller that decodes
+    // on its own thread, which never calls takeChunk.
     uint64_t decode(const uint8_t* data, uint32_t size, uint64_t filePosition, bool updateTiming);
 
     // Recomputes the publisher's period from the stream's timing and (re)starts the timer.
@@ -65,22 +78,28 @@ public:
 
     void cleanupDecodedPictures();
 
-    // Takes the stream's next chunk, on the stream's thread: the pictures it completes go into
-    // the open index, naming the chunk by `filePosition` (its place in the recording) and `size`,
-    // and, while `decoding`, its units are queued for the decoder thread. Never waits for the
-    // decoder.
-    void takeChunk(const uint8_t* data, uint32_t size, uint64_t filePosition, bool decoding);
+    // Takes the stream's next chunk, on the stream's thread: `recorded` when it was appended to
+    // the recording at `filePosition`; `presentationTime` in microseconds on the stream's clock,
+    // or CAccessUnitParser::kNoTime. The pictures it completes are numbered and go into the open
+    // index, and, while `decoding`, its units are queued for the decoder thread. Never waits for
+    // the decoder.
+    void takeChunk(const uint8_t* data, uint32_t size, uint64_t filePosition, bool decoding,
+                   bool recorded = true, int64_t presentationTime = CAccessUnitParser::kNoTime);
+    // The parameter sets a recording or the stream begins with (its session description's):
+    // they go to the decoder with the next picture and belong to no picture's bytes.
+    void takeParameterSetBlock(const uint8_t* data, uint32_t size, bool decoding);
 
-    // Numbers the pictures from 1 again from the next chunk on, as a recording that begins there
-    // does. The picture still unfinished belongs to the time before: it is neither indexed nor
-    // published, and neither are the pictures still waiting for publication when the decoder
-    // thread gets to the restart.
+    // Numbers the pictures from 1 again, as a recording that begins here does: the pictures
+    // whose first slice comes from the next chunk on. The pictures before are neither indexed
+    // into the index opened for it nor published, and neither are the pictures still waiting for
+    // publication when the decoder thread gets to the restart.
     void restartNumbering();
 
     void setFrameCallback(RtspLib::_cbFrame callback, void* user);
 
-    // The running recording's index, which takes the pictures completed from now on: 0, else the
-    // system's error number. Closing hands it to the recording closer (CRecordingCloser).
+    // The running recording's index, which takes the pictures numbered from now on: 0, else the
+    // system's error number. Closing numbers the pictures still waiting for their place into it
+    // and hands it to the recording closer (CRecordingCloser).
     int openIndexFile(const std::string& name);
     void closeIndexFile();
     int writeIndexHeader(uint64_t position, uint64_t length);
@@ -100,11 +119,13 @@ protected:
     CLogHandler* logHandler() const { return m_logHandler; }
 
 private:
+    using Numbers = std::vector<std::pair<uint64_t, uint64_t>>;
+
     struct Packet {
-        // A unit, or the restart of the numbering (no data).
-        bool restart = false;
+        enum class Kind { Unit, Numbers, Restart };
+        Kind kind = Kind::Unit;
         std::vector<uint8_t> data;
-        // The picture the unit belongs to, as the index numbers it.
+        // The picture the unit belongs to; for a restart, the first picture after it.
         uint64_t picture = 0;
         bool key = false;
         // The decoder skipped what came before: it starts afresh at this key picture.
@@ -113,31 +134,51 @@ private:
         std::vector<uint8_t> parameterSets;
         int timeBaseNum = 0;
         int timeBaseDen = 0;
+        // The numbers pictures were given, by picture.
+        Numbers numbers;
+    };
+
+    // A picture waiting for its number, as the index will name it.
+    struct Unnumbered {
+        int pictureType = 0;
+        bool recorded = false;
+        uint64_t position = 0;
+        uint64_t length = 0;
+        uint64_t epoch = 0;
     };
 
     void threadDecode();
     // Returns once the installed gate, if any, is open, or at once when stopping.
     void passGate();
-    // Feeds a chunk to the parser; units go to `onUnit`, completed pictures into the index. The
-    // caller holds the index lock, as for writeEntryLocked.
-    void parse(const uint8_t* data, uint32_t size, uint64_t filePosition,
-               const CAccessUnitParser::UnitHandler& onUnit);
+    // Under the index lock: feeds the parser; units go to `onUnit`, numbers to `numbers`.
+    void parse(const CAccessUnitParser::Chunk& chunk, const CAccessUnitParser::UnitHandler& onUnit,
+               Numbers& numbers);
+    // Under the index lock: a complete picture joins the numbering.
+    void takePicture(const CAccessUnitParser::Picture& picture, Numbers& numbers);
+    void numbered(uint64_t picture, uint64_t number, Numbers& numbers);
     int writeEntryLocked(uint64_t frameNumber, int pictureType, uint64_t position,
                          uint64_t length);
     // On the stream's thread: queues a unit, or skips it while waiting for a key picture.
     void queueUnit(const CAccessUnitParser::Unit& unit);
-    // Logs each picture the decoder skipped, once.
+    void queueNumbers(Numbers numbers, bool restart, uint64_t firstAfter);
+    // Under the index lock: logs each picture the decoder skipped, once, by its number.
     void logDropped(const std::vector<uint64_t>& dropped);
     // Under the packet lock: drops queued units up to the newest key picture that has units
-    // before it, or all of them when there is none; adds the numbers of the pictures dropped.
+    // before it, or all of them when there is none; adds the pictures dropped.
     void skipAhead(std::vector<uint64_t>& dropped);
-    // Under the packet lock: drops the queued units before `before`, keeping the restarts.
+    // Under the packet lock: drops the queued units and numbers before `before`, keeping the
+    // restarts.
     void dropQueued(std::deque<Packet>::iterator before, std::vector<uint64_t>& dropped);
-    // Decodes one unit; the number of the last picture it gave, or 0.
-    uint64_t decodeUnit(const uint8_t* data, size_t size, int timeBaseNum, int timeBaseDen,
-                        bool updateTiming);
+
+    // The decoder thread's side.
+    void takeRestart(const Packet& packet);
+    void takeNumbers(const Numbers& numbers);
+    void decodeUnit(const uint8_t* data, size_t size, uint64_t picture, int timeBaseNum,
+                    int timeBaseDen, bool updateTiming);
     // Handles one decoded frame; false when decoding must stop for this unit.
-    bool takeFrame(const AVFrame* frame, bool updateTiming, uint64_t& result);
+    bool takeFrame(const AVFrame* frame, int64_t tag, bool updateTiming);
+    void queuePictures(uint64_t number, CPictureConverter::Pictures& pictures);
+
     void restartTimer(unsigned period);
     static void publisherTick(PVOID parameter, BOOLEAN timerOrWaitFired);
     void publish();
@@ -145,18 +186,28 @@ private:
     CLogHandler* m_logHandler;
     CPublisherClock& m_clock;
 
-    // Guards the parser and the index: chunks, restarts and the index's opening and closing
-    // happen in one order.
+    // Guards the parser, the numbering and the index: chunks, restarts and the index's opening
+    // and closing happen in one order.
     std::mutex m_indexLock;
     CAccessUnitParser m_units;
+    CPictureNumbering m_numbering;
+    std::map<uint64_t, Unnumbered> m_unnumbered;
+    // The numbers of the latest pictures, and the skipped pictures still waiting for theirs, to
+    // name the pictures the decoder skips.
+    static constexpr size_t kRecentNumbers = 256;
+    std::map<uint64_t, uint64_t> m_recentNumbers;
+    std::set<uint64_t> m_skippedUnnumbered;
     std::unique_ptr<CIndexFile> m_index;
+    // The epoch whose pictures go into the index; none while no recording runs.
+    static constexpr uint64_t kNoEpoch = ~uint64_t{0};
+    uint64_t m_indexEpoch = kNoEpoch;
     // Whether the last chunk taken was for decoding as well.
     bool m_decoding = true;
+    CFrameRateEstimate m_presentationRate;
+    // The period the presentation times give, 0 while they give none.
+    std::atomic<double> m_presentationPeriod{0.0};
 
-    // The number of the last picture the decoder gave out; used by the decoding thread.
-    uint64_t m_frameCounter = 0;
-
-    // Access units on their way to the decoder thread, with restarts among them.
+    // Access units on their way to the decoder thread, with numbers and restarts among them.
     std::deque<Packet> m_packets;
     mutable std::mutex m_packetLock;
     std::condition_variable m_work;
@@ -174,10 +225,23 @@ private:
     std::thread m_decoderThread;
     std::atomic<int> m_decoderPriority{0};
 
-    // Used by the decoding thread alone.
+    // Used by the decoding thread alone (or by decode(), which has no thread to share with).
     CH264Decoder m_decoder;
     // Converts what the decoder gives, on the same thread; keeps its scaler from frame to frame.
     CPictureConverter m_converter;
+    // Pictures the decoder has given out.
+    uint64_t m_decodedPictures = 0;
+    // Pictures decoded before their number came, and numbers given before their picture came
+    // out, by picture.
+    std::map<uint64_t, CPictureConverter::Pictures> m_waitingForNumber;
+    std::map<uint64_t, uint64_t> m_numberOf;
+    // The first picture of the latest restart: what comes out before it belongs to the time
+    // before.
+    uint64_t m_firstPicture = 0;
+    // The latest unit decoded, to let go of numbers whose pictures never came out.
+    uint64_t m_latestUnit = 0;
+    // The last number queued for publication by the running decode() call.
+    uint64_t m_lastQueued = 0;
 
     std::atomic<bool> m_publisherEnabled{true};
 
@@ -204,8 +268,11 @@ private:
     RtspLib::_cbFrame m_cbFrame = nullptr;
     void* m_cbFrameUser = nullptr;
 
-    // The stream's timing as last seen.
+    // The stream's timing as last seen, and the presentation period with it.
     CFrameTiming m_timing;
+    double m_timingPeriod = 0.0;
+    // The stream's lack of timing is told once.
+    bool m_toldNoTiming = false;
 
     const bool m_splitFields;
     // Always 1 for a live stream.

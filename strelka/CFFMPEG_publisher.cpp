@@ -10,20 +10,38 @@
 void CFFMPEG::checkTiming(bool force)
 {
     const CFrameTiming timing = CFrameTiming::of(m_decoder.context());
-    if (!force && timing == m_timing)
-        return;
-    if (!timing.usable())
+    const bool usable = timing.usable();
+    const double presentation = m_presentationPeriod;
+    // A stream without timing of its own is timed by its presentation times; a publisher
+    // without a period yet takes one in any case, so live pictures always come.
+    if (!force && timing == m_timing && (usable || presentation == m_timingPeriod) &&
+        m_PicturePublisherPeriod != 0)
         return;
 
-    log(m_logHandler, 30,
-        "CFFMPEG::checkTiming(%s) called, m_time_base.num=%d, m_c->time_base.num=%d, "
-        "m_time_base.den=%d, m_c->time_base.den=%d, m_ticks_per_frame=%d, "
-        "m_c->ticks_per_frame=%d",
-        force ? "true" : "false", m_timing.num, timing.num, m_timing.den, timing.den,
-        m_timing.ticksPerFrame, timing.ticksPerFrame);
+    double period = 0.0;
+    if (usable) {
+        log(m_logHandler, 30,
+            "CFFMPEG::checkTiming(%s) called, m_time_base.num=%d, m_c->time_base.num=%d, "
+            "m_time_base.den=%d, m_c->time_base.den=%d, m_ticks_per_frame=%d, "
+            "m_c->ticks_per_frame=%d",
+            force ? "true" : "false", m_timing.num, timing.num, m_timing.den, timing.den,
+            m_timing.ticksPerFrame, timing.ticksPerFrame);
+        period = timing.period(m_splitFields);
+    } else {
+        if (!m_toldNoTiming) {
+            m_toldNoTiming = true;
+            log(m_logHandler, 20,
+                "Info: CFFMPEG::checkTiming() -> the stream's parameters carry no timing: "
+                "%d pictures a second until its presentation times give the rate",
+                static_cast<int>(1000.0 / kDefaultPeriod));
+        }
+        period = presentation > 0.0 ? presentation : kDefaultPeriod;
+        if (m_splitFields)
+            period /= 2.0;
+    }
     m_timing = timing;
+    m_timingPeriod = presentation;
 
-    double period = timing.period(m_splitFields);
     if (m_speed == 0.0)
         log(m_logHandler, 0, "Error: Just Tharn can divide by zero!");
     else
@@ -32,6 +50,9 @@ void CFFMPEG::checkTiming(bool force)
     if (period == static_cast<double>(m_PicturePublisherPeriod))
         return;
     const unsigned whole = CFrameTiming::wholePeriod(period);
+    // Presentation times jitter: a period they give again in whole milliseconds changes nothing.
+    if (!usable && whole == m_PicturePublisherPeriod)
+        return;
     m_PicturePublisherPeriod = whole;
     log(m_logHandler, 20, "Info: CFFMPEG::checkTiming() -> m_PicturePublisherPeriod= %d (%f)!",
         static_cast<int>(whole), period);

@@ -42,12 +42,13 @@ CFfmpegFile::~CFfmpegFile()
     deleteTimer();
     timerResolution::end(m_timerResolution);
 
+    // Nothing may be freed under a thread that still reads: a thread that would not stop in
+    // time is waited for all the same. A transport call may have started one on a player
+    // whose open failed.
+    stopReadThread();
+    if (m_readThread.joinable())
+        m_readThread.join();
     if (m_file) {
-        // Nothing may be freed under a thread that still reads: a thread that would not stop
-        // in time is waited for all the same.
-        stopReadThread();
-        if (m_readThread.joinable())
-            m_readThread.join();
         sendStatus(RtspLib::STATUS_CLOSED);
         std::fclose(m_file);
         m_file = nullptr;
@@ -111,6 +112,7 @@ int CFfmpegFile::playFileOpen(const char* fileName)
     // Without an index the player has nothing to seek with; the header read below says so.
     if (recordingFileName::hasH264Extension(name))
         m_indexFile.openForReading(recordingFileName::osPath(recordingFileName::indexFileName(name)));
+    m_positions.clear();
 
     resetDecoder();
     if (startReadThread())
@@ -151,7 +153,10 @@ void CFfmpegFile::estimateGroupOfPictures()
 void CFfmpegFile::resetDecoder()
 {
     m_decoder.open();
+    m_units.reposition();
     m_timing = m_decoder.initialTiming();
+    m_drained = false;
+    m_decoderUsed = false;
 }
 
 bool CFfmpegFile::startReadThread()
@@ -192,43 +197,75 @@ bool CFfmpegFile::stopReadThread()
     return true;
 }
 
-uint64_t CFfmpegFile::decode(const uint8_t* data, size_t size, bool updateTiming)
+uint64_t CFfmpegFile::decodeChunk(const CRecordingChunker::Chunk& chunk, bool updateTiming)
 {
     std::lock_guard<std::recursive_mutex> guard(m_decoderLock);
     uint64_t result = 0;
-    // The recording's reader never hands over more than the file holds; a chunk beyond what
-    // one call takes is fed in parts.
-    constexpr size_t kMostPerCall = 0x7FFFFFF0;
-    while (size > 0) {
-        const uint32_t part = static_cast<uint32_t>(std::min(size, kMostPerCall));
-        const bool whole = m_decoder.decode(data, part, [&](const AVFrame* frame) {
-            return takeFrame(frame, updateTiming, result);
-        });
-        if (!whole)
-            return 0;
-        data += part;
-        size -= part;
-    }
-    return result;
+    bool whole = true;
+    m_decoderUsed = true;
+    CAccessUnitParser::Chunk piece;
+    piece.data = chunk.data;
+    piece.size = chunk.size;
+    piece.position = chunk.position;
+    piece.recorded = true;
+    m_units.feed(
+        piece,
+        [&](const CAccessUnitParser::Unit& unit) {
+            if (!whole)
+                return;
+            m_decoder.takeTimeBase(unit.timeBaseNum, unit.timeBaseDen);
+            if (unit.picture != 0)
+                ++m_unitsDecoded;
+            // A picture is known by where its bytes begin (1 on, so 0 names none).
+            const int64_t tag = unit.picture != 0 ? static_cast<int64_t>(unit.picturePosition) + 1 : 0;
+            whole = m_decoder.decodeAccessUnit(unit.data, unit.size, tag,
+                                               [&](const AVFrame* frame, int64_t frameTag) {
+                                                   return takeFrame(frame, frameTag, updateTiming, result);
+                                               });
+        },
+        [](const CAccessUnitParser::Picture&) {});
+    return whole ? result : 0;
 }
 
-bool CFfmpegFile::takeFrame(const AVFrame* frame, bool updateTiming, uint64_t& result)
+void CFfmpegFile::decodeParameterSets(const std::vector<uint8_t>& sets)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_decoderLock);
+    CAccessUnitParser::Chunk piece;
+    piece.data = sets.data();
+    piece.size = sets.size();
+    m_units.feed(piece, [](const CAccessUnitParser::Unit&) {}, [](const CAccessUnitParser::Picture&) {});
+}
+
+uint64_t CFfmpegFile::drainDecoder(bool updateTiming)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_decoderLock);
+    uint64_t result = 0;
+    m_drained = true;
+    m_decoderUsed = true;
+    const bool whole = m_decoder.drain([&](const AVFrame* frame, int64_t tag) {
+        return takeFrame(frame, tag, updateTiming, result);
+    });
+    return whole ? result : 0;
+}
+
+bool CFfmpegFile::takeFrame(const AVFrame* frame, int64_t tag, bool updateTiming, uint64_t& result)
 {
     ++m_picturesDecoded;
-    if (m_firstPicture == FirstPicture::MustBeKey) {
-        // The group's data began after its key picture: what came out belongs to later
-        // pictures and would carry the wrong numbers.
-        if (frame->pict_type != AV_PICTURE_TYPE_I) {
-            m_firstPicture = FirstPicture::Misplaced;
-            return false;
-        }
-        m_firstPicture = FirstPicture::Any;
-    }
-
-    const uint64_t number = ++m_frameCounter;
+    // The index names each picture by its bytes; one it does not name (before the recording's
+    // first picture, or its last, unfinished one) has no number and is not shown.
+    if (tag <= 0)
+        return true;
+    const std::optional<uint64_t> named =
+        m_positions.numberAt(static_cast<uint64_t>(tag - 1), m_expectedNumber);
+    if (!named)
+        return true;
+    const uint64_t number = *named;
+    m_highestOut = std::max(m_highestOut, number);
+    m_expectedNumber = number + 1;
+    if (number == m_seekTarget)
+        m_targetOut = true;
     if (updateTiming)
         checkTiming(false);
-
     CPictureConverter::Pictures pictures;
     CPictureConverter::Result kept;
     {

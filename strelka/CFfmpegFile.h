@@ -1,17 +1,21 @@
 #pragma once
 
 // The file player: plays back a recording (an .h264 stream and its .idx index) forwards or
-// backwards at any speed, once or in a loop, and stops on single pictures. A read thread reads
-// ahead and keeps a bounded queue of decoded pictures; a seek finds its picture's group through
-// the index and decodes it from its start up to that picture, leaving the rest of the group to
+// backwards at any speed, once or in a loop, and stops on single pictures. The recording is cut
+// into access units as the live decoder cut the stream, and each picture the decoder gives out
+// takes the number of the index entry that names its bytes. A read thread reads ahead and keeps
+// a bounded queue of decoded pictures; a seek finds a key picture through the index and decodes
+// from there, with the parameter sets in force, until its picture comes out, leaving the rest to
 // the steps and the playing that follow; a periodic timer publishes one picture per frame period.
 //
 // The facade calls every operation under its player lock, so operations never overlap one
 // another; they do overlap the read thread and the publisher's ticks.
 
+#include "strelka/CAccessUnitParser.h"
 #include "strelka/CFrameTiming.h"
 #include "strelka/CH264Decoder.h"
 #include "strelka/CIndexFile.h"
+#include "strelka/CIndexPositions.h"
 #include "strelka/CPictureConverter.h"
 #include "strelka/CPictureRecord.h"
 #include "strelka/CPublisherClock.h"
@@ -25,9 +29,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 struct AVFrame;
@@ -59,6 +65,8 @@ public:
 
     // No frame: the current frame outside a loop.
     static constexpr uint64_t kNoFrame = ~uint64_t{0};
+    // The frame period of a recording that says nothing of its timing: 25 pictures a second.
+    static constexpr double kDefaultPeriod = 40.0;
 
     using Tuning = CFfmpegFileTuning;
 
@@ -100,8 +108,6 @@ public:
     size_t takeMostPictureBytes() { return m_decoder.takeMostPictureBytes(); }
 
 private:
-    // What the first picture of a seek's group must be.
-    enum class FirstPicture { Any, MustBeKey, Misplaced };
     // What a loop pass of the read thread leaves to do.
     enum class LoopPass { Read, NextPass, Idle };
     enum class Delivery { Delivered, NoCopy, NoCallback };
@@ -109,10 +115,17 @@ private:
     // CFfmpegFile.cpp
     bool startReadThread();
     bool stopReadThread();
+    // A fresh decoder and parser, reading from somewhere else in the recording.
     void resetDecoder();
-    // The decode step: queues what comes out and answers the last number queued, 0 for none.
-    uint64_t decode(const uint8_t* data, size_t size, bool updateTiming);
-    bool takeFrame(const AVFrame* frame, bool updateTiming, uint64_t& result);
+    // The decode step: cuts a chunk of the recording into access units, decodes them, queues
+    // what comes out and answers the last number queued, 0 for none. The caller holds the
+    // decoder lock.
+    uint64_t decodeChunk(const CRecordingChunker::Chunk& chunk, bool updateTiming);
+    // Parameter sets for what follows, part of no picture's bytes.
+    void decodeParameterSets(const std::vector<uint8_t>& sets);
+    // Hands over the pictures the decoder holds back at the end of the recording.
+    uint64_t drainDecoder(bool updateTiming);
+    bool takeFrame(const AVFrame* frame, int64_t tag, bool updateTiming, uint64_t& result);
     void estimateGroupOfPictures();
     void sendStatus(RtspLib::_eSTATUS_MSG message, RtspLib::_uStatusVal* value = nullptr);
     void clearSequence();
@@ -161,17 +174,23 @@ private:
     int playFileSeekThrough(uint64_t frame, uint64_t through, unsigned options);
     int seek(uint64_t frame, uint64_t through, unsigned options);
     int decodeGroup(uint64_t frame, uint64_t through, unsigned options, uint64_t& groupStart);
-    // How feeding a group to the decoder ended.
-    enum class Feed { Through, GroupEnd, Misplaced, ReadFailed };
-    // Hands the decoder the recording from `from` up to `end` a chunk at a time, as the read
-    // thread does, until picture `through` has come out; leaves the recording at the first byte
-    // not handed over, where the read thread goes on. A key picture that has not come out once
-    // the recording up to `keyPictureBy` was handed over (0: no such bound) ends it as
-    // misplaced. The caller holds the decoder lock.
-    Feed feedGroup(uint64_t from, uint64_t end, uint64_t through, bool timing, uint64_t keyPictureBy);
-    // Whether the chunk at `position` of the recording begins an access unit of its own; the
-    // caller holds the decoder lock.
-    bool opensAccessUnit(uint64_t position);
+    // How decoding from a key picture ended.
+    enum class Decoded { Shown, NotShown, SeekFailed, ReadFailed };
+    // Decodes from the key picture whose bytes begin at `from` (picture `groupStart`), with the
+    // block's and the recording's parameter sets in force there, a chunk at a time as the read
+    // thread does, until picture `through` has come out or no picture up to it can come any
+    // more; leaves the recording at the first byte not handed over, where the read thread goes
+    // on. Shown when picture `frame` came out. The caller holds the decoder lock.
+    Decoded decodeFrom(uint64_t from, uint64_t groupStart, const std::vector<uint8_t>& block,
+                       uint64_t frame, uint64_t through, bool timing);
+    // Whether a decoder starting at the entry's picture shows the picture `distance` numbers on:
+    // an I-picture or an IDR picture, after which every picture is whole, or a recovery point
+    // whose pictures are whole by then. The caller holds the decoder lock.
+    enum class Start { None, Key, RecoveryPoint };
+    Start startsGroup(const CIndexEntry& entry, uint64_t distance);
+    // The sequence and picture parameter sets last sent before `position` in the recording, each
+    // behind a start code. The caller holds the decoder lock.
+    std::vector<uint8_t> parameterSetsBefore(uint64_t position);
     // Whether the latest seek's group still has bytes the decoder has not had: the pictures a
     // seek leaves undecoded come from there. The caller holds the decoder lock.
     bool owesPictures() const;
@@ -203,8 +222,17 @@ private:
     const Tuning m_tuning;
 
     CIndexFile m_indexFile;
-    // Number given to the next decoded picture, minus one; under the decoder lock.
-    uint64_t m_frameCounter = 0;
+    // The pictures the index names, by where their bytes begin; under the decoder lock.
+    CIndexPositions m_positions{m_indexFile};
+    // The highest number the decoder gave out since the latest seek, and the one it is expected
+    // to give out next; under the decoder lock.
+    uint64_t m_highestOut = 0;
+    uint64_t m_expectedNumber = 1;
+    // The latest seek's target came out.
+    bool m_targetOut = false;
+    uint64_t m_seekTarget = 0;
+    // Units with a slice decoded since the latest seek began decoding.
+    uint64_t m_unitsDecoded = 0;
     // The picture last delivered by a single-frame step; 0 for none.
     std::atomic<uint64_t> m_lastShownFrame{0};
     std::atomic<uint64_t> m_sequenceStart{0};
@@ -217,7 +245,24 @@ private:
 
     // Under the decoder lock.
     CH264Decoder m_decoder;
-    FirstPicture m_firstPicture = FirstPicture::Any;
+    CAccessUnitParser m_units;
+    // The decoder gave out what it held back at the end of the recording.
+    bool m_drained = false;
+    // The decoder was fed since it was set up: a seek that decodes sets it up afresh.
+    bool m_decoderUsed = false;
+    // The parameter sets the recording holds, by where they lie, found by reading it up to
+    // m_setsScanned once; under the decoder lock.
+    struct ParameterSet {
+        uint64_t position = 0;
+        bool sequence = false;
+        uint32_t id = 0;
+        std::vector<uint8_t> nal;
+    };
+    std::vector<ParameterSet> m_parameterSets;
+    // The latest of each kind and id found: a set sent again unchanged is not kept twice.
+    std::map<std::pair<bool, uint32_t>, std::vector<uint8_t>> m_latestSets;
+    uint64_t m_setsScanned = 0;
+    CRecordingChunker m_setScanner;
     // A seek's pictures wait here until it has picked its target, so the publisher never takes
     // one the seek is about to drop; under the decoder lock. A seek that drops the pictures
     // before its target keeps only the last of them while it decodes (the one shown when the
@@ -263,7 +308,8 @@ private:
     // decoder lock. Its end is reached once everything up to the end of the file was handed
     // over; a seek starts it afresh.
     CRecordingChunker m_chunker;
-    // Where the latest seek's group of pictures ends in the recording; 0 after a failed seek.
+    // Where the key picture after the latest seek's group begins in the recording: the steps
+    // that follow the seek decode up to it. 0 after a failed seek.
     uint64_t m_groupEnd = 0;
 
     std::thread m_readThread;
@@ -279,8 +325,10 @@ private:
 
     std::atomic<bool> m_paused{true};
 
-    // The stream's timing as last seen; under the decoder lock.
+    // The stream's timing as last seen; under the decoder lock. A recording without timing is
+    // played at 25 pictures a second, which is told once.
     CFrameTiming m_timing;
+    bool m_toldNoTiming = false;
     const bool m_splitFields;
     // Its magnitude divides the frame period, its sign gives the direction.
     std::atomic<double> m_speed{1.0};

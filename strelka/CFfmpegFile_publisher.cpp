@@ -13,20 +13,38 @@ void CFfmpegFile::checkTiming(bool force)
     // The decoder's context changes while the read thread decodes.
     std::lock_guard<std::recursive_mutex> guard(m_decoderLock);
     const CFrameTiming timing = CFrameTiming::of(m_decoder.context());
-    if (!force && timing == m_timing)
+    const bool usable = timing.usable();
+    // A recording whose pictures came out without timing of their own is played at 25 pictures
+    // a second; before any came out there is nothing to time.
+    if (!usable && m_picturesDecoded == 0)
         return;
-    if (!timing.usable())
+    if (!force && timing == m_timing && (usable || m_PicturePublisherPeriod != 0))
         return;
 
-    log(m_logHandler, 30,
-        "CFfmpegFile::checkTiming(%s) called, m_time_base.num=%d, m_c->time_base.num=%d, "
-        "m_time_base.den=%d, m_c->time_base.den=%d, m_ticks_per_frame=%d, "
-        "m_c->ticks_per_frame=%d",
-        force ? "true" : "false", m_timing.num, timing.num, m_timing.den, timing.den,
-        m_timing.ticksPerFrame, timing.ticksPerFrame);
+    double period = 0.0;
+    int frameRate = 0;
+    if (usable) {
+        log(m_logHandler, 30,
+            "CFfmpegFile::checkTiming(%s) called, m_time_base.num=%d, m_c->time_base.num=%d, "
+            "m_time_base.den=%d, m_c->time_base.den=%d, m_ticks_per_frame=%d, "
+            "m_c->ticks_per_frame=%d",
+            force ? "true" : "false", m_timing.num, timing.num, m_timing.den, timing.den,
+            m_timing.ticksPerFrame, timing.ticksPerFrame);
+        period = timing.period(m_splitFields);
+        frameRate = timing.frameRate();
+    } else {
+        if (!m_toldNoTiming) {
+            m_toldNoTiming = true;
+            log(m_logHandler, 20,
+                "Info: CFfmpegFile::checkTiming() -> the recording's parameters carry no timing: "
+                "%d pictures a second",
+                static_cast<int>(1000.0 / kDefaultPeriod));
+        }
+        period = m_splitFields ? kDefaultPeriod / 2.0 : kDefaultPeriod;
+        frameRate = static_cast<int>(1000.0 / kDefaultPeriod);
+    }
     m_timing = timing;
 
-    double period = timing.period(m_splitFields);
     const double speed = m_speed;
     if (speed == 0.0)
         log(m_logHandler, 0, "Error: Just Tharn can divide by zero!");
@@ -43,7 +61,7 @@ void CFfmpegFile::checkTiming(bool force)
     }
 
     RtspLib::_uStatusVal value;
-    value.frameRate = timing.frameRate();
+    value.frameRate = frameRate;
     sendStatus(RtspLib::STATUS_FRAMERATE, &value);
 }
 

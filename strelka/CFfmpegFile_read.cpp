@@ -149,9 +149,15 @@ bool CFfmpegFile::readChunk()
     // Each chunk is one unit as the sink recorded it, so one decode yields at most one picture
     // and the read-ahead stops where its limit is.
     CRecordingChunker::Chunk chunk;
-    if (m_chunker.next(chunk) != CRecordingChunker::Cut::Chunk)
+    const CRecordingChunker::Cut cut = m_chunker.next(chunk);
+    if (cut == CRecordingChunker::Cut::End && !m_drained) {
+        // The pictures the decoder still holds back for display order come out at the end.
+        m_lastDecodedFrame = drainDecoder(true);
         return false;
-    m_lastDecodedFrame = decode(chunk.data, chunk.size, true);
+    }
+    if (cut != CRecordingChunker::Cut::Chunk)
+        return false;
+    m_lastDecodedFrame = decodeChunk(chunk, true);
     return true;
 }
 

@@ -1,19 +1,38 @@
-// The player's seek: finds a frame's group of pictures through the index, decodes it with a fresh
-// decoder from its start up to the frame, and picks the frame out of the queue. The pictures stay
-// in the decoder's format, and a seek that drops what comes before its target holds only the last
-// of those while it decodes: a seek holds the pictures it decoded up to its target and the
-// decoder's own, so the seek to a group's key picture is its quickest. The rest of the group is
-// decoded as it is wanted: by the steps that follow, or by the read thread once playing goes on.
+// The player's seek: finds a key picture before the frame through the index and decodes from
+// there with a fresh decoder, fed the parameter sets in force there, until the frame comes out;
+// then picks the frame out of the queue. The pictures stay in the decoder's format, and a seek
+// that drops what comes before its target holds only the last of those while it decodes: a seek
+// holds the pictures it decoded up to its target and the decoder's own, so the seek to a key
+// picture is the quickest. The rest is decoded as it is wanted: by the steps that follow, or by
+// the read thread once playing goes on.
 #include "strelka/CFfmpegFile.h"
 
 #include "platform/sys/debugLog.h"
 #include "strelka/CLogHandler.h"
+#include "strelka/internal/h264Syntax.h"
 
 #include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <new>
+
+namespace {
+
+// Key pictures tried before a seek gives up: a recovery point whose pictures are not whole yet
+// at the target, then the one before it, and one more.
+constexpr int kMostStarts = 3;
+// Pictures decoded past the one a seek decodes through before it gives up waiting for it: twice
+// as far as display order can lag decoding order.
+constexpr uint64_t kMostPicturesPast = 34;
+// How far a sequence that starts before the recording's first key picture looks for it.
+constexpr uint64_t kMostPicturesAhead = 1000;
+// A key picture's unit tells what it is within its first bytes: supplemental information with
+// the recovery point and the first slice's header.
+constexpr uint64_t kHeadBytes = 4096;
+
+} // namespace
 
 int CFfmpegFile::playFileSeek(uint64_t frame, unsigned options)
 {
@@ -43,6 +62,8 @@ int CFfmpegFile::seek(uint64_t frame, uint64_t through, unsigned options)
     resetDecoder();
     m_chunker.start(m_file, m_chunker.position());
     m_groupEnd = 0;
+    m_seekTarget = frame;
+    m_targetOut = false;
     seekHappened();
     if (!m_file && !m_indexFile.isOpen())
         return RtspLib::RET_NO_STREAM;
@@ -96,10 +117,6 @@ bool CFfmpegFile::readRecording(uint64_t position, uint64_t length, std::vector<
     return std::fread(bytes.data(), 1, bytes.size(), m_file) == bytes.size();
 }
 
-// The index's rule puts a picture's data right after the chunk of the entry before it. Where
-// that chunk is the key picture's own first unit (streams without access-unit delimiters), the
-// first decoded picture is not the key picture the entry names; then the group is decoded
-// again from that chunk on, so the numbers match the pictures.
 int CFfmpegFile::decodeGroup(uint64_t frame, uint64_t through, unsigned options, uint64_t& groupStart)
 {
     CIndexHeader header;
@@ -108,77 +125,13 @@ int CFfmpegFile::decodeGroup(uint64_t frame, uint64_t through, unsigned options,
         log(m_logHandler, 0, "Error reading index file header!");
         return headerResult;
     }
-    // Frames count from 1: there is no group to find for 0.
+    // Frames count from 1: there is no group to find for 0, nor for a frame beyond the index.
     if (frame == 0)
         return RtspLib::RET_NOT_SINGLE_FRAME;
-
-    CIndexEntry entry;
-    uint64_t start = frame;
-    bool keyPicture = false;
-    for (;;) {
-        if (m_indexFile.readEntry(start, entry) != RtspLib::RET_OK)
-            break;
-        if (entry.pictureType == RtspLib::PIC_I) {
-            keyPicture = true;
-            break;
-        }
-        if (start == 1)
-            break;
-        --start;
-    }
-    log(m_logHandler, 20, "CFfmpegFile::playFileSeek() -> GOP - frameNumberStart = %llu",
-        static_cast<unsigned long long>(start));
-    groupStart = start;
-    m_frameCounter = start - 1;
-
-    // Where the group's data begins by the index's rule, and where it begins with the chunk
-    // before it; 0 for none, which no group follows.
-    uint64_t from = 0;
-    uint64_t fromWithChunk = 0;
-    bool located = false;
-    if (start > 1 && m_indexFile.readEntry(start - 1, entry) == RtspLib::RET_OK) {
-        located = entry.fpacketLength <= UINT64_MAX - entry.filePosVideo;
-        from = entry.filePosVideo + (located ? entry.fpacketLength : 0);
-        fromWithChunk = entry.filePosVideo;
-    } else if (m_indexFile.readEntry(start, entry) == RtspLib::RET_OK) {
-        located = true;
-        from = entry.filePosVideo;
-        // Picture 1's data follows the parameter-set block.
-        if (start == 1 && header.length <= UINT64_MAX - header.position)
-            fromWithChunk = header.position + header.length;
-    }
-
-    uint64_t end = 0;
-    uint64_t next = through + 1;
-    for (; m_indexFile.readEntry(next, entry) == RtspLib::RET_OK; ++next) {
-        end = entry.filePosVideo;
-        if (entry.pictureType == RtspLib::PIC_I)
-            break;
-    }
-    log(m_logHandler, 20, "CFfmpegFile::playFileSeek() -> GOP - frameNumberEnd = %llu",
-        static_cast<unsigned long long>(next));
-    // The last indexed picture has no later entry to end its group: its group runs to the end
-    // of the recording, where the start of the picture after it, which the recording never got
-    // to index, ends it. A frame beyond the index stays refused: the bytes there name no
-    // picture of their own.
-    if (next == through + 1 && end == 0 && m_indexFile.readEntry(through, entry) == RtspLib::RET_OK) {
-        const int64_t size = recordingSize();
-        if (size > 0)
-            end = static_cast<uint64_t>(size);
-    }
-
-    if (!located || end <= from) {
+    CIndexEntry target;
+    if (m_indexFile.readEntry(frame, target) != RtspLib::RET_OK) {
         log(m_logHandler, 0, "GopLength=%llu", 0ULL);
         return RtspLib::RET_NOT_SINGLE_FRAME;
-    }
-    if (fromWithChunk >= from)
-        fromWithChunk = 0;
-    const uint64_t readFrom = fromWithChunk ? fromWithChunk : from;
-    // A chunk that opens an access unit cannot be the end of the picture before the group: the
-    // group's data begins with it, and decoding from after it would first have to fail.
-    if (fromWithChunk && opensAccessUnit(fromWithChunk)) {
-        from = fromWithChunk;
-        fromWithChunk = 0;
     }
 
     if (header.position > static_cast<uint64_t>(LONG_MAX) ||
@@ -188,116 +141,243 @@ int CFfmpegFile::decodeGroup(uint64_t frame, uint64_t through, unsigned options,
     }
     if (header.length > UINT32_MAX)
         log(m_logHandler, 0, "PPS / SPS NAL block length to long for our platform!");
-    std::vector<uint8_t> parameterSets;
-    if (!readRecording(header.position, header.length, parameterSets)) {
+    std::vector<uint8_t> block;
+    if (!readRecording(header.position, header.length, block)) {
         log(m_logHandler, 0, "Failed to read PPS/SPS NAL block! -> position=%llu, length=%llu",
             static_cast<unsigned long long>(header.position),
             static_cast<unsigned long long>(header.length));
         return RtspLib::RET_NOT_SINGLE_FRAME;
     }
 
-    if (readFrom > static_cast<uint64_t>(LONG_MAX) ||
-        std::fseek(m_file, static_cast<long>(readFrom), SEEK_SET) != 0) {
-        log(m_logHandler, 0, "seeking input file failed! (a)");
-        return RtspLib::RET_NOT_SINGLE_FRAME;
-    }
-    // The group's bounds come from the index: they are held against the recording's size
-    // before anything is read.
+    // A picture whose bytes the recording cannot hold is none a decoder can show.
     const int64_t size = recordingSize();
-    if (size < 0 || end > static_cast<uint64_t>(size)) {
-        log(m_logHandler, 0, "Failed to read group of pictures from video file!");
+    if (size < 0 || target.fpacketLength > UINT64_MAX - target.filePosVideo ||
+        target.filePosVideo + target.fpacketLength > static_cast<uint64_t>(size)) {
+        log(m_logHandler, 0, "GopLength=%llu", 0ULL);
         return RtspLib::RET_NOT_SINGLE_FRAME;
     }
-
-    // The chunk of the key picture's own entry brought it out of the decoder that made the
-    // index, and a fresh decoder is never later: a start that has passed that chunk without a
-    // picture is the wrong one, and the chunk before it is tried at once.
-    uint64_t keyPictureBy = 0;
-    if (keyPicture && fromWithChunk && m_indexFile.readEntry(start, entry) == RtspLib::RET_OK &&
-        entry.fpacketLength <= UINT64_MAX - entry.filePosVideo)
-        keyPictureBy = entry.filePosVideo + entry.fpacketLength;
 
     const bool timing = options & SEEK_TIMING;
-    m_firstPicture = keyPicture ? FirstPicture::MustBeKey : FirstPicture::Any;
-    decode(parameterSets.data(), parameterSets.size(), timing);
-    Feed fed = feedGroup(from, end, through, timing, keyPictureBy);
-    if (fed != Feed::ReadFailed && m_firstPicture != FirstPicture::Any && fromWithChunk) {
-        platform::debugLog("strelka", "group of %llu from %llu: %s; decoding from %llu",
-                           static_cast<unsigned long long>(start),
-                           static_cast<unsigned long long>(from),
-                           m_firstPicture == FirstPicture::Misplaced ? "first picture not a key picture"
-                                                                     : "no picture",
-                           static_cast<unsigned long long>(fromWithChunk));
-        resetDecoder();
-        m_frameCounter = start - 1;
-        m_firstPicture = FirstPicture::Any;
-        decode(parameterSets.data(), parameterSets.size(), timing);
-        fed = feedGroup(fromWithChunk, end, through, timing, 0);
+    bool decoded = false;
+    // Back through display order to a key picture whose bytes come before the frame's: decoding
+    // from there shows it. A recovery point that turns out not to, because its pictures are not
+    // whole yet at the frame, gives way to the key picture before it; after an I-picture nothing
+    // before it would show the frame either.
+    int starts = 0;
+    for (uint64_t k = frame; k >= 1 && starts < kMostStarts; --k) {
+        CIndexEntry entry = target;
+        if (k != frame && m_indexFile.readEntry(k, entry) != RtspLib::RET_OK)
+            break;
+        if (entry.fpacketLength == 0 || entry.filePosVideo > target.filePosVideo)
+            continue;
+        const Start start = startsGroup(entry, frame - k);
+        if (start == Start::None)
+            continue;
+        groupStart = k;
+        log(m_logHandler, 20, "CFfmpegFile::playFileSeek() -> GOP - frameNumberStart = %llu",
+            static_cast<unsigned long long>(k));
+        // Only the last try's pictures are kept: the ones before were decoded in vain.
+        m_staged.clear();
+        m_droppedEarly.clear();
+        const Decoded result = decodeFrom(entry.filePosVideo, k, block, frame, through, timing);
+        if (result == Decoded::SeekFailed) {
+            log(m_logHandler, 0, "seeking input file failed! (a)");
+            return RtspLib::RET_NOT_SINGLE_FRAME;
+        }
+        if (result == Decoded::ReadFailed) {
+            log(m_logHandler, 0, "Failed to read group of pictures from video file!");
+            return RtspLib::RET_NOT_SINGLE_FRAME;
+        }
+        decoded = true;
+        ++starts;
+        if (result == Decoded::Shown || start == Start::Key)
+            break;
     }
-    m_firstPicture = FirstPicture::Any;
-    if (fed == Feed::ReadFailed) {
-        log(m_logHandler, 0, "Failed to read group of pictures from video file!");
+
+    // The recording's first pictures, before its first key picture, need what came before the
+    // recording started: none can be shown. A sequence that starts among them starts at the
+    // first picture the recording shows.
+    if (!decoded && frame == m_sequenceStart) {
+        for (uint64_t k = frame + 1; k <= frame + kMostPicturesAhead; ++k) {
+            CIndexEntry entry;
+            if (m_indexFile.readEntry(k, entry) != RtspLib::RET_OK)
+                break;
+            if (entry.fpacketLength == 0 || startsGroup(entry, 0) == Start::None)
+                continue;
+            groupStart = k;
+            log(m_logHandler, 20, "CFfmpegFile::playFileSeek() -> GOP - frameNumberStart = %llu",
+                static_cast<unsigned long long>(k));
+            const Decoded result = decodeFrom(entry.filePosVideo, k, block, frame, frame, timing);
+            if (result == Decoded::SeekFailed || result == Decoded::ReadFailed) {
+                log(m_logHandler, 0, "Failed to read group of pictures from video file!");
+                return RtspLib::RET_NOT_SINGLE_FRAME;
+            }
+            decoded = true;
+            break;
+        }
+    }
+    if (!decoded) {
+        log(m_logHandler, 0, "GopLength=%llu", 0ULL);
         return RtspLib::RET_NOT_SINGLE_FRAME;
     }
-    m_groupEnd = end;
+
+    // The group ends where the next key picture begins: the steps that follow decode up to it.
+    uint64_t next = through + 1;
+    m_groupEnd = UINT64_MAX;
+    for (CIndexEntry entry; m_indexFile.readEntry(next, entry) == RtspLib::RET_OK; ++next) {
+        if (entry.pictureType == RtspLib::PIC_I) {
+            m_groupEnd = entry.filePosVideo;
+            break;
+        }
+    }
+    log(m_logHandler, 20, "CFfmpegFile::playFileSeek() -> GOP - frameNumberEnd = %llu",
+        static_cast<unsigned long long>(next));
     return RtspLib::RET_OK;
 }
 
-CFfmpegFile::Feed CFfmpegFile::feedGroup(uint64_t from, uint64_t end, uint64_t through, bool timing,
-                                         uint64_t keyPictureBy)
+CFfmpegFile::Decoded CFfmpegFile::decodeFrom(uint64_t from, uint64_t groupStart,
+                                             const std::vector<uint8_t>& block, uint64_t frame,
+                                             uint64_t through, bool timing)
 {
-    // The decoder is handed one chunk at a time, cut as the read thread cuts them, so the seek
-    // stops at the chunk that brings out its picture and the read thread goes on from the next.
-    if (from > end)
-        return Feed::ReadFailed;
+    // The seek set up a fresh decoder; a try after one decoded in vain needs another.
+    if (m_decoderUsed)
+        resetDecoder();
+    m_units.reposition();
+    m_highestOut = 0;
+    m_expectedNumber = groupStart;
+    m_seekTarget = frame;
+    m_targetOut = false;
+    m_unitsDecoded = 0;
+    // The block holds the sets the recording began with; the ones it sent since come after.
+    decodeParameterSets(block);
+    decodeParameterSets(parameterSetsBefore(from));
+
+    // Past the bytes of the picture it decodes through, a seek waits a bounded number of
+    // pictures more for it: the decoder gives a picture out once the pictures shown before it
+    // are decoded, or never when it cannot make it whole.
+    CIndexEntry last;
+    uint64_t throughEnd = 0;
+    if (m_indexFile.readEntry(through, last) == RtspLib::RET_OK &&
+        last.fpacketLength <= UINT64_MAX - last.filePosVideo)
+        throughEnd = last.filePosVideo + last.fpacketLength;
+    uint64_t unitsAtEnd = 0;
+    bool pastEnd = false;
+
+    if (from > static_cast<uint64_t>(LONG_MAX))
+        return Decoded::SeekFailed;
     m_chunker.start(m_file, from);
     uint64_t lastDecoded = 0;
-    Feed result = Feed::GroupEnd;
     for (;;) {
         CRecordingChunker::Chunk chunk;
-        const CRecordingChunker::Cut cut = m_chunker.next(chunk, end);
-        if (cut == CRecordingChunker::Cut::ReadFailed) {
-            result = Feed::ReadFailed;
+        const CRecordingChunker::Cut cut = m_chunker.next(chunk);
+        if (cut == CRecordingChunker::Cut::ReadFailed)
+            return Decoded::ReadFailed;
+        if (cut == CRecordingChunker::Cut::End) {
+            // The recording's last pictures come out at its end.
+            if (const uint64_t drained = drainDecoder(timing))
+                lastDecoded = drained;
             break;
         }
-        if (cut == CRecordingChunker::Cut::End)
-            break;
-        const uint64_t decoded = decode(chunk.data, chunk.size, timing);
-        if (decoded)
+        if (const uint64_t decoded = decodeChunk(chunk, timing))
             lastDecoded = decoded;
-        const uint64_t fed = chunk.position + chunk.size;
-        if (m_firstPicture == FirstPicture::Misplaced ||
-            (keyPictureBy && m_firstPicture == FirstPicture::MustBeKey && fed >= keyPictureBy)) {
-            result = Feed::Misplaced;
+        if (m_highestOut >= through)
             break;
+        if (!pastEnd && chunk.position >= throughEnd) {
+            pastEnd = true;
+            unitsAtEnd = m_unitsDecoded;
         }
-        if (m_frameCounter >= through) {
-            result = Feed::Through;
+        if (pastEnd && m_unitsDecoded - unitsAtEnd > kMostPicturesPast)
             break;
-        }
     }
     m_lastDecodedFrame = lastDecoded;
-    return result;
+    return m_targetOut ? Decoded::Shown : Decoded::NotShown;
 }
 
-bool CFfmpegFile::opensAccessUnit(uint64_t position)
+CFfmpegFile::Start CFfmpegFile::startsGroup(const CIndexEntry& entry, uint64_t distance)
 {
-    // Start code and unit header, as the sink writes each chunk.
-    uint8_t head[5];
-    if (position > static_cast<uint64_t>(LONG_MAX) ||
-        std::fseek(m_file, static_cast<long>(position), SEEK_SET) != 0 ||
-        std::fread(head, 1, sizeof head, m_file) != sizeof head ||
-        std::memcmp(head, "\0\0\0\1", 4) != 0)
-        return false;
-    // An IDR picture's slice, supplemental information, parameter sets and the delimiter: each
-    // begins an access unit when it follows the slices of a picture.
-    const int type = head[4] & 0x1F;
-    return type >= 5 && type <= 9;
+    if (entry.pictureType == RtspLib::PIC_I)
+        return Start::Key;
+    std::vector<uint8_t> head;
+    if (!readRecording(entry.filePosVideo, std::min(entry.fpacketLength, kHeadBytes), head))
+        return Start::None;
+    Start start = Start::None;
+    h264::eachNalUnit(head.data(), head.size(), [&](const uint8_t* nal, size_t size) {
+        if (size == 0)
+            return true;
+        const int type = h264::nalType(nal[0]);
+        if (type == h264::kIdrSlice) {
+            start = Start::Key;
+            return false;
+        }
+        if (h264::startsSlice(type))
+            return false;
+        if (type == h264::kSei) {
+            const std::optional<uint32_t> frames = h264::readRecoveryPoint(nal, size);
+            if (frames && *frames <= distance)
+                start = Start::RecoveryPoint;
+        }
+        return true;
+    });
+    return start;
+}
+
+std::vector<uint8_t> CFfmpegFile::parameterSetsBefore(uint64_t position)
+{
+    // The recording is read once, as far as seeks reach, for the sets it sent: a stream that
+    // changes them sends the new ones ahead of the pictures that use them.
+    if (m_setsScanned < position) {
+        m_setScanner.start(m_file, m_setsScanned);
+        for (;;) {
+            CRecordingChunker::Chunk chunk;
+            if (m_setScanner.next(chunk) != CRecordingChunker::Cut::Chunk) {
+                m_setsScanned = std::max(m_setsScanned, m_setScanner.position());
+                break;
+            }
+            if (chunk.position >= position) {
+                m_setsScanned = chunk.position;
+                break;
+            }
+            h264::eachNalUnit(chunk.data, chunk.size, [&](const uint8_t* nal, size_t size) {
+                const int type = size > 0 ? h264::nalType(nal[0]) : 0;
+                const bool sequence = type == h264::kSequenceParameterSet;
+                if (!sequence && type != h264::kPictureParameterSet)
+                    return true;
+                const std::optional<uint32_t> id = sequence
+                                                       ? h264::readSequenceParameterSetId(nal, size)
+                                                       : h264::readPictureParameterSetId(nal, size);
+                if (!id)
+                    return true;
+                std::vector<uint8_t>& known = m_latestSets[{sequence, *id}];
+                if (known.size() == size && std::equal(known.begin(), known.end(), nal))
+                    return true;
+                known.assign(nal, nal + size);
+                m_parameterSets.push_back({chunk.position, sequence, *id, known});
+                return true;
+            });
+            m_setsScanned = chunk.position + chunk.size;
+        }
+    }
+    // The latest of each kind and id; sequence sets first, a picture set refers to one.
+    std::map<std::pair<int, uint32_t>, const std::vector<uint8_t>*> latest;
+    for (const ParameterSet& set : m_parameterSets)
+        if (set.position < position)
+            latest[{set.sequence ? 0 : 1, set.id}] = &set.nal;
+    std::vector<uint8_t> sets;
+    static const uint8_t kStartCode[4] = {0, 0, 0, 1};
+    for (const auto& [key, nal] : latest) {
+        sets.insert(sets.end(), kStartCode, kStartCode + 4);
+        sets.insert(sets.end(), nal->begin(), nal->end());
+    }
+    return sets;
 }
 
 bool CFfmpegFile::owesPictures() const
 {
-    return m_file && !m_chunker.atEnd() && m_chunker.position() < m_groupEnd;
+    // The picture before the next key picture is whole once that key picture's first slice
+    // came; the key picture itself is the next group's.
+    const std::optional<uint64_t> inProgress = m_units.unitInProgress();
+    return m_file && m_groupEnd != 0 && !m_chunker.atEnd() &&
+           !(inProgress && *inProgress >= m_groupEnd);
 }
 
 void CFfmpegFile::decodeOwed(const std::function<bool()>& enough)
@@ -319,6 +399,23 @@ int CFfmpegFile::pickTarget(uint64_t frame, uint64_t groupStart, unsigned option
 
     std::lock_guard<std::recursive_mutex> guard(m_pictureLock);
     mergeStaged();
+    // A sequence that starts before the recording's first key picture starts at the first
+    // picture the recording shows.
+    if (frame == m_sequenceStart && !isQueued(frame) &&
+        (m_pictures.empty() || m_pictures.begin()->first.frameNumber > frame)) {
+        const auto first = m_pictures.begin();
+        if (first != m_pictures.end()) {
+            const uint64_t number = first->first.frameNumber;
+            log(m_logHandler, 10, "Seqeunce start corrected");
+            m_sequenceStart = number;
+            m_currentFrame = number;
+            if (show) {
+                log(m_logHandler, 20, "Picture available (seek)! -> %d", static_cast<int>(number));
+                showPicked(*first->second, number);
+            }
+            return RtspLib::RET_OK;
+        }
+    }
     // The pictures the decode dropped early walk with the queue where they would have stood; a
     // number the queue holds already was a duplicate, which the merge would have dropped
     // silently. Each of them lies below the last picture of the group, so the walk always drops

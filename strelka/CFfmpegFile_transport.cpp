@@ -175,7 +175,7 @@ bool CFfmpegFile::nextIsQueued()
     if (m_loop) {
         // Past the stop a step goes back to the start, which it seeks.
         const uint64_t next = m_currentFrame + 1;
-        return next > m_sequenceStop || isQueued(next) || m_frameCounter >= next;
+        return next > m_sequenceStop || isQueued(next) || m_highestOut >= next;
     }
     // The picture a seek or a step showed stays queued; the next one is any other.
     auto it = m_pictures.begin();

@@ -686,7 +686,12 @@ GstFlowReturn CGstRtspSession::onNewSample(GstAppSink* sink, gpointer stream)
     GstBuffer* buffer = gst_sample_get_buffer(sample);
     GstMapInfo map;
     if (buffer && gst_buffer_map(buffer, &map, GST_MAP_READ)) {
-        static_cast<CGstRtspStream*>(stream)->pushUnits(map.data, map.size);
+        // The depayloader stamps each unit with the time its RTP timestamp gives.
+        const GstClockTime pts = GST_BUFFER_PTS(buffer);
+        const int64_t presentationTime = GST_CLOCK_TIME_IS_VALID(pts)
+                                             ? static_cast<int64_t>(pts / GST_USECOND)
+                                             : FramedSource::kNoPresentationTime;
+        static_cast<CGstRtspStream*>(stream)->pushUnits(map.data, map.size, presentationTime);
         gst_buffer_unmap(buffer, &map);
     }
     gst_sample_unref(sample);

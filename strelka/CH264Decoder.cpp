@@ -230,9 +230,6 @@ size_t CH264Decoder::takeMostPictureBytes()
 void CH264Decoder::close()
 {
     avcodec_free_context(&m_c);
-    if (m_parser)
-        av_parser_close(m_parser);
-    m_parser = nullptr;
     av_frame_free(&m_frame);
     av_packet_free(&m_packet);
     m_input = {};
@@ -240,7 +237,7 @@ void CH264Decoder::close()
 
 bool CH264Decoder::isOpen() const
 {
-    return m_c && m_frame && m_packet && m_parser;
+    return m_c && m_frame && m_packet;
 }
 
 int CH264Decoder::open()
@@ -280,41 +277,11 @@ int CH264Decoder::open()
         log(m_log, 0, "Could not allocate video frame");
         result = -1;
     }
-    m_parser = av_parser_init(AV_CODEC_ID_H264);
-    if (!m_parser) {
-        log(m_log, 0, "Could not init av parser");
-        result = -1;
-    }
     return result;
 }
 
-bool CH264Decoder::decode(const uint8_t* data, uint32_t size, const FrameHandler& onFrame)
-{
-    if (!isOpen() || !data)
-        return true;
-    // The parser reads a little past the end of its input: it gets a padded copy.
-    m_input.assign(data, data + size);
-    m_input.resize(static_cast<size_t>(size) + AV_INPUT_BUFFER_PADDING_SIZE, 0);
-    data = m_input.data();
-    while (size > 0) {
-        uint8_t* out = nullptr;
-        int outSize = 0;
-        const int used = av_parser_parse2(m_parser, m_c, &out, &outSize, data,
-                                          static_cast<int>(size), AV_NOPTS_VALUE,
-                                          AV_NOPTS_VALUE, 0);
-        if (used < 0 || (used == 0 && outSize == 0))
-            break;
-        data += used;
-        size -= static_cast<uint32_t>(used);
-        if (outSize <= 0)
-            continue;
-        if (!decodeUnit(out, outSize, onFrame))
-            return false;
-    }
-    return true;
-}
-
-bool CH264Decoder::decodeAccessUnit(const uint8_t* data, size_t size, const FrameHandler& onFrame)
+bool CH264Decoder::decodeAccessUnit(const uint8_t* data, size_t size, int64_t tag,
+                                    const FrameHandler& onFrame)
 {
     // An empty packet would tell the decoder that the stream ended.
     if (!isOpen() || !data || size == 0 ||
@@ -323,7 +290,28 @@ bool CH264Decoder::decodeAccessUnit(const uint8_t* data, size_t size, const Fram
     // The decoder reads a little past the end of its input: it gets a padded copy.
     m_input.assign(data, data + size);
     m_input.resize(size + AV_INPUT_BUFFER_PADDING_SIZE, 0);
-    return decodeUnit(m_input.data(), static_cast<int>(size), onFrame);
+    m_packet->data = m_input.data();
+    m_packet->size = static_cast<int>(size);
+    // The decoder carries the tag to the frame of the picture the unit begins.
+    m_packet->pts = tag;
+    m_packet->dts = AV_NOPTS_VALUE;
+    // The decoder takes a packet whole or not at all.
+    if (avcodec_send_packet(m_c, m_packet) < 0) {
+        log(m_log, 0, "Error decoding");
+        return true;
+    }
+    return receive(onFrame);
+}
+
+bool CH264Decoder::receive(const FrameHandler& onFrame)
+{
+    while (avcodec_receive_frame(m_c, m_frame) == 0) {
+        const bool goOn = onFrame(m_frame, m_frame->pts);
+        av_frame_unref(m_frame);
+        if (!goOn)
+            return false;
+    }
+    return true;
 }
 
 void CH264Decoder::takeTimeBase(int num, int den)
@@ -343,36 +331,14 @@ void CH264Decoder::forgetPictures()
         avcodec_flush_buffers(m_c);
 }
 
-bool CH264Decoder::decodeUnit(uint8_t* data, int size, const FrameHandler& onFrame)
-{
-    m_packet->data = data;
-    m_packet->size = size;
-    // The decoder takes a packet whole or not at all.
-    if (avcodec_send_packet(m_c, m_packet) < 0) {
-        log(m_log, 0, "Error decoding");
-        return true;
-    }
-    while (avcodec_receive_frame(m_c, m_frame) == 0) {
-        const bool goOn = onFrame(m_frame);
-        av_frame_unref(m_frame);
-        if (!goOn)
-            return false;
-    }
-    return true;
-}
-
-bool CH264Decoder::flush(const FrameHandler& onFrame)
+bool CH264Decoder::drain(const FrameHandler& onFrame)
 {
     if (!isOpen())
         return true;
-    uint8_t* out = nullptr;
-    int outSize = 0;
-    av_parser_parse2(m_parser, m_c, &out, &outSize, nullptr, 0, AV_NOPTS_VALUE, AV_NOPTS_VALUE,
-                     0);
-    const bool whole = outSize <= 0 || decodeUnit(out, outSize, onFrame);
-    av_parser_close(m_parser);
-    m_parser = av_parser_init(AV_CODEC_ID_H264);
-    if (!m_parser)
-        log(m_log, 0, "Could not init av parser");
+    if (avcodec_send_packet(m_c, nullptr) < 0)
+        return true;
+    const bool whole = receive(onFrame);
+    // Out of its end-of-stream state, ready for a key picture.
+    avcodec_flush_buffers(m_c);
     return whole;
 }

@@ -184,6 +184,16 @@ int CIndexFile::readHeader(CIndexHeader& header)
     return RtspLib::RET_OK;
 }
 
+uint64_t CIndexFile::entries()
+{
+    if (!m_file)
+        return 0;
+    const int64_t bytes = size();
+    if (bytes < static_cast<int64_t>(kHeaderSize))
+        return 0;
+    return (static_cast<uint64_t>(bytes) - kHeaderSize) / kEntrySize;
+}
+
 int CIndexFile::readEntry(uint64_t frameNumber, CIndexEntry& entry)
 {
     if (!m_file) {

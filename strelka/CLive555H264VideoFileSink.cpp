@@ -13,6 +13,9 @@ namespace {
 
 const unsigned char kStartCode[4] = {0x00, 0x00, 0x00, 0x01};
 
+static_assert(FramedSource::kNoPresentationTime == CAccessUnitParser::kNoTime,
+              "a unit without presentation time reaches the decoder as one");
+
 } // namespace
 
 CLive555H264VideoFileSink* CLive555H264VideoFileSink::createNew(
@@ -64,10 +67,11 @@ bool CLive555H264VideoFileSink::continuePlaying()
 }
 
 void CLive555H264VideoFileSink::afterGettingFrame(void* clientData, unsigned frameSize,
-                                                  unsigned numTruncatedBytes)
+                                                  unsigned numTruncatedBytes,
+                                                  int64_t presentationTime)
 {
     static_cast<CLive555H264VideoFileSink*>(clientData)
-        ->afterGettingFrame(frameSize, numTruncatedBytes);
+        ->afterGettingFrame(frameSize, numTruncatedBytes, presentationTime);
 }
 
 uint64_t CLive555H264VideoFileSink::record(size_t size)
@@ -102,13 +106,14 @@ void CLive555H264VideoFileSink::takeParameterSets()
         position = record(length);
         writeIndexHeader(position, length);
     }
-    // The index learns the parameter sets from it whether or not the stream is decoded.
-    takeChunk(m_workBuffer.data(), static_cast<uint32_t>(length), position, m_decoding);
+    // The parser learns the parameter sets from it whether or not the stream is decoded.
+    takeParameterSetBlock(m_workBuffer.data(), static_cast<uint32_t>(length), m_decoding);
     m_firstFrame = true;
 }
 
 void CLive555H264VideoFileSink::afterGettingFrame(unsigned frameSize,
-                                                  unsigned numTruncatedBytes)
+                                                  unsigned numTruncatedBytes,
+                                                  int64_t presentationTime)
 {
     if (numTruncatedBytes > 0)
         log(logHandler(), 0, "Error: numTruncatedBytes=%d", static_cast<int>(numTruncatedBytes));
@@ -129,7 +134,8 @@ void CLive555H264VideoFileSink::afterGettingFrame(unsigned frameSize,
         uint64_t position = 0;
         if (m_recording)
             position = record(chunkSize);
-        takeChunk(m_workBuffer.data(), static_cast<uint32_t>(chunkSize), position, m_decoding);
+        takeChunk(m_workBuffer.data(), static_cast<uint32_t>(chunkSize), position, m_decoding,
+                  m_recording, presentationTime);
     }
     continuePlaying();
 }

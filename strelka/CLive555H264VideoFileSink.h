@@ -2,8 +2,9 @@
 
 // The sink of one H.264 video subsession. Each NAL unit from the source becomes a chunk (start
 // code and unit) that is appended to the recording while one runs and handed to the live
-// decoder, which indexes it at once and queues it for decoding while decoding is on. It owns the
-// recording's stream file and opens and closes the index with it.
+// decoder with its presentation time, which numbers and indexes the pictures it completes at
+// once and queues them for decoding while decoding is on. It owns the recording's stream file
+// and opens and closes the index with it.
 
 #include "strelka/CFFMPEG.h"
 #include "strelka/MediaSink.h"
@@ -49,8 +50,9 @@ private:
                               CPublisherClock& clock);
 
     static void afterGettingFrame(void* clientData, unsigned frameSize,
-                                  unsigned numTruncatedBytes);
-    void afterGettingFrame(unsigned frameSize, unsigned numTruncatedBytes);
+                                  unsigned numTruncatedBytes, int64_t presentationTime);
+    void afterGettingFrame(unsigned frameSize, unsigned numTruncatedBytes,
+                           int64_t presentationTime);
     void takeParameterSets();
     // Appends the work buffer's first `size` bytes to the recording; returns their position.
     uint64_t record(size_t size);

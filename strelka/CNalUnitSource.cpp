@@ -50,8 +50,9 @@ void CNalUnitSource::deliver()
             onClose(clientData);
         return;
     }
-    const std::vector<uint8_t> unit = std::move(m_units.front());
+    const Queued queued = std::move(m_units.front());
     m_units.pop_front();
+    const std::vector<uint8_t>& unit = queued.bytes;
     m_queuedBytes -= unit.size();
     const afterGettingFunc afterGetting = m_afterGetting;
     void* const clientData = m_afterGettingClientData;
@@ -59,25 +60,25 @@ void CNalUnitSource::deliver()
     if (to.size() < unit.size())
         to.resize(unit.size());
     std::memcpy(to.data(), unit.data(), unit.size());
-    afterGetting(clientData, static_cast<unsigned>(unit.size()), 0);
+    afterGetting(clientData, static_cast<unsigned>(unit.size()), 0, queued.presentationTime);
 }
 
-void CNalUnitSource::queue(const uint8_t* data, size_t size)
+void CNalUnitSource::queue(const uint8_t* data, size_t size, int64_t presentationTime)
 {
     if (size == 0 || m_queuedBytes + size > kMaxQueuedBytes)
         return;
-    m_units.emplace_back(data, data + size);
+    m_units.push_back({std::vector<uint8_t>(data, data + size), presentationTime});
     m_queuedBytes += size;
 }
 
-void CNalUnitSource::pushUnit(const uint8_t* data, size_t size)
+void CNalUnitSource::pushUnit(const uint8_t* data, size_t size, int64_t presentationTime)
 {
     std::lock_guard<std::mutex> guard(m_lock);
-    queue(data, size);
+    queue(data, size, presentationTime);
     scheduleDelivery();
 }
 
-void CNalUnitSource::pushUnits(const uint8_t* data, size_t size)
+void CNalUnitSource::pushUnits(const uint8_t* data, size_t size, int64_t presentationTime)
 {
     // A unit never holds a start code (its encoding prevents it), nor ends in a zero byte:
     // zeros ahead of a start code belong to the start code.
@@ -98,7 +99,7 @@ void CNalUnitSource::pushUnits(const uint8_t* data, size_t size)
         size_t end = unit.second;
         while (end > unit.first && data[end - 1] == 0)
             --end;
-        queue(data + unit.first, end - unit.first);
+        queue(data + unit.first, end - unit.first, presentationTime);
     }
     scheduleDelivery();
 }

@@ -34,22 +34,29 @@ public:
                       void* onCloseClientData) override;
     void stopGettingFrames() override;
 
-    // From any thread. One unit without start code.
-    void pushUnit(const uint8_t* data, size_t size);
-    // A byte stream of units behind start codes (00 00 01 or 00 00 00 01), one or several;
-    // bytes without any start code count as one unit.
-    void pushUnits(const uint8_t* data, size_t size);
+    // From any thread. One unit without start code, with its presentation time in microseconds.
+    void pushUnit(const uint8_t* data, size_t size,
+                  int64_t presentationTime = kNoPresentationTime);
+    // A byte stream of units behind start codes (00 00 01 or 00 00 00 01), one or several, all
+    // of one presentation time; bytes without any start code count as one unit.
+    void pushUnits(const uint8_t* data, size_t size,
+                   int64_t presentationTime = kNoPresentationTime);
     void endOfStream();
 
 private:
+    struct Queued {
+        std::vector<uint8_t> bytes;
+        int64_t presentationTime = kNoPresentationTime;
+    };
+
     // Under m_lock.
-    void queue(const uint8_t* data, size_t size);
+    void queue(const uint8_t* data, size_t size, int64_t presentationTime);
     void scheduleDelivery();
     void deliver();
 
     BasicTaskScheduler& m_scheduler;
     std::mutex m_lock;
-    std::deque<std::vector<uint8_t>> m_units;
+    std::deque<Queued> m_units;
     size_t m_queuedBytes = 0;
     bool m_ended = false;
     bool m_deliveryPosted = false;

@@ -3,12 +3,18 @@
 // Where a sink's NAL units come from: the RTP depayloader of one subsession, run on the stream's
 // event loop. A sink asks for one unit at a time; the source answers on the event loop.
 
+#include <cstdint>
 #include <vector>
 
 class FramedSource {
 public:
+    // No presentation time: the unit came without one.
+    static constexpr int64_t kNoPresentationTime = -1;
+
+    // `presentationTime` in microseconds on the stream's clock (its RTP timestamps), or
+    // kNoPresentationTime.
     using afterGettingFunc = void (*)(void* clientData, unsigned frameSize,
-                                      unsigned numTruncatedBytes);
+                                      unsigned numTruncatedBytes, int64_t presentationTime);
     using onCloseFunc = void (*)(void* clientData);
 
     virtual ~FramedSource() = default;

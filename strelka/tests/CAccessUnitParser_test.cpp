@@ -1,7 +1,12 @@
+// The access units the stream is cut into and the numbers its pictures get, for every shape of
+// H.264 the cameras send: each unit is one coded picture whole, each picture's number is its
+// place in display order, and a decoder fed the units gives each picture out under the tag of
+// its unit, so it shows under its number whatever order it comes out in.
 #include "strelka/CAccessUnitParser.h"
 
 #include "strelka/CH264Decoder.h"
-#include "strelka/RtspLibTypes.h"
+#include "strelka/CLogHandler.h"
+#include "strelka/CPictureNumbering.h"
 #include "strelka/tests/strelkaTestSupport.h"
 #include "tests/support/rtsp/h264TestStream.h"
 
@@ -11,157 +16,169 @@ extern "C" {
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <vector>
 
-using strelkatest::LogCapture;
+using strelkatest::StreamShape;
 using vtest::Bytes;
 
 namespace {
 
-struct Picture {
-    uint64_t number;
-    int pictureType;
-
-    bool operator==(const Picture& other) const
-    {
-        return number == other.number && pictureType == other.pictureType;
-    }
-};
-
-std::ostream& operator<<(std::ostream& out, const Picture& picture)
+// The slices of an access unit, as the encoder made them.
+std::vector<Bytes> slicesOf(const std::vector<Bytes>& nals)
 {
-    return out << picture.number << "/" << picture.pictureType;
+    std::vector<Bytes> slices;
+    for (const Bytes& nal : nals) {
+        const int type = nal.empty() ? 0 : nal[0] & 0x1F;
+        if (type == 1 || type == 5)
+            slices.push_back(nal);
+    }
+    return slices;
+}
+
+std::vector<Bytes> slicesOf(const uint8_t* data, size_t size)
+{
+    std::vector<Bytes> nals;
+    h264::eachNalUnit(data, size, [&](const uint8_t* nal, size_t length) {
+        nals.emplace_back(nal, nal + length);
+        return true;
+    });
+    return slicesOf(nals);
+}
+
+// The number a decoded picture shows in its bands of luma.
+int numberIn(const AVFrame* frame)
+{
+    int number = 0;
+    constexpr int kBands = 8;
+    const int band = strelkatest::kNumberedWidth / kBands;
+    for (int b = 0; b < kBands; ++b) {
+        const uint8_t luma = frame->data[0][frame->height / 2 * frame->linesize[0] + b * band + band / 2];
+        number = number << 1 | (luma > 128 ? 1 : 0);
+    }
+    return number;
 }
 
 } // namespace
 
-// The index is written from what the parser completes as the chunks arrive; the live decoder
-// decodes the units the parser cuts and numbers what it gives out by counting. Both must name the
-// same pictures during the same chunk, on a stream from its start and on a recording that begins
-// in the middle of a group, where the parser starts afresh and the decoder goes on.
-TEST(AccessUnitParser, CompletesEachPictureWhenTheDecoderGivesItOut)
+TEST(AccessUnitParser, NumbersEveryShapeInDisplayOrderFromTheStartAndFromARestart)
 {
-    struct Row {
-        const char* name;
-        vtest::H264StreamOptions options;
-        // The access unit a recording begins with; 0: none, the stream from its start.
-        size_t recordingFrom;
-    };
-    auto options = [](int gop, bool delimiters, bool interlaced) {
-        vtest::H264StreamOptions o;
-        o.frames = 30;
-        o.gop = gop;
-        o.accessUnitDelimiters = delimiters;
-        o.interlaced = interlaced;
-        return o;
-    };
-    const Row rows[] = {
-        {"plain", options(10, false, false), 0},
-        {"with delimiters", options(10, true, false), 0},
-        {"interlaced", options(10, true, true), 0},
-        {"key pictures only", options(1, false, false), 0},
-        {"a recording from the middle of a group", options(10, false, false), 14},
-        {"a recording from the middle of a group, with delimiters", options(10, true, false), 14},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        auto stream = vtest::makeH264Stream(row.options);
-        ASSERT_TRUE(stream) << "the H.264 encoder is missing";
-        LogCapture log;
-        CAccessUnitParser parser(log.handler());
-        CH264Decoder decoder(log.handler());
-        ASSERT_EQ(decoder.open(), 0);
+    std::vector<StreamShape> shapes = strelkatest::streamShapes(75);
+    StreamShape interlaced{"Interlaced", shapes.front().options};
+    interlaced.options.interlaced = true;
+    shapes.push_back(interlaced);
+    for (const StreamShape& shape : shapes) {
+        // From the stream's start, and from a recording started in the middle of a group.
+        for (const size_t restartAt : {size_t{0}, size_t{37}}) {
+            SCOPED_TRACE(std::string(shape.name) + (restartAt ? " restarted" : ""));
+            auto stream = vtest::makeH264Stream(shape.options);
+            ASSERT_TRUE(stream) << "the H.264 encoder is missing";
+            const size_t units = stream->accessUnits.size();
 
-        uint64_t given = 0;
-        std::vector<Picture> decoded;
-        std::vector<Picture> completed;
-        std::vector<uint64_t> keys;
-        const auto onUnit = [&](const CAccessUnitParser::Unit& unit) {
-            if (unit.key)
-                keys.push_back(unit.picture);
-            decoder.decodeAccessUnit(unit.data, unit.size, [&](const AVFrame* frame) {
-                decoded.push_back({++given, frame->pict_type});
+            // Which coded picture each numbered picture is, and what the decoder gives out.
+            CAccessUnitParser parser;
+            CPictureNumbering numbering;
+            CLogHandler log;
+            CH264Decoder decoder(&log);
+            ASSERT_EQ(decoder.open(), 0);
+            std::map<uint64_t, size_t> unitOf;
+            std::map<uint64_t, uint64_t> numberOf;
+            // What the decoder gave out: the tag and the number painted in it.
+            std::vector<std::pair<uint64_t, int>> out;
+            size_t nextUnit = 0;
+            const auto onFrame = [&](const AVFrame* frame, int64_t tag) {
+                out.emplace_back(static_cast<uint64_t>(tag), numberIn(frame));
                 return true;
-            });
-        };
-        const auto onPicture = [&](uint64_t picture, int pictureType) {
-            completed.push_back({picture, pictureType});
-        };
-        auto feed = [&](const Bytes& chunk) {
-            decoded.clear();
-            completed.clear();
-            parser.feed(chunk.data(), chunk.size(), onUnit, onPicture);
-        };
-        auto feedUnits = [&](size_t first, size_t last, bool compare) {
-            for (size_t au = first; au < last; ++au)
-                for (const Bytes& nal : stream->accessUnits[au]) {
-                    SCOPED_TRACE(au);
-                    feed(vtest::chunkOf(nal));
-                    if (compare) {
-                        EXPECT_EQ(completed, decoded);
-                    }
+            };
+            const auto onUnit = [&](const CAccessUnitParser::Unit& unit) {
+                if (unit.picture != 0 && !unit.secondField) {
+                    ASSERT_LT(nextUnit, units);
+                    EXPECT_EQ(slicesOf(unit.data, unit.size), slicesOf(stream->accessUnits[nextUnit]))
+                        << "unit " << nextUnit << " is not one coded picture whole";
+                    EXPECT_EQ(unit.key, bool(stream->key[nextUnit])) << nextUnit;
+                    unitOf[unit.picture] = nextUnit++;
                 }
-        };
+                decoder.decodeAccessUnit(unit.data, unit.size, static_cast<int64_t>(unit.picture),
+                                         onFrame);
+            };
+            const auto numbered = [&](uint64_t id, uint64_t number) { numberOf[id] = number; };
+            const auto onPicture = [&](const CAccessUnitParser::Picture& picture) {
+                // A picture begun before the restart belongs to the time before.
+                if (picture.epoch != parser.epoch())
+                    return;
+                EXPECT_EQ(picture.pictureType, stream->pictureTypes[unitOf[picture.id]]);
+                numbering.add({picture.id, picture.newSequence, picture.pictureOrderCount,
+                               picture.reorderDepth},
+                              numbered);
+            };
 
-        feed(stream->parameterSetBlock());
-        if (row.recordingFrom > 0) {
-            feedUnits(0, row.recordingFrom, false);
-            // The recording starts: the parser hands over what it holds and counts afresh; the
-            // decoder goes on with the pictures it has, counting from 0 again.
-            parser.restart(onUnit, [](uint64_t, int) {});
-            given = 0;
-            keys.clear();
+            // The chunks as a camera's payloader sends them (parameter sets again ahead of each
+            // IDR slice), coded picture by coded picture.
+            std::vector<std::vector<Bytes>> chunksOf(units);
+            Bytes sps = stream->sps;
+            Bytes pps = stream->pps;
+            for (size_t unit = 0; unit < units; ++unit)
+                for (const Bytes& nal : stream->accessUnits[unit]) {
+                    const int type = nal.empty() ? 0 : nal[0] & 0x1F;
+                    sps = type == 7 ? nal : sps;
+                    pps = type == 8 ? nal : pps;
+                    if (type == 5) {
+                        chunksOf[unit].push_back(vtest::chunkOf(sps));
+                        chunksOf[unit].push_back(vtest::chunkOf(pps));
+                    }
+                    chunksOf[unit].push_back(vtest::chunkOf(nal));
+                }
+            const auto feed = [&](const Bytes& chunk) {
+                CAccessUnitParser::Chunk piece;
+                piece.data = chunk.data();
+                piece.size = chunk.size();
+                parser.feed(piece, onUnit, onPicture);
+            };
             feed(stream->parameterSetBlock());
-        }
-        feedUnits(row.recordingFrom, stream->accessUnits.size(), true);
-
-        // Every picture but the last, which neither knows complete.
-        EXPECT_EQ(parser.pictures(), stream->accessUnits.size() - row.recordingFrom - 1);
-        EXPECT_EQ(given, parser.pictures());
-        std::vector<uint64_t> expectedKeys;
-        for (size_t au = row.recordingFrom; au + 1 < stream->accessUnits.size(); ++au)
-            if (stream->pictureTypes[au] == RtspLib::PIC_I)
-                expectedKeys.push_back(au - row.recordingFrom + 1);
-        EXPECT_EQ(keys, expectedKeys);
-    }
-}
-
-// A recording's start numbers its pictures from 1: the unit held back goes out first, with its
-// number before the restart, and the pictures after come as a decoder started on the recording
-// counts them.
-TEST(AccessUnitParser, ARestartHandsOverTheHeldUnitAndCountsFromOne)
-{
-    vtest::H264StreamOptions options;
-    options.frames = 20;
-    options.gop = 5;
-    auto stream = vtest::makeH264Stream(options);
-    ASSERT_TRUE(stream) << "the H.264 encoder is missing";
-    LogCapture log;
-    CAccessUnitParser parser(log.handler());
-    std::vector<uint64_t> units;
-    std::vector<uint64_t> pictures;
-    const auto onUnit = [&](const CAccessUnitParser::Unit& unit) { units.push_back(unit.picture); };
-    const auto onPicture = [&](uint64_t picture, int) { pictures.push_back(picture); };
-    auto feedUnits = [&](size_t first, size_t last) {
-        for (size_t au = first; au < last; ++au)
-            for (const Bytes& nal : stream->accessUnits[au]) {
-                const Bytes chunk = vtest::chunkOf(nal);
-                parser.feed(chunk.data(), chunk.size(), onUnit, onPicture);
+            for (size_t unit = 0; unit < units; ++unit) {
+                if (unit == restartAt && restartAt > 0) {
+                    // The recording starts: what came before is numbered as the time before.
+                    parser.restart(onPicture);
+                    numbering.flush(numbered);
+                    numbering.restart();
+                    numberOf.clear();
+                    out.clear();
+                }
+                for (const Bytes& chunk : chunksOf[unit])
+                    feed(chunk);
             }
-    };
-    const Bytes block = stream->parameterSetBlock();
-    parser.feed(block.data(), block.size(), onUnit, onPicture);
-    feedUnits(0, 7);
-    EXPECT_EQ(units, (std::vector<uint64_t>{1, 2, 3, 4, 5, 6}));
-    parser.restart(onUnit, onPicture);
-    EXPECT_EQ(units.back(), 7u);
-    EXPECT_EQ(pictures.back(), 7u);
-    EXPECT_EQ(parser.pictures(), 0u);
+            // The stream's last picture never completes; the ones before it all take their
+            // places.
+            numbering.flush(numbered);
+            decoder.drain(onFrame);
 
-    units.clear();
-    pictures.clear();
-    parser.feed(block.data(), block.size(), onUnit, onPicture);
-    feedUnits(7, 12);
-    EXPECT_EQ(units, (std::vector<uint64_t>{1, 2, 3, 4}));
-    EXPECT_EQ(pictures, (std::vector<uint64_t>{1, 2, 3, 4}));
+            std::vector<int> expectedIndex;
+            for (size_t unit = restartAt; unit + 1 < units; ++unit)
+                expectedIndex.push_back(stream->displayIndex[unit]);
+            std::sort(expectedIndex.begin(), expectedIndex.end());
+            ASSERT_EQ(numberOf.size(), expectedIndex.size());
+            for (const auto& [id, number] : numberOf) {
+                ASSERT_LE(number, expectedIndex.size());
+                EXPECT_EQ(stream->displayIndex[unitOf[id]], expectedIndex[number - 1])
+                    << "picture " << number;
+            }
+            // The decoder gives each picture out under its number, in order; what it gives out of
+            // the time before a restart has none.
+            std::vector<std::pair<uint64_t, int>> shown;
+            for (const auto& [tag, painted] : out) {
+                const auto number = numberOf.find(tag);
+                if (number != numberOf.end())
+                    shown.emplace_back(number->second, painted);
+            }
+            ASSERT_EQ(shown.size(), expectedIndex.size());
+            for (size_t i = 0; i < shown.size(); ++i) {
+                SCOPED_TRACE(shown[i].first);
+                EXPECT_EQ(shown[i].second, expectedIndex[shown[i].first - 1]);
+                if (i > 0) {
+                    EXPECT_GT(shown[i].first, shown[i - 1].first);
+                }
+            }
+        }
+    }
 }

@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 using strelkatest::FakeClock;
 using strelkatest::FrameRecorder;
@@ -60,6 +62,37 @@ TEST_F(FilePlayerTest, EverySeekTargetIsTheLivePicture)
             EXPECT_EQ(got.width, live.width);
             EXPECT_EQ(got.stride, live.stride);
             EXPECT_TRUE(got.pixels == live.pixels);
+        }
+        player.reset();
+    }
+}
+
+// Whatever the shape of the stream, a seek shows the picture the live decoder showed under the
+// same number: B-pictures and the leading pictures of open groups, whose bytes come after a
+// key picture shown later, included.
+TEST_F(FilePlayerTest, EverySeekTargetIsTheLivePictureWhateverTheShape)
+{
+    for (const strelkatest::StreamShape& shape : strelkatest::streamShapes(40)) {
+        SCOPED_TRACE(shape.name);
+        record(shape.options);
+        open();
+        // The pictures in display order, but the last one of the stream, which never ended.
+        std::vector<int> shown(recording.stream.displayIndex.begin(),
+                               recording.stream.displayIndex.end() - 1);
+        std::sort(shown.begin(), shown.end());
+        ASSERT_EQ(shown.size(), recording.lastIndexed);
+        for (uint64_t target = 1; target <= recording.lastIndexed; ++target) {
+            SCOPED_TRACE(target);
+            const size_t before = frames.size();
+            ASSERT_EQ(player->playFileSeek(target, kSingleFrameSeek), RtspLib::RET_OK);
+            ASSERT_EQ(frames.size(), before + 1);
+            const Published got = frames.pictures().back();
+            EXPECT_EQ(got.frameNumber, target);
+            EXPECT_EQ(strelkatest::numberShown(got), shown[target - 1]);
+            const auto live = recording.live.find(target);
+            if (live != recording.live.end()) {
+                EXPECT_TRUE(got.pixels == live->second.pixels);
+            }
         }
         player.reset();
     }
@@ -308,9 +341,8 @@ TEST_F(FilePlayerTest, DamagedIndexIsHeldAgainstTheRecordingsSize)
     const std::string index = vtest::readFile("clip.idx");
     const uint64_t size = vtest::readFile("clip.h264").size();
     const uint64_t parameterSets = recording.stream.parameterSetBlock().size();
-    // A seek to 15 starts after entry 10 and ends at entry 21.
-    const uint64_t entry10 = CIndexFile::entryOffset(10);
-    const uint64_t entry21 = CIndexFile::entryOffset(21);
+    // A seek to 15 decodes from the key picture 11.
+    const uint64_t entry15 = CIndexFile::entryOffset(15);
     const uint64_t beyond = uint64_t{1} << 63;
 
     struct Patch {
@@ -332,17 +364,10 @@ TEST_F(FilePlayerTest, DamagedIndexIsHeldAgainstTheRecordingsSize)
          "Failed to read PPS/SPS NAL block! -> position=" + std::to_string(size + 10) +
              ", length=" + std::to_string(parameterSets)},
         {"parameter sets where no file reaches", {{4, u64(beyond)}}, "seeking input file failed! (b)"},
-        {"group ending past the end",
-         {{entry21 + 12, u64(size + 100)}},
-         "Failed to read group of pictures from video file!"},
-        {"group longer than any file",
-         {{entry21 + 12, u64(uint64_t{1} << 62)}},
-         "Failed to read group of pictures from video file!"},
-        {"chunk length that wraps around", {{entry10 + 20, u64(UINT64_MAX)}}, "GopLength=0"},
-        {"group ending before it starts", {{entry21 + 12, u64(10)}}, "GopLength=0"},
-        {"group starting where no file reaches",
-         {{entry10 + 12, u64(beyond)}, {entry21 + 12, u64(beyond + 1000)}},
-         "seeking input file failed! (a)"},
+        {"picture past the end", {{entry15 + 12, u64(size + 100)}}, "GopLength=0"},
+        {"picture longer than any file", {{entry15 + 20, u64(uint64_t{1} << 62)}}, "GopLength=0"},
+        {"picture length that wraps around", {{entry15 + 20, u64(UINT64_MAX)}}, "GopLength=0"},
+        {"picture where no file reaches", {{entry15 + 12, u64(beyond)}}, "GopLength=0"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

@@ -255,6 +255,30 @@ TEST_F(FilePlayerTransportTest, DirectionChangesWhilePlaying)
     EXPECT_TRUE(matchesLive());
 }
 
+// A recording whose parameters carry no timing plays all the same, at 25 pictures a second,
+// which the log tells once.
+TEST_F(FilePlayerTransportTest, ARecordingWithoutTimingPlaysAt25PicturesASecond)
+{
+    H264StreamOptions options;
+    options.frames = 40;
+    options.gop = 10;
+    options.timing = false;
+    record(options);
+    open();
+    ASSERT_EQ(player->playFilePlaySequence(3, 30, false), RtspLib::RET_OK);
+    EXPECT_TRUE(clock.timerRunning());
+    EXPECT_EQ(clock.period(), 40u);
+    ASSERT_FALSE(status.frameRates().empty());
+    for (double rate : status.frameRates())
+        EXPECT_EQ(rate, 25.0);
+    ASSERT_TRUE(tickUntil(5));
+    EXPECT_EQ(numbersFrom(0), range(3, 7));
+    EXPECT_TRUE(matchesLive());
+    EXPECT_EQ(log.levels("Info: CFfmpegFile::checkTiming() -> the recording's parameters carry no "
+                         "timing: 25 pictures a second"),
+              std::vector<int>{20});
+}
+
 TEST_F(FilePlayerTransportTest, SpeedSetsThePeriod)
 {
     recordAndOpen(10);

@@ -3,6 +3,7 @@
 
 #include "strelka/CH264Decoder.h"
 
+#include "strelka/CAccessUnitParser.h"
 #include "strelka/CLogHandler.h"
 #include "strelka/CPictureConverter.h"
 #include "tests/support/rtsp/h264TestStream.h"
@@ -41,15 +42,26 @@ vtest::H264Stream makeStream(int width, int height, int frames, bool interlaced 
 std::vector<Frame> decodeAll(CH264Decoder& decoder, const vtest::H264Stream& stream)
 {
     std::vector<Frame> frames;
-    for (const vtest::Bytes& chunk : stream.chunks())
-        decoder.decode(chunk.data(), static_cast<uint32_t>(chunk.size()), [&](const AVFrame* f) {
-            frames.emplace_back(av_frame_clone(f));
-            return true;
-        });
-    decoder.flush([&](const AVFrame* f) {
+    const auto keep = [&](const AVFrame* f, int64_t) {
         frames.emplace_back(av_frame_clone(f));
         return true;
-    });
+    };
+    CAccessUnitParser units;
+    std::vector<vtest::Bytes> chunks = stream.chunks();
+    // The end of the stream ends its last picture.
+    chunks.push_back({0, 0, 0, 1, 11});
+    for (const vtest::Bytes& chunk : chunks) {
+        CAccessUnitParser::Chunk piece;
+        piece.data = chunk.data();
+        piece.size = chunk.size();
+        units.feed(
+            piece,
+            [&](const CAccessUnitParser::Unit& unit) {
+                decoder.decodeAccessUnit(unit.data, unit.size, static_cast<int64_t>(unit.picture), keep);
+            },
+            [](const CAccessUnitParser::Picture&) {});
+    }
+    decoder.drain(keep);
     return frames;
 }
 

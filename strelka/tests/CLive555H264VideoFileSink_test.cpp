@@ -53,8 +53,8 @@ std::string le(uint64_t value, int bytes)
 }
 
 // The files a recording of access units [first, last) must leave: the parameter-set block and
-// every unit behind a start code, and an entry for every picture whose end the recording holds,
-// naming the chunk that ended it: the first unit of the next access unit.
+// every unit behind a start code, and an entry for every picture whose end the recording holds
+// (all but the last: a picture ends where the next begins), naming its own access unit.
 std::pair<std::string, std::string> expectedRecording(const H264Stream& s, size_t first,
                                                       size_t last)
 {
@@ -63,16 +63,16 @@ std::pair<std::string, std::string> expectedRecording(const H264Stream& s, size_
     std::vector<uint64_t> length;
     for (size_t au = first; au < last; ++au) {
         offset.push_back(file.size());
-        length.push_back(s.accessUnits[au].front().size() + 4);
         for (const Bytes& nal : s.accessUnits[au]) {
             const Bytes chunk = vtest::chunkOf(nal);
             file.insert(file.end(), chunk.begin(), chunk.end());
         }
+        length.push_back(file.size() - offset.back());
     }
     std::string index = le(1, 4) + le(0, 8) + le(s.parameterSetBlock().size(), 8);
     for (size_t n = 1; n < last - first; ++n)
         index += le(n, 8) + le(static_cast<uint32_t>(s.pictureTypes[first + n - 1]), 4) +
-                 le(offset[n], 8) + le(length[n], 8);
+                 le(offset[n - 1], 8) + le(length[n - 1], 8);
     return {text(file), index};
 }
 
@@ -134,8 +134,8 @@ protected:
 } // namespace
 
 // The recording is the parameter-set block and every NAL unit behind a start code; each
-// picture's index entry names the chunk during which the decoder gave it out: the first chunk
-// of the next access unit, since the parser only sees a picture end when the next one begins.
+// picture's index entry names its own access unit. The last picture has no entry: the parser
+// only sees a picture end when the next one begins.
 TEST_F(StreamSinkTest, RecordingIsTheStreamAndItsIndex)
 {
     struct Row {
@@ -180,15 +180,16 @@ TEST_F(StreamSinkTest, RecordingIsTheStreamAndItsIndex)
 
         // Byte for byte what arrived.
         Bytes expected = s.parameterSetBlock();
-        std::vector<uint64_t> firstChunkOffset;
-        std::vector<uint64_t> firstChunkLength;
+        // Where each picture's bytes lie: its access unit, every unit behind its start code.
+        std::vector<uint64_t> unitOffset;
+        std::vector<uint64_t> unitLength;
         for (const auto& accessUnit : s.accessUnits) {
-            firstChunkOffset.push_back(expected.size());
-            firstChunkLength.push_back(accessUnit.front().size() + 4);
+            unitOffset.push_back(expected.size());
             for (const Bytes& nal : accessUnit) {
                 const Bytes chunk = vtest::chunkOf(nal);
                 expected.insert(expected.end(), chunk.begin(), chunk.end());
             }
+            unitLength.push_back(expected.size() - unitOffset.back());
         }
         EXPECT_EQ(vtest::readFile("clip.h264"), text(expected));
 
@@ -200,7 +201,7 @@ TEST_F(StreamSinkTest, RecordingIsTheStreamAndItsIndex)
             SCOPED_TRACE(n);
             EXPECT_EQ(index.substr(CIndexFile::entryOffset(n), 28),
                       le(n, 8) + le(static_cast<uint32_t>(s.pictureTypes[n - 1]), 4) +
-                          le(firstChunkOffset[n], 8) + le(firstChunkLength[n], 8));
+                          le(unitOffset[n - 1], 8) + le(unitLength[n - 1], 8));
         }
 
         EXPECT_EQ(rowLog.levels("First frame"), std::vector<int>{0});
@@ -347,6 +348,9 @@ TEST_F(StreamSinkTest, ALaggingDecoderHoldsABoundedStretchAndShowsTheRecordingsN
     for (size_t au = 1500; au < 1550; ++au) {
         deliverUnits(au, au + 1);
         ASSERT_TRUE(vtest::waitFor([&] { return sink->queuedUnits() == 0; }));
+        // The publisher goes on at the stream's pace; a tick never finds the queue empty.
+        if (sink->queuedPictures() > 0)
+            clock.tick();
     }
     ASSERT_TRUE(vtest::waitFor([&] {
         clock.tick();
@@ -393,6 +397,64 @@ TEST_F(StreamSinkTest, WithDecodingOffTheRecordingIsIndexedAllTheSame)
     EXPECT_EQ(vtest::readFile("clip.idx"), expected.second);
     EXPECT_EQ(sink->queuedUnits(), 0u);
     EXPECT_FALSE(clock.timerRunning());
+}
+
+// A stream whose parameters carry no timing is published all the same: at 25 pictures a second
+// (said once) until its presentation times give its rate, here 30 a second. However long no
+// tick comes, the decoded pictures waiting for one stay within their bound.
+TEST_F(StreamSinkTest, AStreamWithoutTimingIsPublishedAtThePaceOfItsPresentationTimes)
+{
+    H264StreamOptions options;
+    options.width = strelkatest::kNumberedWidth;
+    options.frames = 150;
+    options.gop = 25;
+    options.timing = false;
+    options.paint = strelkatest::paintNumber;
+    open(options);
+    const std::string told = "Info: CFFMPEG::checkTiming() -> the stream's parameters carry no "
+                             "timing: 25 pictures a second until its presentation times give the "
+                             "rate";
+
+    size_t mostQueued = 0;
+    const auto deliverAt = [&](size_t first, size_t last, bool timed) {
+        for (size_t au = first; au < last; ++au) {
+            const int64_t time = timed ? static_cast<int64_t>(au) * 1000000 / 30
+                                       : FakeSource::kNoPresentationTime;
+            for (const Bytes& nal : stream.accessUnits[au])
+                ASSERT_TRUE(source.deliver(nal, 0, time));
+            // As fast as the decoder goes, so that it never skips.
+            ASSERT_TRUE(vtest::waitFor([&] { return sink->queuedUnits() == 0; }));
+            mostQueued = std::max(mostQueued, sink->queuedPictures());
+        }
+    };
+    deliverAt(0, 12, false);
+    ASSERT_TRUE(vtest::waitFor([&] { return clock.timerRunning(); }))
+        << "no publisher for a stream without timing";
+    EXPECT_EQ(clock.period(), 40u);
+    deliverAt(12, 150, true);
+    EXPECT_TRUE(vtest::waitFor([&] { return clock.period() == 33u; }))
+        << "the period stayed at " << clock.period();
+    ASSERT_TRUE(vtest::waitFor([&] {
+        mostQueued = std::max(mostQueued, sink->queuedPictures());
+        return sink->queuedUnits() == 0;
+    }));
+    EXPECT_EQ(log.levels(told), std::vector<int>{20});
+    EXPECT_LE(mostQueued, CFFMPEG::kMaxQueuedPictures);
+    EXPECT_GT(mostQueued, 0u);
+
+    // What waits is the stream's latest stretch, published in order.
+    for (size_t n = sink->queuedPictures(); n > 0; --n)
+        clock.tick();
+    const std::vector<strelkatest::Published> shown = frames.pictures();
+    ASSERT_FALSE(shown.empty());
+    for (size_t i = 0; i < shown.size(); ++i) {
+        SCOPED_TRACE(shown[i].frameNumber);
+        EXPECT_EQ(strelkatest::numberShown(shown[i]), static_cast<int>(shown[i].frameNumber - 1));
+        if (i > 0) {
+            EXPECT_EQ(shown[i].frameNumber, shown[i - 1].frameNumber + 1);
+        }
+    }
+    EXPECT_GT(shown.front().frameNumber, 100u);
 }
 
 TEST_F(StreamSinkTest, LiveStreamStartsWithTheParameterSets)
@@ -465,8 +527,9 @@ TEST_F(StreamSinkTest, RecordingOnARunningStreamIndexesOnlyItsOwnPictures)
     ASSERT_EQ(index.openForReading("clip.idx"), 0);
     CIndexEntry first;
     ASSERT_EQ(index.readEntry(1, first), RtspLib::RET_OK);
+    // The recording's own key picture, right behind the parameter-set block.
     EXPECT_EQ(first.pictureType, RtspLib::PIC_I);
-    EXPECT_GT(first.filePosVideo, stream.parameterSetBlock().size());
+    EXPECT_EQ(first.filePosVideo, stream.parameterSetBlock().size());
 }
 
 TEST_F(StreamSinkTest, RecordingPublishesThroughTheSystemTimer)

@@ -39,7 +39,7 @@ protected:
                             &NalUnitSourceTest::onClose, this);
     }
 
-    static void afterGetting(void* self, unsigned frameSize, unsigned)
+    static void afterGetting(void* self, unsigned frameSize, unsigned, int64_t)
     {
         auto* test = static_cast<NalUnitSourceTest*>(self);
         {
@@ -130,7 +130,7 @@ TEST(NalUnitSource, UnitsNobodyTakesStopQueueingAtTheBound)
         std::vector<unsigned char>* buffer;
         int* received;
         std::atomic<char>* watch;
-        static void after(void* self, unsigned, unsigned)
+        static void after(void* self, unsigned, unsigned, int64_t)
         {
             auto* reader = static_cast<Reader*>(self);
             ++*reader->received;

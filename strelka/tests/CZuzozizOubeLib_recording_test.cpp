@@ -78,16 +78,13 @@ size_t picturesIn(const std::string& path)
     return pictures;
 }
 
-// Pictures whose end the recording holds: a unit follows their slice. The decoder knows a
-// picture complete only when the next one begins, so these are the pictures it can index.
+// Pictures whose end the recording holds: the next picture's slice follows theirs. A picture is
+// known complete only when the next one begins (parameter sets after a slice may still be
+// followed by more slices of the same picture), so these are the pictures it can index.
 size_t picturesEndedIn(const std::string& path)
 {
-    const std::string bytes = vtest::readFile(path);
-    const std::vector<size_t> units = unitOffsets(bytes);
-    size_t pictures = 0;
-    for (size_t i = 0; i + 1 < units.size(); ++i)
-        pictures += isSlice(bytes, units[i]);
-    return pictures;
+    const size_t pictures = picturesIn(path);
+    return pictures > 0 ? pictures - 1 : 0;
 }
 
 size_t indexEntries(const std::string& path)

@@ -6,6 +6,7 @@
 #include "tests/support/tempDir.h"
 #include "tests/support/waitFor.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -51,22 +52,35 @@ std::optional<Recording> recordStream(const vtest::H264StreamOptions& options, c
         sink->setFrameCallback(&FrameRecorder::onFrame, &frames);
         whole = sink->recordingStart(name.c_str()) == RtspLib::RET_OK;
     }
-    for (const auto& accessUnit : recording.stream.accessUnits) {
-        for (const vtest::Bytes& nal : accessUnit)
+    // The pictures go out as they come, a tick for each queued one, as the publisher would: its
+    // queue holds a bounded number. Before the warm-up ends a tick publishes nothing, and no tick
+    // ever finds the queue empty, which would make the next one drop a picture.
+    const auto publishQueued = [&] {
+        for (size_t n = sink->queuedPictures(); n > 0; --n)
+            clock.tick();
+    };
+    // Display order lags decoding order by the B-pictures of a group.
+    const size_t lag = static_cast<size_t>(std::max(0, options.bFrames));
+    const size_t units = recording.stream.accessUnits.size();
+    for (size_t unit = 0; whole && unit < units; ++unit) {
+        for (const vtest::Bytes& nal : recording.stream.accessUnits[unit])
             whole = whole && source.deliver(nal);
         if (extra == ExtraUnits::EmptyAfterEachPicture)
             whole = whole && source.deliver({});
+        // The units before this one are whole now: their pictures are numbered and decoded.
+        const size_t complete = std::min<size_t>(unit > lag ? unit - lag : 0, recording.lastIndexed);
+        whole = whole && vtest::waitFor([&] {
+                    return frames.size() + sink->queuedPictures() >= complete;
+                });
+        publishQueued();
     }
-    const std::string index = recordingFileName::indexFileName(name);
-    // A picture's index entry is written just before the picture is queued: a tick on a queue
-    // still short of it would make the publisher drop one later.
+    // The last pictures of a stream with B-pictures stay in the live decoder, which gives them
+    // out only once the pictures after them come.
+    const size_t shownLive = recording.lastIndexed > lag ? recording.lastIndexed - lag : 0;
     whole = whole && vtest::waitFor([&] {
-                return sizeOf(index) >= 20 + 28 * recording.lastIndexed &&
-                       sink->queuedPictures() >= recording.lastIndexed;
+                return frames.size() + sink->queuedPictures() >= shownLive;
             });
-    // Every picture is queued: each tick publishes the lowest one left.
-    for (uint64_t n = 0; whole && n < recording.lastIndexed; ++n)
-        clock.tick();
+    publishQueued();
     if (sink)
         sink->recordingStop();
     sink.reset();
@@ -74,7 +88,9 @@ std::optional<Recording> recordStream(const vtest::H264StreamOptions& options, c
 
     for (const Published& picture : frames.pictures())
         recording.live.emplace(picture.frameNumber, picture);
-    if (!whole || recording.live.size() != recording.lastIndexed)
+    const std::string index = recordingFileName::indexFileName(name);
+    if (!whole || recording.live.size() != shownLive ||
+        sizeOf(index) != 20 + 28 * recording.lastIndexed)
         return std::nullopt;
     return recording;
 }

@@ -24,7 +24,9 @@ namespace strelkatest {
 struct Recording {
     std::string name;
     vtest::H264Stream stream;
-    // What the live decoder published, by frame number.
+    // What the live decoder published, by frame number: every indexed picture but the last ones
+    // of a stream with B-pictures, which the decoder gives out only once pictures after them
+    // come.
     std::map<uint64_t, Published> live;
     // Entries in the index: the live decoder numbered pictures 1 to this.
     uint64_t lastIndexed = 0;

@@ -209,7 +209,8 @@ void FakeSource::getNextFrame(std::vector<unsigned char>& to, afterGettingFunc a
     m_onCloseClientData = onCloseClientData;
 }
 
-bool FakeSource::deliver(const std::vector<uint8_t>& nal, unsigned numTruncatedBytes)
+bool FakeSource::deliver(const std::vector<uint8_t>& nal, unsigned numTruncatedBytes,
+                         int64_t presentationTime)
 {
     if (!m_to)
         return false;
@@ -219,7 +220,7 @@ bool FakeSource::deliver(const std::vector<uint8_t>& nal, unsigned numTruncatedB
         to.resize(nal.size());
     std::copy(nal.begin(), nal.end(), to.begin());
     m_afterGetting(m_afterGettingClientData, static_cast<unsigned>(nal.size()),
-                   numTruncatedBytes);
+                   numTruncatedBytes, presentationTime);
     return true;
 }
 
@@ -232,7 +233,67 @@ bool FakeSource::close()
     return true;
 }
 
-bool serveOnce(vtest::RtspTestServer& server, const vtest::H264Stream& stream)
+std::vector<StreamShape> streamShapes(int frames)
+{
+    auto shape = [frames](int gop) {
+        vtest::H264StreamOptions o;
+        o.width = kNumberedWidth;
+        o.height = 48;
+        o.frames = frames;
+        o.gop = gop;
+        o.paint = paintNumber;
+        return o;
+    };
+    std::vector<StreamShape> shapes;
+    shapes.push_back({"IdrGroups", shape(25)});
+    StreamShape open{"OpenGroups", shape(24)};
+    open.options.bFrames = 2;
+    open.options.openGop = true;
+    shapes.push_back(open);
+    StreamShape b{"BPictures", shape(25)};
+    b.options.bFrames = 2;
+    shapes.push_back(b);
+    StreamShape refresh{"IntraRefresh", shape(25)};
+    refresh.options.intraRefresh = true;
+    shapes.push_back(refresh);
+    StreamShape slices{"ThreeSlicesWithDelimiters", shape(25)};
+    slices.options.slices = 3;
+    slices.options.accessUnitDelimiters = true;
+    shapes.push_back(slices);
+    StreamShape filler{"SeiAndFiller", shape(25)};
+    filler.options.seiAndFiller = true;
+    shapes.push_back(filler);
+    StreamShape untimed{"NoTiming", shape(25)};
+    untimed.options.timing = false;
+    shapes.push_back(untimed);
+    StreamShape changed{"ParameterSetsChanged", shape(25)};
+    changed.options.changeParametersAt = frames / 2;
+    shapes.push_back(changed);
+    return shapes;
+}
+
+std::vector<vtest::Bytes> cameraChunks(const vtest::H264Stream& stream)
+{
+    std::vector<vtest::Bytes> chunks{stream.parameterSetBlock()};
+    vtest::Bytes sps = stream.sps;
+    vtest::Bytes pps = stream.pps;
+    for (const vtest::Bytes& nal : stream.nalUnits()) {
+        const int type = nal.empty() ? 0 : nal[0] & 0x1F;
+        if (type == 7)
+            sps = nal;
+        if (type == 8)
+            pps = nal;
+        if (type == 5) {
+            chunks.push_back(vtest::chunkOf(sps));
+            chunks.push_back(vtest::chunkOf(pps));
+        }
+        chunks.push_back(vtest::chunkOf(nal));
+    }
+    return chunks;
+}
+
+bool serveOnce(vtest::RtspTestServer& server, const vtest::H264Stream& stream,
+               vtest::RtspTestServer::Pace pace)
 {
     std::string bytes;
     for (const vtest::Bytes& chunk : stream.chunks())
@@ -242,7 +303,7 @@ bool serveOnce(vtest::RtspTestServer& server, const vtest::H264Stream& stream)
         return false;
     // The server runs elsewhere: it takes the file by its whole path.
     const std::string served = std::string(folder) + "/served.h264";
-    return vtest::writeFile(served, bytes) && server.start(served);
+    return vtest::writeFile(served, bytes) && server.start(served, pace);
 }
 
 DecoderGate::DecoderGate()

@@ -123,6 +123,21 @@ void paintNumber(uint8_t* y, int stride, int width, int height, int index);
 // The number a decoded picture shows, -1 when a band is neither bright nor dark.
 int numberShown(const Published& picture);
 
+// The shapes of H.264 that cameras send, each picture showing its own number: the table the
+// numbering tests run over.
+struct StreamShape {
+    const char* name;
+    vtest::H264StreamOptions options;
+};
+// Each shape with `frames` pictures of kNumberedWidth x 48 at 25 a second, a key picture every
+// second (open groups: every 24 pictures, so that B-pictures lead each group).
+std::vector<StreamShape> streamShapes(int frames);
+
+// The chunks an RTSP camera's payloader hands over for a stream: the parameter-set block, then
+// each NAL unit behind a start code, with the stream's parameter sets again ahead of every IDR
+// slice (as the test server's payloader sends them, also between the slices of one picture).
+std::vector<vtest::Bytes> cameraChunks(const vtest::H264Stream& stream);
+
 // Hands the sink one NAL unit per deliver(), as the depayloader does on the event loop.
 class FakeSource final : public FramedSource {
 public:
@@ -132,7 +147,8 @@ public:
     void stopGettingFrames() override { m_to = nullptr; }
 
     // False when the sink has not asked for a unit.
-    bool deliver(const std::vector<uint8_t>& nal, unsigned numTruncatedBytes = 0);
+    bool deliver(const std::vector<uint8_t>& nal, unsigned numTruncatedBytes = 0,
+                 int64_t presentationTime = kNoPresentationTime);
     bool close();
     bool pending() const { return m_to != nullptr; }
 
@@ -146,7 +162,8 @@ private:
 
 // Writes the stream as a recording would hold it to "served.h264" in the working directory
 // and starts the server on it, serving it at /file; false when either failed.
-bool serveOnce(vtest::RtspTestServer& server, const vtest::H264Stream& stream);
+bool serveOnce(vtest::RtspTestServer& server, const vtest::H264Stream& stream,
+               vtest::RtspTestServer::Pace pace = vtest::RtspTestServer::Pace::OwnTiming);
 
 // Holds every live decoder of the process back while closed, as a busy machine does: the units
 // wait in the decoders' queues, as many as they hold. Installed, closed, for its lifetime; open
