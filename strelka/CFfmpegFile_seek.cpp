@@ -302,8 +302,6 @@ CFfmpegFile::Start CFfmpegFile::startsGroup(const CIndexEntry& entry, uint64_t d
         return Start::None;
     Start start = Start::None;
     h264::eachNalUnit(head.data(), head.size(), [&](const uint8_t* nal, size_t size) {
-        if (size == 0)
-            return true;
         const int type = h264::nalType(nal[0]);
         if (type == h264::kIdrSlice) {
             start = Start::Key;
@@ -338,7 +336,7 @@ std::vector<uint8_t> CFfmpegFile::parameterSetsBefore(uint64_t position)
                 break;
             }
             h264::eachNalUnit(chunk.data, chunk.size, [&](const uint8_t* nal, size_t size) {
-                const int type = size > 0 ? h264::nalType(nal[0]) : 0;
+                const int type = h264::nalType(nal[0]);
                 const bool sequence = type == h264::kSequenceParameterSet;
                 if (!sequence && type != h264::kPictureParameterSet)
                     return true;

@@ -82,8 +82,15 @@ void skipScalingList(bitReader& in, int size)
     int last = 8;
     int next = 8;
     for (int j = 0; j < size && !in.failed(); ++j) {
-        if (next != 0)
-            next = (last + in.se() + 256) % 256;
+        if (next != 0) {
+            // A step is a signed byte, as the decoder reads it: a larger one is no scaling list.
+            const int32_t delta = in.se();
+            if (delta < -128 || delta > 127) {
+                in.fail();
+                return;
+            }
+            next = (last + delta + 256) % 256;
+        }
         last = next == 0 ? last : next;
     }
 }

@@ -137,7 +137,7 @@ std::optional<uint32_t> readRecoveryPoint(const uint8_t* nal, size_t size);
 
 // Hands each unit of a byte stream, header byte first and without its start code, to `visit`
 // until it answers false. A unit runs up to the next start code; zero bytes before a start code
-// belong to it.
+// belong to the start code, and a start code with nothing behind it gives no unit.
 template <typename Visit>
 void eachNalUnit(const uint8_t* data, size_t size, Visit visit)
 {
@@ -146,7 +146,7 @@ void eachNalUnit(const uint8_t* data, size_t size, Visit visit)
     auto visitUpTo = [&](size_t end) {
         while (end > header && data[end - 1] == 0)
             --end;
-        return visit(data + header, end - header);
+        return end == header || visit(data + header, end - header);
     };
     for (size_t at = 0; at + 3 <= size; ++at) {
         if (data[at] != 0 || data[at + 1] != 0 || data[at + 2] != 1)
