@@ -105,6 +105,11 @@ void CAccessUnitParser::takeNal(const uint8_t* nal, size_t size, uint64_t positi
                                 const Chunk& chunk, const UnitHandler& onUnit,
                                 const PictureHandler& onPicture)
 {
+    // A unit grown past its bound goes as it stands; what follows begins the next one.
+    if (m_current.bytes.size() + m_pending.bytes.size() > m_maxUnitBytes) {
+        m_current.take(m_pending);
+        complete(onUnit, onPicture);
+    }
     const int type = h264::nalType(nal[0]);
     if (h264::startsSlice(type)) {
         const Slice slice = readSlice(nal, size);
@@ -191,6 +196,9 @@ bool CAccessUnitParser::beginsPicture(const Slice& slice) const
 
 void CAccessUnitParser::keepParameterSet(const uint8_t* nal, size_t size)
 {
+    // What a stream may name is bounded (32 sequence sets, 256 picture sets), and so is each.
+    if (size > h264::kMaxParameterSetBytes)
+        return;
     const bool sequence = h264::nalType(nal[0]) == h264::kSequenceParameterSet;
     const std::optional<uint32_t> id = sequence ? h264::readSequenceParameterSetId(nal, size)
                                                 : h264::readPictureParameterSetId(nal, size);

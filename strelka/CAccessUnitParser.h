@@ -88,7 +88,18 @@ public:
     using UnitHandler = std::function<void(const Unit& unit)>;
     using PictureHandler = std::function<void(const Picture& picture)>;
 
-    CAccessUnitParser() = default;
+    // The most bytes a unit gathers before it is handed over as it stands, whether or not the
+    // next picture has begun: as much as the network source holds of a stream at once, far
+    // beyond any picture a camera sends. A stream that never ends its picture (filler or
+    // supplemental information without end, slices that never begin another picture) holds no
+    // more than this and one NAL unit.
+    static constexpr size_t kMaxUnitBytes = size_t{64} << 20;
+
+    // Tests choose a smaller bound.
+    explicit CAccessUnitParser(size_t maxUnitBytes = kMaxUnitBytes)
+        : m_maxUnitBytes(maxUnitBytes)
+    {
+    }
     CAccessUnitParser(const CAccessUnitParser&) = delete;
     CAccessUnitParser& operator=(const CAccessUnitParser&) = delete;
 
@@ -158,6 +169,7 @@ private:
     // The picture order count of a picture's slice, in decoding order; moves the count's state on.
     int64_t pictureOrderCount(const h264::SliceHeader& slice, const h264::SequenceParameterSet& sps);
 
+    const size_t m_maxUnitBytes;
     Piece m_current;
     // Units after the slices of the current picture that may begin the next one.
     Piece m_pending;

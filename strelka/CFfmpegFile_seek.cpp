@@ -338,7 +338,8 @@ std::vector<uint8_t> CFfmpegFile::parameterSetsBefore(uint64_t position)
             h264::eachNalUnit(chunk.data, chunk.size, [&](const uint8_t* nal, size_t size) {
                 const int type = h264::nalType(nal[0]);
                 const bool sequence = type == h264::kSequenceParameterSet;
-                if (!sequence && type != h264::kPictureParameterSet)
+                if ((!sequence && type != h264::kPictureParameterSet) ||
+                    size > h264::kMaxParameterSetBytes)
                     return true;
                 const std::optional<uint32_t> id = sequence
                                                        ? h264::readSequenceParameterSetId(nal, size)

@@ -110,6 +110,10 @@ struct SliceHeader {
     int pictureType() const;
 };
 
+// A parameter set is a few hundred bytes, some KiB with scaling lists or a slice group map: one
+// larger than this is no set a decoder uses, and is not kept.
+constexpr size_t kMaxParameterSetBytes = size_t{64} << 10;
+
 // A unit's payload (after its header byte) with the emulation prevention bytes removed; at most
 // `limit` bytes of it.
 std::vector<uint8_t> rbsp(const uint8_t* payload, size_t size, size_t limit = SIZE_MAX);

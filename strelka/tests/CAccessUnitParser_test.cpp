@@ -7,6 +7,7 @@
 #include "strelka/CH264Decoder.h"
 #include "strelka/CLogHandler.h"
 #include "strelka/CPictureNumbering.h"
+#include "strelka/tests/h264Bits.h"
 #include "strelka/tests/strelkaTestSupport.h"
 #include "tests/support/rtsp/h264TestStream.h"
 
@@ -17,6 +18,7 @@ extern "C" {
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <map>
 #include <vector>
 
@@ -181,4 +183,99 @@ TEST(AccessUnitParser, NumbersEveryShapeInDisplayOrderFromTheStartAndFromARestar
             }
         }
     }
+}
+
+namespace {
+
+using strelkatest::H264Bits;
+
+// Each unit behind a start code, fed as the stream's sink feeds it.
+struct UnitFeeder {
+    CAccessUnitParser& parser;
+    std::vector<size_t> unitSizes;
+    std::vector<CAccessUnitParser::Picture> pictures;
+
+    void feed(const Bytes& nal)
+    {
+        const Bytes chunk = vtest::chunkOf(nal);
+        CAccessUnitParser::Chunk piece;
+        piece.data = chunk.data();
+        piece.size = chunk.size();
+        parser.feed(
+            piece, [&](const CAccessUnitParser::Unit& unit) { unitSizes.push_back(unit.size); },
+            [&](const CAccessUnitParser::Picture& picture) { pictures.push_back(picture); });
+    }
+};
+
+Bytes padded(Bytes nal, size_t size)
+{
+    nal.resize(size, 0xAA);
+    return nal;
+}
+
+// The start of a P-slice whose picture parameters the parser has not seen: nothing of its header
+// beyond the first macroblock tells whether it begins a picture.
+Bytes unknownSlice(uint64_t firstMb, size_t size)
+{
+    return padded(H264Bits().ue(firstMb).ue(5).ue(7).nal(0x41), size);
+}
+
+} // namespace
+
+TEST(AccessUnitParser, HandsOverAUnitThatNeverEndsAtItsBound)
+{
+    constexpr size_t kBound = 64 << 10;
+    constexpr size_t kUnit = 4 << 10;
+    constexpr size_t kUnits = 100;
+    struct Row {
+        const char* name;
+        // The stream's unit i.
+        Bytes (*unit)(size_t i);
+    } rows[] = {
+        {"filler after a slice",
+         [](size_t i) { return i == 0 ? unknownSlice(0, kUnit) : padded({0x0C}, kUnit); }},
+        {"supplemental information after a slice",
+         [](size_t i) { return i == 0 ? unknownSlice(0, kUnit) : padded({0x06, 0x05}, kUnit); }},
+        {"supplemental information alone", [](size_t) { return padded({0x06, 0x05}, kUnit); }},
+        {"slices that never begin another picture",
+         [](size_t i) { return unknownSlice(i, kUnit); }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        CAccessUnitParser parser(kBound);
+        UnitFeeder feeder{parser, {}, {}};
+        for (size_t i = 0; i < kUnits; ++i)
+            feeder.feed(row.unit(i));
+        size_t handedOver = 0;
+        for (size_t size : feeder.unitSizes) {
+            // The bound, and the NAL unit that went past it, each behind its start code.
+            EXPECT_LE(size, kBound + 2 * (kUnit + 4));
+            handedOver += size;
+        }
+        // What the parser still holds is within the bound too.
+        EXPECT_GE(handedOver + kBound + 2 * (kUnit + 4), kUnits * (kUnit + 4));
+    }
+}
+
+TEST(AccessUnitParser, KeepsNoParameterSetLargerThanAnyDecoderUses)
+{
+    const Bytes sps = H264Bits().u(8, 66).u(8, 0).u(8, 30).ue(0).ue(0).ue(0).ue(0).ue(1).flag(false)
+                          .ue(3).ue(2).flag(true).flag(true).flag(false).flag(false).nal(0x67);
+    const auto pps = [](uint32_t id) {
+        return H264Bits().ue(id).ue(0).flag(false).flag(false).ue(0).ue(0).ue(0).flag(false)
+            .u(2, 0).se(0).se(0).se(0).flag(false).flag(false).flag(false).nal(0x68);
+    };
+    CAccessUnitParser parser;
+    UnitFeeder feeder{parser, {}, {}};
+    const Bytes largest = padded(pps(1), h264::kMaxParameterSetBytes);
+    feeder.feed(sps);
+    feeder.feed(pps(0));
+    feeder.feed(largest);
+    feeder.feed(padded(pps(2), h264::kMaxParameterSetBytes + 1));
+    Bytes expected;
+    for (const Bytes& kept : {sps, pps(0), largest}) {
+        const Bytes chunk = vtest::chunkOf(kept);
+        expected.insert(expected.end(), chunk.begin(), chunk.end());
+    }
+    EXPECT_EQ(parser.parameterSets(), expected);
 }
