@@ -256,9 +256,11 @@ void CAccessUnitParser::complete(const UnitHandler& onUnit, const PictureHandler
     if (m_held && !second)
         releaseHeldField(onPicture);
 
-    const int64_t poc = header && slice.sps ? pictureOrderCount(*header, *slice.sps) : m_lastPoc + 2;
-    if (!header || !slice.sps)
-        m_lastPoc = poc;
+    const std::optional<int64_t> counted =
+        header && slice.sps ? pictureOrderCount(*header, *slice.sps) : std::nullopt;
+    // Without a count a picture is shown in decoding order, after the one before it.
+    const int64_t poc = counted ? *counted : m_lastPoc <= INT64_MAX - 2 ? m_lastPoc + 2 : INT64_MAX;
+    m_lastPoc = poc;
     const int pictureType = header ? header->pictureType() : 0;
     const bool key = header && (header->idr || header->sliceType == 2 || header->sliceType == 4 ||
                                 piece.recoveryPoint);
@@ -334,9 +336,17 @@ void CAccessUnitParser::reposition()
     m_lastPoc = 0;
 }
 
-int64_t CAccessUnitParser::pictureOrderCount(const h264::SliceHeader& h,
-                                             const h264::SequenceParameterSet& sps)
+std::optional<int64_t> CAccessUnitParser::pictureOrderCount(const h264::SliceHeader& h,
+                                                            const h264::SequenceParameterSet& sps)
 {
+    // The first kind of count multiplies and adds the sequence's offsets, each up to 32 bits:
+    // a stream that says so overflows any integer, and its pictures have no count.
+    bool fits = true;
+    const auto add = [&fits](int64_t a, int64_t b) {
+        int64_t sum = 0;
+        fits = fits && !__builtin_add_overflow(a, b, &sum);
+        return sum;
+    };
     const bool topField = h.fieldPic && !h.bottomField;
     const bool bottomField = h.fieldPic && h.bottomField;
     int64_t top = 0;
@@ -378,22 +388,24 @@ int64_t CAccessUnitParser::pictureOrderCount(const h264::SliceHeader& h,
                 --absFrameNum;
             int64_t expected = 0;
             if (absFrameNum > 0) {
+                // At most 255 offsets of 32 bits: the sum fits.
                 int64_t perCycle = 0;
                 for (int32_t offset : sps.offsetForRefFrame)
                     perCycle += offset;
-                expected = (absFrameNum - 1) / cycle * perCycle;
+                const int64_t cycles = (absFrameNum - 1) / cycle;
+                fits = fits && !__builtin_mul_overflow(cycles, perCycle, &expected);
                 for (int64_t i = 0; i <= (absFrameNum - 1) % cycle; ++i)
-                    expected += sps.offsetForRefFrame[static_cast<size_t>(i)];
+                    expected = add(expected, sps.offsetForRefFrame[static_cast<size_t>(i)]);
             }
             if (h.nalRefIdc == 0)
-                expected += sps.offsetForNonRefPic;
+                expected = add(expected, sps.offsetForNonRefPic);
             if (!h.fieldPic) {
-                top = expected + h.deltaPoc[0];
-                bottom = top + sps.offsetForTopToBottomField + h.deltaPoc[1];
+                top = add(expected, h.deltaPoc[0]);
+                bottom = add(top, int64_t{sps.offsetForTopToBottomField} + h.deltaPoc[1]);
             } else if (topField) {
-                top = expected + h.deltaPoc[0];
+                top = add(expected, h.deltaPoc[0]);
             } else {
-                bottom = expected + sps.offsetForTopToBottomField + h.deltaPoc[0];
+                bottom = add(expected, int64_t{sps.offsetForTopToBottomField} + h.deltaPoc[0]);
             }
         } else {
             const int64_t count = 2 * (frameNumOffset + h.frameNum);
@@ -404,9 +416,10 @@ int64_t CAccessUnitParser::pictureOrderCount(const h264::SliceHeader& h,
     // After a reset the frame number counts as 0.
     m_prevFrameNum = h.mmco5 ? 0 : h.frameNum;
     m_prevHadMmco5 = h.mmco5;
+    if (!fits)
+        return std::nullopt;
     int64_t poc = topField ? top : bottomField ? bottom : std::min(top, bottom);
     if (h.mmco5)
         poc = 0;
-    m_lastPoc = poc;
     return poc;
 }

@@ -167,7 +167,9 @@ private:
     void complete(const UnitHandler& onUnit, const PictureHandler& onPicture);
     void releaseHeldField(const PictureHandler& onPicture);
     // The picture order count of a picture's slice, in decoding order; moves the count's state on.
-    int64_t pictureOrderCount(const h264::SliceHeader& slice, const h264::SequenceParameterSet& sps);
+    // None when the stream's numbers make no count.
+    std::optional<int64_t> pictureOrderCount(const h264::SliceHeader& slice,
+                                             const h264::SequenceParameterSet& sps);
 
     const size_t m_maxUnitBytes;
     Piece m_current;

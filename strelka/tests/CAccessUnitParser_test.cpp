@@ -279,3 +279,50 @@ TEST(AccessUnitParser, KeepsNoParameterSetLargerThanAnyDecoderUses)
     }
     EXPECT_EQ(parser.parameterSets(), expected);
 }
+
+// Offsets of the first kind of order count as large as the syntax allows, over 2^16 pictures
+// whose frame numbers wrap at every one: the count passes what 64 bits hold.
+TEST(AccessUnitParser, ShowsInDecodingOrderPicturesWhoseOrderCountOverflows)
+{
+    const Bytes sps = H264Bits()
+                          .u(8, 66).u(8, 0).u(8, 30).ue(0)
+                          .ue(12)         // 16-bit frame numbers
+                          .ue(1)          // order count of the first kind
+                          .flag(false).se(0).se(0)
+                          .ue(1).se(INT32_MAX)  // one offset per cycle, the largest
+                          .ue(1).flag(false).ue(0).ue(0).flag(true).flag(true).flag(false).flag(false)
+                          .nal(0x67);
+    const Bytes pps = H264Bits().ue(0).ue(0).flag(false).flag(false).ue(0).ue(0).ue(0).flag(false)
+                          .u(2, 0).se(0).se(0).se(0).flag(false).flag(false).flag(false).nal(0x68);
+    const auto slice = [](uint32_t frameNum, bool idr) {
+        H264Bits bits;
+        bits.ue(0).ue(idr ? 7 : 5).ue(0).u(16, frameNum);
+        if (idr)
+            bits.ue(0);
+        bits.se(0);
+        if (idr)
+            return bits.flag(false).flag(false).nal(0x65);
+        // No new list sizes, no list changes, no marking of its own.
+        return bits.flag(false).flag(false).flag(false).nal(0x41);
+    };
+    CAccessUnitParser parser;
+    CPictureNumbering numbering;
+    std::vector<uint64_t> shown;
+    UnitFeeder feeder{parser, {}, {}};
+    feeder.feed(sps);
+    feeder.feed(pps);
+    constexpr uint32_t kPictures = (1 << 16) + 64;
+    for (uint32_t i = 0; i < kPictures; ++i) {
+        feeder.feed(slice(i == 0 ? 0 : 65536 - i, i == 0));
+        for (const CAccessUnitParser::Picture& picture : feeder.pictures)
+            numbering.add({picture.id, picture.newSequence, picture.pictureOrderCount,
+                           picture.reorderDepth},
+                          [&](uint64_t id, uint64_t) { shown.push_back(id); });
+        feeder.pictures.clear();
+    }
+    numbering.flush([&](uint64_t id, uint64_t) { shown.push_back(id); });
+    // The last picture never completes.
+    ASSERT_EQ(shown.size(), kPictures - 1);
+    for (size_t i = 0; i < shown.size(); ++i)
+        ASSERT_EQ(shown[i], i + 1);
+}
