@@ -12,6 +12,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include <sys/socket.h>
+
 using corvanetest::LinkRecorder;
 using corvanetest::pumpUntil;
 
@@ -61,8 +67,10 @@ TEST(ExpertConnectionStall, AnExpertThatTakesNothingIsDroppedAndGetsWhatFollowsO
     ASSERT_TRUE(expert.takeSilently(link));
     LinkRecorder recorder(link);
 
-    // Every send is written at once, however long the station takes nothing.
-    for (int i = 1; i <= 100000; ++i)
+    // Every send is written at once, however long the station takes nothing: far more than the
+    // connection holds, yet few enough to go out well within the system's own time for a peer
+    // that takes nothing (keep-alive), on a loaded machine too.
+    for (int i = 1; i <= 20000; ++i)
         ASSERT_TRUE(link.sendTrimIn(i % 20 + 1, static_cast<FrameCount>(i))) << i;
     EXPECT_GT(link.bytesToWrite(), 0);
 
@@ -82,11 +90,25 @@ TEST(ExpertConnectionStall, AnExpertThatLetsTooMuchWaitIsDroppedAndTheCutterGoes
     StalledExpert expert;
     ExpertConnection link;
     ASSERT_TRUE(expert.takeSilently(link));
+    // The station takes a little now and then, far slower than the cutter writes: it is there,
+    // so neither the link's stall time nor the system's time for a peer that takes nothing ends
+    // the connection, however long the sends below take on a loaded machine.
+    std::atomic<bool> sending{true};
+    const qintptr station = expert.peer->socketDescriptor();
+    std::thread slowStation([&] {
+        char bytes[4096];
+        while (sending) {
+            (void)::recv(static_cast<int>(station), bytes, sizeof bytes, MSG_DONTWAIT);
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+        }
+    });
 
     // Sends until one no longer finds the station: it is looped back instead.
     int sent = 0;
     while (sent < 1000000 && link.sendTrimInOut(7, 1, 1501))
         ++sent;
+    sending = false;
+    slowStation.join();
     EXPECT_LT(sent, 1000000);
     EXPECT_GE(static_cast<qint64>(sent) * 22, ExpertConnection::kMaxWaiting - 65536);
     EXPECT_EQ(link.state(), QAbstractSocket::UnconnectedState);
