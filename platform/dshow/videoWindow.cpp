@@ -11,9 +11,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <future>
 #include <mutex>
+#include <utility>
 
 namespace platform::dshow {
 
@@ -22,6 +25,8 @@ namespace {
 constexpr const char16_t* kClassName = u"vplatform.VideoWindow";
 // Posted to the window's thread: the window goes and the thread ends.
 constexpr UINT kEndMessage = WM_APP + 0x4E1;
+// Ends the window's rest after painting a picture.
+constexpr UINT_PTR kRestTimer = 1;
 // Styles a video window cannot take.
 constexpr LONG kRefusedStyles =
     static_cast<LONG>(WS_DISABLED | WS_HSCROLL | WS_VSCROLL | WS_MINIMIZE | WS_MAXIMIZE);
@@ -54,9 +59,11 @@ struct VideoWindow::Shared {
     std::atomic<OAHWND> owner{0};
     std::atomic<OAHWND> drain{0};
 
-    mutable std::mutex lock; // the picture and the count
+    mutable std::mutex lock; // the picture, the count and the pace
     Pixels picture;
     LONG shown = 0;
+    bool held = false;    // a picture's paint is due or under way, or the window rests after one
+    bool waiting = false; // a picture newer than the one painted came meanwhile
 
     // The window thread's own: the picture as a bitmap to stretch from.
     HDC memory = nullptr;
@@ -106,24 +113,72 @@ struct VideoWindow::Shared {
             bitmapHeight = picture.height;
         }
         std::memcpy(bits, picture.data.data(), picture.data.size() * sizeof(uint32_t));
+        waiting = false;
         return true;
+    }
+
+    // A new picture came: true when the window is to be painted for it now. Otherwise the paint
+    // that is due or under way, or the end of the rest, shows it.
+    bool pictureCame()
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        if (held) {
+            waiting = true;
+            return false;
+        }
+        held = true;
+        return true;
+    }
+
+    // The paint or the rest is over: true when a picture came meanwhile, whose paint is then due.
+    bool release()
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        held = std::exchange(waiting, false);
+        return held;
     }
 
     void paint(HWND window)
     {
+        const auto began = std::chrono::steady_clock::now();
         PAINTSTRUCT ps{};
         HDC dc = BeginPaint(window, &ps);
-        if (!dc)
+        if (!dc) {
+            // Nothing can be painted: the next picture tries again.
+            std::lock_guard<std::mutex> guard(lock);
+            held = waiting = false;
             return;
+        }
         RECT client{};
         GetClientRect(window, &client);
-        if (updateBitmap(dc)) {
+        const bool picturePainted = updateBitmap(dc);
+        if (picturePainted) {
             SetStretchBltMode(dc, COLORONCOLOR);
             StretchBlt(dc, 0, 0, client.right, client.bottom, memory, 0, 0, bitmapWidth, bitmapHeight, SRCCOPY);
         } else {
             PatBlt(dc, 0, 0, client.right, client.bottom, BLACKNESS);
         }
         EndPaint(window, &ps);
+        const bool resting = picturePainted && rest(window, std::chrono::steady_clock::now() - began);
+        if (!resting && release())
+            InvalidateRect(window, nullptr, FALSE);
+    }
+
+    // Painting holds the drawing locks that the owner's windows need as well. Where it takes
+    // longer than the pictures come (a big window, a slow or busy machine), the window would
+    // paint without a pause and the owner's thread would hardly ever get them: the window shows
+    // its next picture only after a rest as long as the painting took, and so holds the locks at
+    // most half the time. It shows fewer pictures; the owner's windows keep answering. False
+    // when there is no rest.
+    bool rest(HWND window, std::chrono::steady_clock::duration took)
+    {
+        const int64_t ms = std::chrono::duration_cast<std::chrono::milliseconds>(took).count();
+        if (ms < 1 ||
+            !SetTimer(window, kRestTimer, static_cast<UINT>(std::min<int64_t>(ms, USER_TIMER_MAXIMUM)), nullptr))
+            return false;
+        std::lock_guard<std::mutex> guard(lock);
+        held = true;
+        return true;
     }
 };
 
@@ -150,6 +205,13 @@ LRESULT windowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
         return TRUE;
     case WM_PAINT:
         shared->paint(window);
+        return 0;
+    case WM_TIMER:
+        if (wParam != kRestTimer)
+            break;
+        KillTimer(window, kRestTimer);
+        if (shared->release())
+            InvalidateRect(window, nullptr, FALSE);
         return 0;
     case WM_ERASEBKGND:
         return 1; // the picture covers the client area
@@ -235,7 +297,8 @@ void VideoWindow::show(Pixels picture)
         shared_->picture = std::move(picture);
         ++shared_->shown;
     }
-    if (HWND h = hwnd())
+    HWND h = hwnd();
+    if (h && shared_->pictureCame())
         InvalidateRect(h, nullptr, FALSE);
 }
 

@@ -10,9 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 using platform::dshowkit::MediaType;
 using vtest::ComPtr;
@@ -358,6 +360,58 @@ TEST(Vmr9Deinterlace, OnlyTheMixingRendererDeinterlacesAndOnlyWithKnownValues)
     EXPECT_EQ(deinterlace->SetDeinterlaceMode(0xFFFFFFFF, &mode), E_INVALIDARG);
     EXPECT_EQ(deinterlace->SetDeinterlacePrefs(DeinterlacePref9_BOB | DeinterlacePref9_Weave), E_INVALIDARG);
     EXPECT_EQ(deinterlace->SetDeinterlacePrefs(0), E_INVALIDARG);
+}
+
+class VideoWindowPainting : public vtest::GraphTest {
+protected:
+    void TearDown() override
+    {
+        if (control)
+            control->Stop();
+    }
+};
+
+// A solid picture colour of its own for each number.
+uint32_t colourOf(int n)
+{
+    return static_cast<uint32_t>(n * 8) << 16 | static_cast<uint32_t>(255 - n * 8) << 8 | 0x40u;
+}
+
+// After painting a picture the window rests as long as the painting took, and pictures that
+// come meanwhile wait. Pictures sent back to back into a window twice their size come while it
+// rests: the newest is painted once the rest is over, also when no further picture comes.
+TEST_F(VideoWindowPainting, NewestPictureShowsAfterTheRestWhenNoneFollows)
+{
+    auto source = add(vtest::ByteSource::create(rgbPictureType(), 720 * 576 * 4), u"source");
+    ComPtr<IBaseFilter> renderer = create(CLSID_VideoRenderer);
+    ASSERT_EQ(graph->AddFilter(renderer.get(), u"dvWindow"), S_OK);
+    ASSERT_EQ(graph->Render(pin(source.get(), u"Output").get()), S_OK);
+    auto video = ComPtr<IVideoWindow>::query(renderer.get());
+    ASSERT_TRUE(video);
+    HostWindow host({0, 0, 1440, 1152}, WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN);
+    ASSERT_EQ(video->put_Owner(reinterpret_cast<OAHWND>(host.hwnd())), S_OK);
+    ASSERT_EQ(video->put_WindowStyle(static_cast<LONG>(WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN)), S_OK);
+    ASSERT_EQ(video->put_Left(0), S_OK);
+    ASSERT_EQ(video->put_Top(0), S_OK);
+    ASSERT_EQ(video->put_Width(1440), S_OK);
+    ASSERT_EQ(video->put_Height(1152), S_OK);
+    ASSERT_EQ(video->put_Visible(1), S_OK);
+    ASSERT_EQ(control->Run(0), S_OK);
+
+    constexpr int kPictures = 30;
+    std::vector<uint32_t> picture(720 * 576);
+    for (int n = 1; n <= kPictures; ++n) {
+        std::fill(picture.begin(), picture.end(), colourOf(n));
+        ASSERT_EQ(source->send(picture.data(), 720 * 576 * 4), S_OK);
+        pump();
+    }
+    ASSERT_TRUE(vtest::waitFor([&] { return platform::rendererRecord(renderer.get())->shown == kPictures; }));
+    const HWND window = platform::rendererRecord(renderer.get())->window;
+    std::optional<platform::Pixels> shown;
+    EXPECT_TRUE(pumpUntil([&] {
+        shown = platform::captureWindow(window);
+        return shown && shown->width == 1440 && (shown->at(720, 576) & 0xFFFFFF) == colourOf(kPictures);
+    })) << std::hex << (shown && shown->width == 1440 ? shown->at(720, 576) : 0u);
 }
 
 // Each stand-in filter refuses samples while stopped, so the DV library's sources may go on
