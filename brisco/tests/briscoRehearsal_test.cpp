@@ -76,6 +76,9 @@ protected:
         return out.substr(at + 1, out.find('\n', at + 1) - at - 1);
     }
     void press(const std::string& caption) { act("press " + caption, "press " + caption + " at "); }
+    // Answers the cutter's question. Its input reader gives up when no question shows, and says
+    // so: the answer then reached nothing, and the steps after it would fail far from the cause.
+    void answerYes() { ASSERT_EQ(act("answer yes", "answer yes"), "answer yes"); }
 
     // The server sends a line; the cutter has it once it printed it.
     void serverSends(const std::string& line)
@@ -163,7 +166,7 @@ TEST_F(BriscoRehearsal, RecordsAndMarksWithTheExpertStation)
     // 4. STOP, answered yes: "XS"; the server's review mark colours element 7.
     mark = calc.received().size();
     press("STOP RECORDING");
-    act("answer yes", "answer yes");
+    ASSERT_NO_FATAL_FAILURE(answerYes());
     serverGets("XS", mark);
     ASSERT_TRUE(waitLong([&] { return briscoLog().find("rec stopped  (live=1)") != std::string::npos; })) << briscoLog();
     ASSERT_NO_FATAL_FAILURE(serverSends("R071"));
@@ -188,18 +191,18 @@ TEST_F(BriscoRehearsal, RecordsAndMarksWithTheExpertStation)
     expert.kill();
     ASSERT_TRUE(waitLong([&] { return act("look connection", "look connection") == "look connection \"\""; }));
     act("key Ctrl+Q", "key Ctrl+Q");
-    act("answer yes", "answer yes");
+    ASSERT_NO_FATAL_FAILURE(answerYes());
     EXPECT_TRUE(waitLong([&] { return briscoLog().find("  loop - XS\r\n") != std::string::npos; })) << briscoLog();
     ASSERT_NO_FATAL_FAILURE(startExpert(2));
     mark = calc.received().size();
     act("key Ctrl+Q", "key Ctrl+Q");
-    act("answer yes", "answer yes");
+    ASSERT_NO_FATAL_FAILURE(answerYes());
     serverGets("XS", mark);
 
     // 7. Escape, answered yes: "XS" as the recording's end, and the cutter leaves nothing behind.
     mark = calc.received().size();
     act("key Escape", "key Escape");
-    act("answer yes", "answer yes");
+    ASSERT_NO_FATAL_FAILURE(answerYes());
     serverGets("XS", mark);
     EXPECT_EQ(cutter.waitExit(kDeadline), 0) << cutter.file("stderr.txt");
     EXPECT_NE(briscoLog().find("action - REC termination"), std::string::npos);
