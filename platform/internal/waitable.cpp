@@ -3,6 +3,7 @@
 #include "platform/sys/kernel.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace platform::internal {
 
@@ -27,15 +28,65 @@ void setCurrentThreadRecord(Waitable* record)
     threadRecord = record;
 }
 
-void Waitable::removeWaiter(Waiter* w)
+namespace {
+// Set once the thread's own waiter has gone with the thread's other locals: a wait in a later
+// destructor of the thread gets a waiter of its own.
+thread_local bool threadWaiterGone = false;
+
+struct ThreadWaiterHolder {
+    std::shared_ptr<Waiter> waiter = std::make_shared<Waiter>();
+    ~ThreadWaiterHolder() { threadWaiterGone = true; }
+};
+} // namespace
+
+std::shared_ptr<Waiter> threadWaiter()
 {
-    waiters_.erase(std::remove(waiters_.begin(), waiters_.end(), w), waiters_.end());
+    if (threadWaiterGone)
+        return std::make_shared<Waiter>();
+    thread_local ThreadWaiterHolder holder;
+    return holder.waiter;
+}
+
+void WakeAfterUnlock::add(const std::shared_ptr<Waiter>& w)
+{
+    if (!_first)
+        _first = w;
+    else if (_first != w && std::find(_more.begin(), _more.end(), w) == _more.end())
+        _more.push_back(w);
+}
+
+void WakeAfterUnlock::wake()
+{
+    if (_first) {
+        _first->cv.notify_one();
+        _first.reset();
+    }
+    for (const std::shared_ptr<Waiter>& w : _more)
+        w->cv.notify_one();
+    _more.clear();
+}
+
+void Waitable::removeWaiter(const Waiter* w)
+{
+    // The latest registration: a nested wait of the same thread leaves the outer one's.
+    for (auto it = waiters_.rbegin(); it != waiters_.rend(); ++it) {
+        if (it->get() == w) {
+            waiters_.erase(std::next(it).base());
+            return;
+        }
+    }
 }
 
 void Waitable::signalWaiters()
 {
-    for (Waiter* w : waiters_)
+    for (const std::shared_ptr<Waiter>& w : waiters_)
         w->cv.notify_one();
+}
+
+void Waitable::signalWaiters(WakeAfterUnlock& later)
+{
+    for (const std::shared_ptr<Waiter>& w : waiters_)
+        later.add(w);
 }
 
 namespace {
@@ -78,7 +129,8 @@ DWORD waitForObjects(SystemGuard& guard, Waitable* const* objects, size_t count,
     const bool limited = ms != INFINITE;
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(limited ? ms : 0);
 
-    Waiter waiter;
+    const std::shared_ptr<Waiter> shared = threadWaiter();
+    Waiter& waiter = *shared;
     bool registered = false;
     auto forEachObject = [&](auto&& f) {
         for (size_t i = 0; i < count; ++i)
@@ -95,7 +147,7 @@ DWORD waitForObjects(SystemGuard& guard, Waitable* const* objects, size_t count,
     for (;;) {
         if (self && self->holdsItsWaits()) {
             if (!selfRegistered) {
-                self->addWaiter(&waiter);
+                self->addWaiter(shared);
                 selfRegistered = true;
             }
             waiter.cv.wait(guard);
@@ -118,7 +170,7 @@ DWORD waitForObjects(SystemGuard& guard, Waitable* const* objects, size_t count,
                 wakeAt = wakeAt ? std::min(*wakeAt, *change) : *change;
         });
         if (!registered) {
-            forEachObject([&](Waitable* w) { w->addWaiter(&waiter); });
+            forEachObject([&](Waitable* w) { w->addWaiter(shared); });
             registered = true;
         }
         if (wakeAt)

@@ -27,6 +27,33 @@ struct Waiter {
     std::condition_variable cv; // waited on with systemLock(), by its one thread only
 };
 
+// The calling thread's waiter, the same for all its waits (a thread blocks in one wait at a time;
+// a wait nested in a handler another wait runs shares it, and each wait looks again when woken).
+// Shared, so that a wake-up handed out after systemLock() is released still finds it when the
+// thread has ended meanwhile.
+std::shared_ptr<Waiter> threadWaiter();
+
+// Wake-ups collected under systemLock() and given once it is released: the woken thread then
+// finds the lock free instead of waking only to wait for it at once.
+class WakeAfterUnlock {
+public:
+    WakeAfterUnlock() = default;
+    WakeAfterUnlock(const WakeAfterUnlock&) = delete;
+    WakeAfterUnlock& operator=(const WakeAfterUnlock&) = delete;
+    ~WakeAfterUnlock() { wake(); }
+
+    // Under systemLock().
+    void add(const std::shared_ptr<Waiter>& w);
+    // Without systemLock(): wakes everyone collected.
+    void wake();
+
+private:
+    // A message is posted to one queue, which one thread reads: one place without allocation is
+    // the common case.
+    std::shared_ptr<Waiter> _first;
+    std::vector<std::shared_ptr<Waiter>> _more;
+};
+
 class Waitable {
 public:
     virtual ~Waitable() = default;
@@ -42,15 +69,17 @@ public:
     // suspended, so its own waits take nothing until it is resumed.
     virtual bool holdsItsWaits() { return false; }
 
-    // Under systemLock().
-    void addWaiter(Waiter* w) { waiters_.push_back(w); }
-    void removeWaiter(Waiter* w);
+    // Under systemLock(). A waiter added twice (nested waits of one thread) is removed once a time.
+    void addWaiter(const std::shared_ptr<Waiter>& w) { waiters_.push_back(w); }
+    void removeWaiter(const Waiter* w);
     // Under systemLock(): wakes every thread blocked on the object; each looks again. A waiter
     // is one thread, so each is woken alone, not broadcast to.
     void signalWaiters();
+    // Under systemLock(): the same, with the wake-ups given by `later` once the lock is released.
+    void signalWaiters(WakeAfterUnlock& later);
 
 private:
-    std::vector<Waiter*> waiters_; // borrowed: each waiter removes itself before it returns
+    std::vector<std::shared_ptr<Waiter>> waiters_; // each waiter removes itself before it returns
 };
 
 // The record of the calling thread when the platform started it, else null. Its waits stop at

@@ -12,6 +12,7 @@
 
 using namespace platform::user;
 using platform::internal::systemLock;
+using platform::internal::WakeAfterUnlock;
 
 namespace {
 
@@ -247,18 +248,21 @@ BOOL PostMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (!window)
         return PostThreadMessageW(GetCurrentThreadId(), message, wParam, lParam);
+    // Made before the guard, so it wakes the reader after the guard has let the lock go.
+    WakeAfterUnlock later;
     SystemGuard guard(systemLock());
     WindowRecord* w = findWindowLocked(window);
     if (!w) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return FALSE;
     }
-    return postLocked(*w->queue, generated(window, message, wParam, lParam));
+    return postLocked(*w->queue, generated(window, message, wParam, lParam), later);
 }
 
 BOOL platform::postWaitingForRoom(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
                                   const std::function<bool()>& giveUp)
 {
+    WakeAfterUnlock later; // wakes the reader after the guard has let the lock go
     SystemGuard guard(systemLock());
     for (;;) {
         WindowRecord* w = window ? findWindowLocked(window) : nullptr;
@@ -268,7 +272,7 @@ BOOL platform::postWaitingForRoom(HWND window, UINT message, WPARAM wParam, LPAR
         }
         // Held through the wait: the thread may end meanwhile, and then its queue says so.
         const std::shared_ptr<ThreadQueue> q = w->queue;
-        if (postLocked(*q, generated(window, message, wParam, lParam)))
+        if (postLocked(*q, generated(window, message, wParam, lParam), later))
             return TRUE;
         // The window's own thread is the one that empties its queue: it never waits for room.
         if (GetLastError() != ERROR_NOT_ENOUGH_QUOTA || q->threadId == GetCurrentThreadId())
@@ -287,6 +291,7 @@ BOOL platform::postWaitingForRoom(HWND window, UINT message, WPARAM wParam, LPAR
 
 BOOL PostThreadMessageW(DWORD threadId, UINT message, WPARAM wParam, LPARAM lParam)
 {
+    WakeAfterUnlock later; // wakes the reader after the guard has let the lock go
     SystemGuard guard(systemLock());
     std::shared_ptr<ThreadQueue> q = threadId == GetCurrentThreadId() ? currentQueueShared()
                                                                       : queueOfThreadLocked(threadId);
@@ -294,7 +299,7 @@ BOOL PostThreadMessageW(DWORD threadId, UINT message, WPARAM wParam, LPARAM lPar
         SetLastError(ERROR_INVALID_THREAD_ID);
         return FALSE;
     }
-    return postLocked(*q, generated(nullptr, message, wParam, lParam));
+    return postLocked(*q, generated(nullptr, message, wParam, lParam), later);
 }
 
 LRESULT SendMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam)

@@ -74,7 +74,9 @@ std::optional<Clock::time_point> ThreadQueue::nextChange()
     return next;
 }
 
-bool postLocked(ThreadQueue& q, const MSG& msg)
+namespace {
+
+bool queueLocked(ThreadQueue& q, const MSG& msg)
 {
     if (!q.alive) {
         SetLastError(ERROR_INVALID_THREAD_ID);
@@ -85,7 +87,24 @@ bool postLocked(ThreadQueue& q, const MSG& msg)
         return false;
     }
     q.posted.push_back(msg);
+    return true;
+}
+
+} // namespace
+
+bool postLocked(ThreadQueue& q, const MSG& msg)
+{
+    if (!queueLocked(q, msg))
+        return false;
     q.arrived(QS_POSTMESSAGE | QS_ALLPOSTMESSAGE);
+    return true;
+}
+
+bool postLocked(ThreadQueue& q, const MSG& msg, internal::WakeAfterUnlock& later)
+{
+    if (!queueLocked(q, msg))
+        return false;
+    q.arrived(QS_POSTMESSAGE | QS_ALLPOSTMESSAGE, later);
     return true;
 }
 
@@ -175,19 +194,19 @@ namespace {
 // threads sending to each other go on.
 void waitForSent(SystemGuard& guard, ThreadQueue& me, ThreadQueue& target, const std::shared_ptr<SentMessage>& sm)
 {
-    internal::Waiter waiter;
-    sm->sender = &waiter;
+    const std::shared_ptr<internal::Waiter> waiter = internal::threadWaiter();
+    sm->sender = waiter.get();
     target.sent.push_back(sm);
     target.arrived(QS_SENDMESSAGE);
-    me.addWaiter(&waiter);
+    me.addWaiter(waiter);
     while (!sm->done) {
         if (!me.sent.empty()) {
             runOneSentLocked(guard, me); // sent messages only: tasks wait for the queue reader
             continue;
         }
-        waiter.cv.wait(guard);
+        waiter->cv.wait(guard);
     }
-    me.removeWaiter(&waiter);
+    me.removeWaiter(waiter.get());
 }
 
 } // namespace

@@ -86,6 +86,12 @@ public:
         changed |= bits;
         signalWaiters();
     }
+    // The same, with the thread woken by `later` once systemLock() is released.
+    void arrived(UINT bits, internal::WakeAfterUnlock& later)
+    {
+        changed |= bits;
+        signalWaiters(later);
+    }
     // The QS_ kinds the queue holds now.
     UINT currentBits();
 
@@ -269,6 +275,8 @@ std::vector<HWND> subtreeLocked(const WindowRecord& w);
 // --- queues (queue.cpp) ---
 // Queues a message for the window's thread; false when the thread is gone or the queue is full.
 bool postLocked(ThreadQueue& q, const MSG& msg);
+// The same, with the reading thread woken by `later` once systemLock() is released.
+bool postLocked(ThreadQueue& q, const MSG& msg, internal::WakeAfterUnlock& later);
 // A posted or input message left the queue: posters waiting for room may go on.
 void leftQueueLocked(ThreadQueue& q);
 // Waits with `guard` up to `most` while the queue is full and its thread alive; true when there

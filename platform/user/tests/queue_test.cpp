@@ -187,6 +187,48 @@ TEST(MessageQueue, GetMessageWaitsForAPostFromAnotherThread)
     poster.join();
 }
 
+// A post wakes its reader after the poster has let the window system's lock go, holding the
+// reader's waiter meanwhile: two threads that answer each other's posts thousands of times never
+// miss a wake-up, and readers that end as soon as their message came leave nothing behind.
+TEST(MessageQueue, PostsWakeTheirReaderEveryTimeAlsoWhenItEndsAtOnce)
+{
+    constexpr int kRounds = 3000;
+    MSG msg;
+    PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);
+    const DWORD me = GetCurrentThreadId();
+    std::atomic<DWORD> partner{0};
+    std::thread answerer([&] {
+        MSG m;
+        PeekMessageW(&m, nullptr, 0, 0, PM_NOREMOVE);
+        partner = GetCurrentThreadId();
+        while (GetMessageW(&m, nullptr, 0, 0) > 0 && m.message == WM_USER)
+            PostThreadMessageW(me, WM_USER + 1, m.wParam + 1, 0);
+    });
+    ASSERT_TRUE(vtest::waitFor([&] { return partner.load() != 0; }));
+    for (int i = 0; i < kRounds; ++i) {
+        ASSERT_TRUE(PostThreadMessageW(partner, WM_USER, static_cast<WPARAM>(i), 0));
+        ASSERT_EQ(GetMessageW(&msg, nullptr, WM_USER + 1, WM_USER + 1), TRUE);
+        ASSERT_EQ(msg.wParam, static_cast<WPARAM>(i + 1));
+    }
+    PostThreadMessageW(partner, WM_USER + 3, 0, 0); // the end of the answers
+    answerer.join();
+
+    for (int i = 0; i < 200; ++i) {
+        std::atomic<DWORD> reader{0};
+        std::atomic<bool> got{false};
+        std::thread once([&] {
+            MSG m;
+            PeekMessageW(&m, nullptr, 0, 0, PM_NOREMOVE);
+            reader = GetCurrentThreadId();
+            got = GetMessageW(&m, nullptr, 0, 0) == TRUE && m.message == WM_USER + 2;
+        });
+        ASSERT_TRUE(vtest::waitFor([&] { return reader.load() != 0; }));
+        EXPECT_TRUE(PostThreadMessageW(reader, WM_USER + 2, 0, 0));
+        once.join();
+        EXPECT_TRUE(got.load()) << "round " << i;
+    }
+}
+
 TEST(MessageQueue, BadWindowFilterFailsGetMessage)
 {
     HWND gone;
