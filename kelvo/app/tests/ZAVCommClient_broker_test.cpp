@@ -163,7 +163,9 @@ TEST_P(BrokerRule, MovesTheLinkOnlyWhereItShouldBe)
         EXPECT_EQ(link->connectedAddress(), 0x7F000002u);
         EXPECT_EQ(link->connectedPort(), a.port());
     }
+    // Counted before the datagram: the link may connect to where it moves before it counts as heard.
     const int acceptedA = a.accepted();
+    const int acceptedA2 = a2.accepted();
     const int acceptedB = b.accepted();
     const int down = linksDown();
 
@@ -180,7 +182,7 @@ TEST_P(BrokerRule, MovesTheLinkOnlyWhereItShouldBe)
         break;
     case outcome::movesToOtherPortOfA:
         target = &a2;
-        accepted = a2.accepted();
+        accepted = acceptedA2;
         break;
     case outcome::movesToB:
         target = &b;
@@ -189,7 +191,10 @@ TEST_P(BrokerRule, MovesTheLinkOnlyWhereItShouldBe)
         break;
     }
     if (target) {
-        ASSERT_TRUE(seatedOn(*target, accepted + 1, up + 1)) << "the link did not move";
+        ASSERT_TRUE(seatedOn(*target, accepted + 1, up + 1))
+            << "the link did not move: connections accepted " << target->accepted() << " (" << accepted + 1
+            << " awaited), held " << target->connections() << ", port connected " << link->mainPort().connected()
+            << ", links reported up " << linksUp() << " (" << up + 1 << " awaited)";
         EXPECT_EQ(link->connectedAddress(), address);
         EXPECT_EQ(link->connectedPort(), target->port());
         return;
