@@ -7,7 +7,7 @@
 #include "strelka/CH264Decoder.h"
 #include "strelka/CLogHandler.h"
 #include "strelka/CPictureNumbering.h"
-#include "strelka/tests/h264Bits.h"
+#include "tests/support/rtsp/h264Bits.h"
 #include "strelka/tests/strelkaTestSupport.h"
 #include "tests/support/rtsp/h264TestStream.h"
 
@@ -187,7 +187,7 @@ TEST(AccessUnitParser, NumbersEveryShapeInDisplayOrderFromTheStartAndFromARestar
 
 namespace {
 
-using strelkatest::H264Bits;
+using vtest::H264Bits;
 
 // Each unit behind a start code, fed as the stream's sink feeds it.
 struct UnitFeeder {
@@ -211,6 +211,13 @@ Bytes padded(Bytes nal, size_t size)
 {
     nal.resize(size, 0xAA);
     return nal;
+}
+
+// A picture set of the simplest kind, with its id, for sequence set 0.
+Bytes pictureSet(uint32_t id)
+{
+    return H264Bits().ue(id).ue(0).flag(false).flag(false).ue(0).ue(0).ue(0).flag(false).u(2, 0).se(0).se(0).se(0)
+        .flag(false).flag(false).flag(false).nal(0x68);
 }
 
 // The start of a P-slice whose picture parameters the parser has not seen: nothing of its header
@@ -261,19 +268,15 @@ TEST(AccessUnitParser, KeepsNoParameterSetLargerThanAnyDecoderUses)
 {
     const Bytes sps = H264Bits().u(8, 66).u(8, 0).u(8, 30).ue(0).ue(0).ue(0).ue(0).ue(1).flag(false)
                           .ue(3).ue(2).flag(true).flag(true).flag(false).flag(false).nal(0x67);
-    const auto pps = [](uint32_t id) {
-        return H264Bits().ue(id).ue(0).flag(false).flag(false).ue(0).ue(0).ue(0).flag(false)
-            .u(2, 0).se(0).se(0).se(0).flag(false).flag(false).flag(false).nal(0x68);
-    };
     CAccessUnitParser parser;
     UnitFeeder feeder{parser, {}, {}};
-    const Bytes largest = padded(pps(1), h264::kMaxParameterSetBytes);
+    const Bytes largest = padded(pictureSet(1), h264::kMaxParameterSetBytes);
     feeder.feed(sps);
-    feeder.feed(pps(0));
+    feeder.feed(pictureSet(0));
     feeder.feed(largest);
-    feeder.feed(padded(pps(2), h264::kMaxParameterSetBytes + 1));
+    feeder.feed(padded(pictureSet(2), h264::kMaxParameterSetBytes + 1));
     Bytes expected;
-    for (const Bytes& kept : {sps, pps(0), largest}) {
+    for (const Bytes& kept : {sps, pictureSet(0), largest}) {
         const Bytes chunk = vtest::chunkOf(kept);
         expected.insert(expected.end(), chunk.begin(), chunk.end());
     }
@@ -292,8 +295,6 @@ TEST(AccessUnitParser, ShowsInDecodingOrderPicturesWhoseOrderCountOverflows)
                           .ue(1).se(INT32_MAX)  // one offset per cycle, the largest
                           .ue(1).flag(false).ue(0).ue(0).flag(true).flag(true).flag(false).flag(false)
                           .nal(0x67);
-    const Bytes pps = H264Bits().ue(0).ue(0).flag(false).flag(false).ue(0).ue(0).ue(0).flag(false)
-                          .u(2, 0).se(0).se(0).se(0).flag(false).flag(false).flag(false).nal(0x68);
     const auto slice = [](uint32_t frameNum, bool idr) {
         H264Bits bits;
         bits.ue(0).ue(idr ? 7 : 5).ue(0).u(16, frameNum);
@@ -310,7 +311,7 @@ TEST(AccessUnitParser, ShowsInDecodingOrderPicturesWhoseOrderCountOverflows)
     std::vector<uint64_t> shown;
     UnitFeeder feeder{parser, {}, {}};
     feeder.feed(sps);
-    feeder.feed(pps);
+    feeder.feed(pictureSet(0));
     constexpr uint32_t kPictures = (1 << 16) + 64;
     for (uint32_t i = 0; i < kPictures; ++i) {
         feeder.feed(slice(i == 0 ? 0 : 65536 - i, i == 0));

@@ -2,7 +2,7 @@
 // units lie, and parameter sets that say more than the syntax allows.
 #include "strelka/internal/h264Syntax.h"
 
-#include "strelka/tests/h264Bits.h"
+#include "tests/support/rtsp/h264Bits.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <vector>
 
-using strelkatest::H264Bits;
+using vtest::H264Bits;
 using vtest::Bytes;
 
 TEST(H264Syntax, CutsAByteStreamIntoItsUnits)

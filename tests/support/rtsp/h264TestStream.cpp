@@ -1,4 +1,5 @@
 #include "tests/support/rtsp/h264TestStream.h"
+#include "tests/support/rtsp/h264Bits.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -46,7 +47,7 @@ void paintRamp(uint8_t* y, int stride, int width, int height, int index)
             y[row * stride + col] = static_cast<uint8_t>((col * 4 + row * 2 + index * 8) & 0xFF);
 }
 
-// Bits of a unit's payload, emulation prevention bytes removed; and the way back.
+// Bits of a unit's payload, emulation prevention bytes removed (H264Bits writes them back).
 class BitReader {
 public:
     explicit BitReader(const Bytes& bytes) : m_bytes(bytes) {}
@@ -82,49 +83,6 @@ private:
     bool m_failed = false;
 };
 
-class BitWriter {
-public:
-    void bit(uint32_t value) { m_bits.push_back(value & 1); }
-    void bits(uint32_t value, int count)
-    {
-        for (int i = count - 1; i >= 0; --i)
-            bit(value >> i);
-    }
-    void ue(uint32_t value)
-    {
-        const uint64_t coded = uint64_t{value} + 1;
-        int length = 0;
-        while ((coded >> length) > 1)
-            ++length;
-        bits(0, length);
-        bits(static_cast<uint32_t>(coded), length + 1);
-    }
-    // The payload with its stop bit, and emulation prevention bytes where the data needs them.
-    Bytes finish()
-    {
-        bit(1);
-        while (m_bits.size() % 8)
-            bit(0);
-        Bytes out;
-        int zeros = 0;
-        for (size_t i = 0; i < m_bits.size(); i += 8) {
-            uint8_t byte = 0;
-            for (size_t j = 0; j < 8; ++j)
-                byte = static_cast<uint8_t>(byte << 1 | m_bits[i + j]);
-            if (zeros >= 2 && byte <= 3) {
-                out.push_back(3);
-                zeros = 0;
-            }
-            zeros = byte == 0 ? zeros + 1 : 0;
-            out.push_back(byte);
-        }
-        return out;
-    }
-
-private:
-    std::vector<uint8_t> m_bits;
-};
-
 Bytes payloadOf(const Bytes& nal)
 {
     Bytes out;
@@ -145,11 +103,11 @@ std::optional<Bytes> withoutTiming(const Bytes& sps)
 {
     const Bytes payload = payloadOf(sps);
     BitReader in(payload);
-    BitWriter out;
-    auto copy = [&](int count) { out.bits(in.bits(count), count); };
+    H264Bits out;
+    auto copy = [&](int count) { out.u(count, in.bits(count)); };
     auto copyUe = [&]() { out.ue(in.ue()); };
     const uint32_t profile = in.bits(8);
-    out.bits(profile, 8);
+    out.u(8, profile);
     copy(16);
     copyUe();
     if (profile == 100 || profile == 110 || profile == 122 || profile == 244) {
@@ -163,7 +121,7 @@ std::optional<Bytes> withoutTiming(const Bytes& sps)
         // Scaling matrices are never asked of the encoder.
         if (in.bits(1) != 0)
             return std::nullopt;
-        out.bit(0);
+        out.flag(false);
     }
     copyUe();
     const uint32_t pocType = in.ue();
@@ -177,23 +135,20 @@ std::optional<Bytes> withoutTiming(const Bytes& sps)
     copyUe();
     copyUe();
     const uint32_t frameMbsOnly = in.bit();
-    out.bit(frameMbsOnly);
+    out.flag(frameMbsOnly != 0);
     if (!frameMbsOnly)
         copy(1);
     copy(1);
     const uint32_t cropping = in.bit();
-    out.bit(cropping);
+    out.flag(cropping != 0);
     if (cropping)
         for (int i = 0; i < 4; ++i)
             copyUe();
     in.bit();
-    out.bit(0);
+    out.flag(false);
     if (in.failed())
         return std::nullopt;
-    Bytes nal{sps[0]};
-    const Bytes written = out.finish();
-    nal.insert(nal.end(), written.begin(), written.end());
-    return nal;
+    return out.nal(sps[0]);
 }
 
 // FFmpeg's picture type of a slice unit, from its header; 0 for another unit.

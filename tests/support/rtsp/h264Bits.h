@@ -1,15 +1,15 @@
 #pragma once
 
-// H.264 units made by hand, field by field, for tests that need a unit no encoder makes: numbers
-// of a given width, exp-Golomb numbers (also beyond what the syntax allows), the stop bit and
-// the emulation prevention a unit carries.
+// H.264 units written field by field, for tests that need a unit no encoder makes or one changed
+// from an encoder's: numbers of a given width, exp-Golomb numbers (also beyond what the syntax
+// allows), the stop bit and the emulation prevention a unit carries.
 
 #include "tests/support/rtsp/h264TestStream.h"
 
 #include <cstdint>
 #include <vector>
 
-namespace strelkatest {
+namespace vtest {
 
 class H264Bits {
 public:
@@ -21,10 +21,10 @@ public:
     H264Bits& se(int64_t value);
 
     // The unit: `header`, then the bits closed by the stop bit, with emulation prevention.
-    vtest::Bytes nal(uint8_t header) const;
+    Bytes nal(uint8_t header) const;
 
 private:
     std::vector<bool> m_bits;
 };
 
-} // namespace strelkatest
+} // namespace vtest

@@ -1,6 +1,6 @@
-#include "strelka/tests/h264Bits.h"
+#include "tests/support/rtsp/h264Bits.h"
 
-namespace strelkatest {
+namespace vtest {
 
 H264Bits& H264Bits::u(int count, uint64_t value)
 {
@@ -27,13 +27,13 @@ H264Bits& H264Bits::se(int64_t value)
     return ue(value > 0 ? 2 * magnitude - 1 : 2 * magnitude);
 }
 
-vtest::Bytes H264Bits::nal(uint8_t header) const
+Bytes H264Bits::nal(uint8_t header) const
 {
     std::vector<bool> bits = m_bits;
     bits.push_back(true);
     while (bits.size() % 8 != 0)
         bits.push_back(false);
-    vtest::Bytes out{header};
+    Bytes out{header};
     int zeros = 0;
     for (size_t i = 0; i < bits.size(); i += 8) {
         uint8_t byte = 0;
@@ -50,4 +50,4 @@ vtest::Bytes H264Bits::nal(uint8_t header) const
     return out;
 }
 
-} // namespace strelkatest
+} // namespace vtest
