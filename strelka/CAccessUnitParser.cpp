@@ -197,27 +197,25 @@ bool CAccessUnitParser::beginsPicture(const Slice& slice) const
 void CAccessUnitParser::keepParameterSet(const uint8_t* nal, size_t size)
 {
     // What a stream may name is bounded (32 sequence sets, 256 picture sets), and so is each.
-    if (size > h264::kMaxParameterSetBytes)
+    const std::optional<h264::ParameterSetKey> key = h264::readParameterSetKey(nal, size);
+    if (!key)
         return;
-    const bool sequence = h264::nalType(nal[0]) == h264::kSequenceParameterSet;
-    const std::optional<uint32_t> id = sequence ? h264::readSequenceParameterSetId(nal, size)
-                                                : h264::readPictureParameterSetId(nal, size);
-    if (!id)
-        return;
-    std::vector<uint8_t>& kept = sequence ? m_spsBytes[*id] : m_ppsBytes[*id];
+    const bool sequence = key->sequence;
+    const uint32_t id = key->id;
+    std::vector<uint8_t>& kept = sequence ? m_spsBytes[id] : m_ppsBytes[id];
     if (kept.size() == size && std::equal(kept.begin(), kept.end(), nal))
         return;
     kept.assign(nal, nal + size);
     if (sequence) {
         if (auto sps = h264::readSequenceParameterSet(nal, size))
-            m_sps[*id] = *sps;
+            m_sps[id] = *sps;
         else
-            m_sps.erase(*id);
+            m_sps.erase(id);
     } else {
         if (auto pps = h264::readPictureParameterSet(nal, size))
-            m_pps[*id] = *pps;
+            m_pps[id] = *pps;
         else
-            m_pps.erase(*id);
+            m_pps.erase(id);
     }
     // Sequence sets first: a picture set refers to one.
     m_parameterSetBytes.clear();

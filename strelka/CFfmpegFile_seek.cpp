@@ -336,21 +336,14 @@ std::vector<uint8_t> CFfmpegFile::parameterSetsBefore(uint64_t position)
                 break;
             }
             h264::eachNalUnit(chunk.data, chunk.size, [&](const uint8_t* nal, size_t size) {
-                const int type = h264::nalType(nal[0]);
-                const bool sequence = type == h264::kSequenceParameterSet;
-                if ((!sequence && type != h264::kPictureParameterSet) ||
-                    size > h264::kMaxParameterSetBytes)
+                const std::optional<h264::ParameterSetKey> key = h264::readParameterSetKey(nal, size);
+                if (!key)
                     return true;
-                const std::optional<uint32_t> id = sequence
-                                                       ? h264::readSequenceParameterSetId(nal, size)
-                                                       : h264::readPictureParameterSetId(nal, size);
-                if (!id)
-                    return true;
-                std::vector<uint8_t>& known = m_latestSets[{sequence, *id}];
+                std::vector<uint8_t>& known = m_latestSets[{key->sequence, key->id}];
                 if (known.size() == size && std::equal(known.begin(), known.end(), nal))
                     return true;
                 known.assign(nal, nal + size);
-                m_parameterSets.push_back({chunk.position, sequence, *id, known});
+                m_parameterSets.push_back({chunk.position, key->sequence, key->id, known});
                 return true;
             });
             m_setsScanned = chunk.position + chunk.size;

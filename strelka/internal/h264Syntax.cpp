@@ -383,6 +383,18 @@ std::optional<uint32_t> readPictureParameterSetId(const uint8_t* nal, size_t siz
     return in.failed() ? std::nullopt : std::optional<uint32_t>(id);
 }
 
+std::optional<ParameterSetKey> readParameterSetKey(const uint8_t* nal, size_t size)
+{
+    if (size == 0 || size > kMaxParameterSetBytes)
+        return std::nullopt;
+    const bool sequence = nalType(nal[0]) == kSequenceParameterSet;
+    const std::optional<uint32_t> id =
+        sequence ? readSequenceParameterSetId(nal, size) : readPictureParameterSetId(nal, size);
+    if (!id)
+        return std::nullopt;
+    return ParameterSetKey{sequence, *id};
+}
+
 std::optional<SliceStart> readSliceStart(const uint8_t* nal, size_t size)
 {
     if (size < 2 || !startsSlice(nalType(nal[0])))

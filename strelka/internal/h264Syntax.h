@@ -125,6 +125,15 @@ std::optional<PictureParameterSet> readPictureParameterSet(const uint8_t* nal, s
 std::optional<uint32_t> readSequenceParameterSetId(const uint8_t* nal, size_t size);
 std::optional<uint32_t> readPictureParameterSetId(const uint8_t* nal, size_t size);
 
+// Which parameter set a unit carries.
+struct ParameterSetKey {
+    bool sequence = false; // a sequence set, else a picture set
+    uint32_t id = 0;
+};
+// The kind and id of a sequence or picture set that may be kept for a decoder; none for another
+// unit, for one larger than kMaxParameterSetBytes and for one whose id cannot be read.
+std::optional<ParameterSetKey> readParameterSetKey(const uint8_t* nal, size_t size);
+
 // What a slice header begins with, readable without the parameter sets.
 struct SliceStart {
     uint32_t firstMbInSlice = 0;
