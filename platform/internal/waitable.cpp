@@ -49,21 +49,21 @@ std::shared_ptr<Waiter> threadWaiter()
 
 void WakeAfterUnlock::add(const std::shared_ptr<Waiter>& w)
 {
-    if (!_first)
-        _first = w;
-    else if (_first != w && std::find(_more.begin(), _more.end(), w) == _more.end())
-        _more.push_back(w);
+    if (!first_)
+        first_ = w;
+    else if (first_ != w && std::find(more_.begin(), more_.end(), w) == more_.end())
+        more_.push_back(w);
 }
 
 void WakeAfterUnlock::wake()
 {
-    if (_first) {
-        _first->cv.notify_one();
-        _first.reset();
+    if (first_) {
+        first_->cv.notify_one();
+        first_.reset();
     }
-    for (const std::shared_ptr<Waiter>& w : _more)
+    for (const std::shared_ptr<Waiter>& w : more_)
         w->cv.notify_one();
-    _more.clear();
+    more_.clear();
 }
 
 void Waitable::removeWaiter(const Waiter* w)

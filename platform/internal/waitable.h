@@ -50,8 +50,8 @@ public:
 private:
     // A message is posted to one queue, which one thread reads: one place without allocation is
     // the common case.
-    std::shared_ptr<Waiter> _first;
-    std::vector<std::shared_ptr<Waiter>> _more;
+    std::shared_ptr<Waiter> first_;
+    std::vector<std::shared_ptr<Waiter>> more_;
 };
 
 class Waitable {
