@@ -109,6 +109,9 @@ TEST_F(RinkBackupRehearsal, AnotherServiceStartingAndStoppingDropsNoLinkAndLoses
             << s.name() << "'s link did not come up\n" << vtest::lastPart(s.output());
         ASSERT_TRUE(s.running()) << s.name() << "\n" << s.file("stderr.txt");
     }
+    // The server names the segment until every station has it: the hub has seated them all.
+    ASSERT_TRUE(vtest::sentUntilEveryStationHasIt(calc, "NTRink rehearsal", panel, kStationDeadline))
+        << "the hub did not seat every station\nthe expert station:\n" << vtest::lastPart(expert.output());
     // The last station is seated: what each prints from here on shows its link stayed.
     std::array<size_t, kPanel.size()> seated{};
     for (size_t i = 0; i < kPanel.size(); ++i)

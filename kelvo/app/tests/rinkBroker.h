@@ -6,9 +6,12 @@
 // listens on the expert's address. The expert station serves the service "rink"; each judge
 // station finds it by that name.
 
+#include "kelvo/app/tests/peerServer.h"
 #include "kelvo/app/tests/rinkMarks.h"
 #include "tests/support/rinkStation.h"
+#include "tests/support/waitFor.h"
 
+#include <chrono>
 #include <cstdint>
 #include <fstream>
 #include <iterator>
@@ -146,6 +149,34 @@ inline bool linkStayed(const std::string& since, size_t datagrams)
 {
     return occurrences(since, "-------Q7-----") >= datagrams && since.find("  connect to ") == std::string::npos &&
            since.find("Client disconnected:") == std::string::npos;
+}
+
+// The server sends `line` again each second until every station in `stations` shows it. The hub
+// relays to a station once it has read the number the station's link sent first on its
+// connection, and on a loaded machine the last link can be up before the hub has read it: a line
+// sent then passes that station by, as it would at the rink. Once every station got a line, the
+// hub has seated them all and every later line reaches each.
+template <typename Stations>
+bool sentUntilEveryStationHasIt(PeerServer& calc, const std::string& line, Stations& stations,
+                                std::chrono::milliseconds within)
+{
+    const std::string seen = fromExpert(line);
+    const auto until = std::chrono::steady_clock::now() + within;
+    while (std::chrono::steady_clock::now() < until) {
+        if (!calc.write(line + "\r\n"))
+            return false;
+        const bool everyStation = waitFor(
+            [&] {
+                for (const auto& s : stations)
+                    if (s->output().find(seen) == std::string::npos)
+                        return false;
+                return true;
+            },
+            std::chrono::milliseconds(1000));
+        if (everyStation)
+            return true;
+    }
+    return false;
 }
 
 } // namespace vtest

@@ -127,7 +127,8 @@ protected:
         ASSERT_TRUE(calc.write(line + "\r\n"));
         for (auto& j : judges)
             ASSERT_TRUE(waitLong([&] { return j->output().find(fromExpert(judgesSee)) != std::string::npos; }))
-                << j->name() << " never got " << judgesSee << "\n" << lastPart(j->output());
+                << j->name() << " never got " << judgesSee << "\n"
+                << lastPart(j->output()) << "\nthe expert station:\n" << lastPart(expert.output());
     }
 
     vtest::PeerServer calc;
@@ -162,8 +163,10 @@ TEST_F(RinkBrokerRehearsal, JudgesAnswerEveryTouchWhileANewStationAsksTheBrokerA
             ASSERT_NO_FATAL_FAILURE(linkStays(seated, marks[static_cast<size_t>(seated - 1)], 2, when));
     }
 
-    // The server opens the segment and puts the first participant on: every judge's panel comes up.
-    ASSERT_NO_FATAL_FAILURE(serverSends("NTRink rehearsal", "NTRink rehearsal"));
+    // The server opens the segment, saying its name until every judge is seated and has it, and
+    // puts the first participant on: every judge's panel comes up.
+    ASSERT_TRUE(vtest::sentUntilEveryStationHasIt(calc, "NTRink rehearsal", judges, kStationDeadline))
+        << "the hub did not seat every judge\nthe expert station:\n" << lastPart(expert.output());
     ASSERT_NO_FATAL_FAILURE(serverSends("CSFSLadies", "CSFSLadies"));
     ASSERT_NO_FATAL_FAILURE(serverSends("TSLadies Short Program", "TSLadies Short Program"));
     ASSERT_NO_FATAL_FAILURE(serverSends("P01Anna Example                  GER", "P01Anna Example                  GER"));
