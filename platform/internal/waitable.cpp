@@ -3,7 +3,11 @@
 #include "platform/sys/kernel.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <iterator>
+
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace platform::internal {
 
@@ -28,23 +32,67 @@ void setCurrentThreadRecord(Waitable* record)
     threadRecord = record;
 }
 
-namespace {
-// Set once the thread's own waiter has gone with the thread's other locals: a wait in a later
-// destructor of the thread gets a waiter of its own.
-thread_local bool threadWaiterGone = false;
+bool isMainThread()
+{
+    thread_local const bool main = static_cast<pid_t>(::syscall(SYS_gettid)) == ::getpid();
+    return main;
+}
 
-struct ThreadWaiterHolder {
-    std::shared_ptr<Waiter> waiter = std::make_shared<Waiter>();
-    ~ThreadWaiterHolder() { threadWaiterGone = true; }
-};
+namespace {
+// Set once the thread's own waiter has gone: a wait in a later clean-up of the thread gets a
+// waiter of its own.
+thread_local bool threadWaiterGone = false;
+thread_local std::shared_ptr<Waiter>* threadWaiterRecord = nullptr;
+
+void endThreadWaiter(void* record)
+{
+    threadWaiterRecord = nullptr;
+    threadWaiterGone = true;
+    delete static_cast<std::shared_ptr<Waiter>*>(record);
+}
+
+} // namespace
+
+pthread_key_t threadRecordKey(void (*end)(void*))
+{
+    pthread_key_t key{};
+    if (::pthread_key_create(&key, end) != 0)
+        std::abort(); // the process's keys are counted: only a fault of ours uses them all up
+    return key;
+}
+
+namespace {
+pthread_key_t threadWaiterKey()
+{
+    static const pthread_key_t key = threadRecordKey(endThreadWaiter);
+    return key;
+}
 } // namespace
 
 std::shared_ptr<Waiter> threadWaiter()
 {
     if (threadWaiterGone)
         return std::make_shared<Waiter>();
-    thread_local ThreadWaiterHolder holder;
-    return holder.waiter;
+    if (!threadWaiterRecord) {
+        threadWaiterRecord = new std::shared_ptr<Waiter>(std::make_shared<Waiter>());
+        ::pthread_setspecific(threadWaiterKey(), threadWaiterRecord);
+    }
+    return *threadWaiterRecord;
+}
+
+void endThreadWaiterNow()
+{
+    if (std::shared_ptr<Waiter>* record = threadWaiterRecord) {
+        ::pthread_setspecific(threadWaiterKey(), nullptr);
+        endThreadWaiter(record);
+    }
+}
+
+void endThreadRecords()
+{
+    user::endQueueRecordNow();
+    endMutexOwnerRecordNow();
+    endThreadWaiterNow();
 }
 
 void WakeAfterUnlock::add(const std::shared_ptr<Waiter>& w)

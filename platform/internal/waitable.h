@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <pthread.h>
 #include <vector>
 
 namespace platform::internal {
@@ -26,6 +27,28 @@ using SystemGuard = std::unique_lock<std::mutex>;
 struct Waiter {
     std::condition_variable cv; // waited on with systemLock(), by its one thread only
 };
+
+// What a thread keeps until it ends (its waiter, its record of mutexes owned, its message queue)
+// is held under a key of the thread library, whose clean-up runs as the thread ends. Setting a
+// key takes no lock. A thread_local object's clean-up is registered with the C library under the
+// dynamic loader's lock instead, on the thread's first use of it; a thread that loads or unloads
+// a library holds that lock while the library's constructors and destructors run, and those may
+// wait for threads that make their records meanwhile, under locks of their own (a DV library
+// stopping its capture graph and clock as it is unloaded). The main thread keeps its records
+// until the process ends, when no key's clean-up runs for it.
+pthread_key_t threadRecordKey(void (*end)(void*)); // a key whose records `end` ends
+bool isMainThread();
+// A platform thread ends its records before it counts as ended (threads.cpp), in this order.
+void endThreadRecords();
+void endThreadWaiterNow();
+void endMutexOwnerRecordNow();
+} // namespace platform::internal
+
+namespace platform::user {
+void endQueueRecordNow();
+} // namespace platform::user
+
+namespace platform::internal {
 
 // The calling thread's waiter, the same for all its waits (a thread blocks in one wait at a time;
 // a wait nested in a handler another wait runs shares it, and each wait looks again when woken).

@@ -187,34 +187,68 @@ LPCWSTR namePointer(LPCSTR name, const std::u16string& wide)
 
 // A thread that ever owned a mutex abandons, when it ends, every mutex it still owns, so the
 // threads waiting for them are not stuck for ever.
-struct MutexOwnerRecord {
-    ~MutexOwnerRecord()
-    {
-        const DWORD tid = GetCurrentThreadId();
-        SystemGuard guard(systemLock());
-        objects().handles.forEach([&](uint32_t, std::shared_ptr<KernelObject>& object) {
-            if (object->kind != Kind::Mutex)
-                return;
-            auto* m = static_cast<Mutex*>(object.get());
-            if (m->owner != tid)
-                return;
-            m->owner = 0;
-            m->recursion = 0;
-            m->abandoned = true;
-            m->signalWaiters();
-        });
-    }
+void abandonMutexesOfThisThread()
+{
+    const DWORD tid = GetCurrentThreadId();
+    SystemGuard guard(systemLock());
+    objects().handles.forEach([&](uint32_t, std::shared_ptr<KernelObject>& object) {
+        if (object->kind != Kind::Mutex)
+            return;
+        auto* m = static_cast<Mutex*>(object.get());
+        if (m->owner != tid)
+            return;
+        m->owner = 0;
+        m->recursion = 0;
+        m->abandoned = true;
+        m->signalWaiters();
+    });
+}
+
+// The main thread's record ends with the process, before the library's globals.
+struct MainThreadMutexRecord {
+    ~MainThreadMutexRecord() { abandonMutexesOfThisThread(); }
 };
 
+thread_local bool ownsMutexRecord = false;
+
+void endMutexOwnerRecord(void*)
+{
+    ownsMutexRecord = false;
+    abandonMutexesOfThisThread();
+}
+
+pthread_key_t mutexOwnerKey()
+{
+    static const pthread_key_t key = platform::internal::threadRecordKey(endMutexOwnerRecord);
+    return key;
+}
+
+// Under systemLock(): no thread_local with a clean-up is made here but the main thread's.
 void noteMutexOwner()
 {
-    thread_local MutexOwnerRecord record;
-    (void)record;
+    if (ownsMutexRecord)
+        return;
+    ownsMutexRecord = true;
+    if (platform::internal::isMainThread()) {
+        thread_local MainThreadMutexRecord record;
+        (void)record;
+        return;
+    }
+    static char marker;
+    ::pthread_setspecific(mutexOwnerKey(), &marker);
 }
 
 } // namespace
 
 namespace platform::internal {
+
+void endMutexOwnerRecordNow()
+{
+    if (!ownsMutexRecord || isMainThread())
+        return;
+    ::pthread_setspecific(mutexOwnerKey(), nullptr);
+    endMutexOwnerRecord(nullptr);
+}
 
 std::shared_ptr<Waitable> findKernelWaitable(HANDLE handle)
 {

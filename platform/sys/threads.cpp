@@ -97,7 +97,7 @@ thread_local int ownPriority = THREAD_PRIORITY_NORMAL;
 
 // Marks the end of a platform thread. It is the first thread-local object the thread makes, so
 // it is destroyed last: the thread counts as ended only after the other per-thread clean-ups
-// (abandoned mutexes, the message queue) are done.
+// are done, its own records (the message queue, abandoned mutexes) ended here first.
 struct ThreadEnd {
     std::shared_ptr<ThreadObject> object;
     DWORD exitCode = 0;
@@ -106,6 +106,7 @@ struct ThreadEnd {
     {
         if (!object)
             return;
+        platform::internal::endThreadRecords();
         platform::internal::setCurrentThreadRecord(nullptr);
         SystemGuard guard(systemLock());
         object->ended = true;

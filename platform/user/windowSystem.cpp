@@ -39,20 +39,47 @@ WindowSystem& windowSystemLocked()
 namespace {
 
 // Ends the thread's queue when the thread ends; the main thread's ends when the process exits,
-// before the library's own statics go.
+// before the library's own statics go. Other threads hold theirs under a key (waitable.h).
 struct QueueHolder {
     std::shared_ptr<ThreadQueue> queue;
     ~QueueHolder();
 };
 
-thread_local QueueHolder currentQueue;
 thread_local bool queueEnded = false; // plain flag: readable after the holder is gone
+thread_local QueueHolder* queueRecord = nullptr;
 
 QueueHolder::~QueueHolder()
 {
     queueEnded = true;
     if (queue)
         endThreadQueue(queue);
+}
+
+void endQueueRecord(void* record)
+{
+    queueRecord = nullptr;
+    delete static_cast<QueueHolder*>(record);
+}
+
+pthread_key_t queueKey()
+{
+    static const pthread_key_t key = internal::threadRecordKey(endQueueRecord);
+    return key;
+}
+
+// Under systemLock(): no thread_local with a clean-up is made here but the main thread's.
+QueueHolder& currentHolder()
+{
+    if (queueRecord)
+        return *queueRecord;
+    if (internal::isMainThread()) {
+        thread_local QueueHolder mainHolder;
+        queueRecord = &mainHolder;
+    } else {
+        queueRecord = new QueueHolder;
+        ::pthread_setspecific(queueKey(), queueRecord);
+    }
+    return *queueRecord;
 }
 
 // What a thread gets that calls in while it ends, after its queue went: nothing posted to it
@@ -69,16 +96,25 @@ std::shared_ptr<ThreadQueue> endedQueue()
 
 } // namespace
 
+void endQueueRecordNow()
+{
+    if (!queueRecord || internal::isMainThread())
+        return;
+    ::pthread_setspecific(queueKey(), nullptr);
+    endQueueRecord(queueRecord);
+}
+
 ThreadQueue& currentQueueLocked()
 {
     if (queueEnded)
         return *endedQueue();
-    if (!currentQueue.queue) {
+    QueueHolder& holder = currentHolder();
+    if (!holder.queue) {
         const DWORD tid = GetCurrentThreadId();
-        currentQueue.queue = std::make_shared<ThreadQueue>(tid);
-        windowSystemLocked().queues[tid] = currentQueue.queue;
+        holder.queue = std::make_shared<ThreadQueue>(tid);
+        windowSystemLocked().queues[tid] = holder.queue;
     }
-    return *currentQueue.queue;
+    return *holder.queue;
 }
 
 std::shared_ptr<ThreadQueue> currentQueueShared()
@@ -86,7 +122,7 @@ std::shared_ptr<ThreadQueue> currentQueueShared()
     if (queueEnded)
         return endedQueue();
     currentQueueLocked();
-    return currentQueue.queue;
+    return currentHolder().queue;
 }
 
 std::shared_ptr<ThreadQueue> queueOfThreadLocked(DWORD threadId)
