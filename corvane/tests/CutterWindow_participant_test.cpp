@@ -202,11 +202,16 @@ TEST_F(CutterWindowParticipant, ARestartKeepsTheClipsAndTheFileUntilTheNextChang
     const Clip first = clips().clip(1);
     const Clip second = clips().clip(2);
     const std::string saved = bytesOf(kFirst + ".csv");
+    // The file's times are at the rate measured of the stream before the clips were cut.
+    const double savedRate = currentFps.load();
     const FrameCount recorded = RecordingFiles::indexedFrames(kFirst);
     window.reset();
 
     startWindow();
     ASSERT_TRUE(waitForStream());
+    // The new window measures the rate anew; on a loaded machine the pictures may come slowly
+    // enough for it to measure another, and a rewrite would give other times for the same points.
+    rtsp().setFPS(savedRate);
     EXPECT_TRUE(samePoints(clips().clip(1), first));
     EXPECT_TRUE(samePoints(clips().clip(2), second));
     // The recording counts as made: the replay page, the whole length on the time line.
